@@ -1,0 +1,20 @@
+// The runtime library's services that take OS/2 paths or start threads.
+// The program uses these in place of the C library's own, so that every
+// path it names goes through the platform's drive-letter mapping.
+#pragma once
+
+#include <cstdio>
+
+#include "os2/types.h"
+
+// Starts a thread running start(arg) with a stack of stackSize bytes.
+// Returns the thread id for DosWaitThread, or -1 on failure. The stack
+// argument is ignored (as on OS/2, where it was obsolete).
+int _beginthread(void (*start)(void*), void* stack, unsigned stackSize, void* arg);
+// Ends the calling thread.
+[[noreturn]] void _endthread();
+
+// fopen with an OS/2 path.
+FILE* Os2Fopen(const char* os2Path, const char* mode);
+// getenv with the value converted to the process code page.
+const char* Os2Getenv(const char* name);
