@@ -1,0 +1,166 @@
+// The Prf* calls over the shared profile store.
+//
+// Texts are 8-bit bytes and pass through unconverted; application and key
+// names compare exactly (case counts). Every call given a handle that is
+// not open answers FALSE, 0 or the default and touches nothing.
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "kernel/paths.h"
+#include "os2/prf.h"
+#include "profile/profile_store.h"
+
+using os2::profile::LookupProfile;
+using os2::profile::ProfileData;
+
+namespace {
+
+// What a query finds: a value, or with a null application the list of
+// application names, or with a null key the list of that application's
+// key names (each with its NUL, and one more NUL at the end).
+std::optional<std::vector<uint8_t>> QueryBytes(const ProfileData& data, PCSZ app, PCSZ key) {
+    std::vector<uint8_t> list;
+    auto add = [&list](const std::string& name) {
+        list.insert(list.end(), name.begin(), name.end());
+        list.push_back(0);
+    };
+    if (app == nullptr) {
+        for (const auto& a : data.apps) add(a.name);
+    } else if (key == nullptr) {
+        const auto* a = data.FindApp(app);
+        if (!a) return std::nullopt;
+        for (const auto& k : a->keys) add(k.name);
+    } else {
+        const auto* k = data.FindKey(app, key);
+        if (!k) return std::nullopt;
+        return k->value;
+    }
+    list.push_back(0);
+    return list;
+}
+
+std::optional<std::vector<uint8_t>> Query(HINI hini, PCSZ app, PCSZ key) {
+    auto profile = LookupProfile(hini);
+    if (!profile) return std::nullopt;
+    std::lock_guard lock(profile->mu);
+    return QueryBytes(profile->data, app, key);
+}
+
+// The stored text of a value: up to its first NUL, or all of it when a
+// binary value has none.
+std::string_view AsText(const std::vector<uint8_t>& value) {
+    const char* p = reinterpret_cast<const char*>(value.data());
+    size_t n = value.size();
+    const void* nul = std::memchr(p, '\0', n);
+    return {p, nul ? static_cast<size_t>(static_cast<const char*>(nul) - p) : n};
+}
+
+enum class Outcome { kRefused, kUnchanged, kChanged };
+
+// A change to the profile that reaches the disk before the call returns,
+// or leaves everything as it was.
+template <class Change>
+BOOL Modify(HINI hini, Change change) {
+    auto profile = LookupProfile(hini);
+    if (!profile) return FALSE;
+    std::lock_guard lock(profile->mu);
+    ProfileData next = profile->data;
+    using enum Outcome;
+    Outcome outcome = change(next);
+    if (outcome == kRefused) return FALSE;
+    if (outcome == kUnchanged) return TRUE;
+    return os2::profile::CommitProfile(*profile, std::move(next)) ? TRUE : FALSE;
+}
+
+BOOL WriteValue(HINI hini, PCSZ app, PCSZ key, const void* data, size_t len) {
+    if (app == nullptr) return FALSE;
+    return Modify(hini, [&](ProfileData& next) {
+        using enum Outcome;
+        // Deleting what is not there is no change and needs no write.
+        if (key == nullptr) return next.RemoveApp(app) ? kChanged : kUnchanged;
+        if (data == nullptr || len == 0) return next.RemoveKey(app, key) ? kChanged : kUnchanged;
+        return next.Set(app, key, {static_cast<const uint8_t*>(data), len}) ? kChanged : kRefused;
+    });
+}
+
+}  // namespace
+
+HINI PrfOpenProfile(HAB /*hab: any anchor block will do*/, PCSZ pszFileName) {
+    if (pszFileName == nullptr || *pszFileName == '\0') return 0;
+    auto linuxPath = os2::kernel::MapPathToLinux(pszFileName);
+    if (!linuxPath) return 0;
+    std::string why;
+    HINI h = os2::profile::OpenProfileHandle(*linuxPath, &why);
+    if (h == 0) std::fprintf(stderr, "os2profile: %s: %s\n", linuxPath->c_str(), why.c_str());
+    return h;
+}
+
+BOOL PrfCloseProfile(HINI hini) { return os2::profile::CloseProfileHandle(hini) ? TRUE : FALSE; }
+
+ULONG PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszDefault, PVOID pBuffer,
+                            ULONG cchBufferMax) {
+    if (pBuffer == nullptr || cchBufferMax == 0) return 0;
+    char* out = static_cast<char*>(pBuffer);
+    out[0] = '\0';
+    if (pszApp == nullptr || pszKey == nullptr) return 0;
+    auto profile = LookupProfile(hini);
+    if (!profile) return 0;
+    std::unique_lock lock(profile->mu);
+    auto value = QueryBytes(profile->data, pszApp, pszKey);
+    lock.unlock();
+    std::string_view text = value ? AsText(*value) : std::string_view(pszDefault ? pszDefault : "");
+    size_t n = std::min<size_t>(text.size(), cchBufferMax - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+    return static_cast<ULONG>(n + 1);
+}
+
+LONG PrfQueryProfileInt(HINI hini, PCSZ pszApp, PCSZ pszKey, LONG sDefault) {
+    if (pszApp == nullptr || pszKey == nullptr) return sDefault;
+    auto value = Query(hini, pszApp, pszKey);
+    if (!value) return sDefault;
+    // Like atol: leading blanks, a sign, digits; anything else reads as 0.
+    std::string_view text = AsText(*value);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    int64_t n = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec == std::errc::result_out_of_range) return (!text.empty() && text.front() == '-') ? INT32_MIN : INT32_MAX;
+    if (ec != std::errc{}) return 0;
+    return static_cast<LONG>(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX));
+}
+
+BOOL PrfQueryProfileSize(HINI hini, PCSZ pszApp, PCSZ pszKey, PULONG pulReqLen) {
+    if (pulReqLen == nullptr) return FALSE;
+    *pulReqLen = 0;
+    auto value = Query(hini, pszApp, pszKey);
+    if (!value) return FALSE;
+    *pulReqLen = static_cast<ULONG>(value->size());
+    return TRUE;
+}
+
+BOOL PrfQueryProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, PVOID pBuffer, PULONG pulBuffLen) {
+    if (pulBuffLen == nullptr || (pBuffer == nullptr && *pulBuffLen != 0)) return FALSE;
+    auto value = Query(hini, pszApp, pszKey);
+    if (!value) {
+        *pulBuffLen = 0;
+        return FALSE;
+    }
+    // A buffer too small gets what fits, and the caller learns by FALSE
+    // that the value is longer than what *pulBuffLen now says.
+    size_t n = std::min<size_t>(value->size(), *pulBuffLen);
+    if (n) std::memcpy(pBuffer, value->data(), n);
+    *pulBuffLen = static_cast<ULONG>(n);
+    return n == value->size() ? TRUE : FALSE;
+}
+
+BOOL PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData, ULONG cchDataLen) {
+    return WriteValue(hini, pszApp, pszKey, pData, cchDataLen);
+}
+
+BOOL PrfWriteProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszData) {
+    return WriteValue(hini, pszApp, pszKey, pszData, pszData ? std::strlen(pszData) + 1 : 0);
+}

@@ -1,0 +1,90 @@
+// The binary OS/2 profile format, in memory and on disk.
+//
+// Little-endian and packed; every offset is absolute from the start of
+// the file; names are stored with their NUL and their lengths count it;
+// every 16-bit length is stored twice. The parser trusts nothing of a
+// file: it is the one gate between outside bytes and the profile store.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace os2::profile {
+
+#pragma pack(push, 1)
+struct FileHeader {
+    uint32_t signature;     // kSignature
+    uint32_t offFirstApp;   // 0: no application
+    uint32_t fileSize;      // the whole file, in bytes
+    uint32_t reserved1;     // 0
+    uint32_t reserved2;     // 0
+};
+struct AppRecord {
+    uint32_t offNext;       // next application, 0: last
+    uint32_t offFirstKey;   // 0: no key
+    uint32_t reserved;      // 0
+    uint16_t nameLen;       // with the NUL
+    uint16_t nameLen2;      // the same again
+    uint32_t offName;
+};
+struct KeyRecord {
+    uint32_t offNext;       // next key of the same application, 0: last
+    uint32_t reserved;      // 0
+    uint16_t nameLen;       // with the NUL
+    uint16_t nameLen2;
+    uint32_t offName;
+    uint16_t valueLen;      // the bytes as written
+    uint16_t valueLen2;
+    uint32_t offValue;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(FileHeader) == 20);
+static_assert(sizeof(AppRecord) == 20);
+static_assert(sizeof(KeyRecord) == 24);
+static_assert(offsetof(AppRecord, nameLen) == 12 && offsetof(AppRecord, offName) == 16);
+static_assert(offsetof(KeyRecord, nameLen) == 8 && offsetof(KeyRecord, offName) == 12);
+static_assert(offsetof(KeyRecord, valueLen) == 16 && offsetof(KeyRecord, offValue) == 20);
+
+constexpr uint32_t kSignature = 0xFFFFFFFFu;
+// Lengths are 16-bit and a name's counts its NUL.
+constexpr size_t kMaxValueLen = 0xFFFF;
+constexpr size_t kMaxNameLen = 0xFFFF - 1;
+
+struct ProfileKey {
+    std::string name;              // without the NUL
+    std::vector<uint8_t> value;    // exactly the bytes written
+};
+struct ProfileApp {
+    std::string name;
+    std::vector<ProfileKey> keys;  // in file order; new keys go last
+};
+// The whole content of one profile file. Names compare exactly.
+struct ProfileData {
+    std::vector<ProfileApp> apps;  // in file order; new applications go last
+
+    ProfileApp* FindApp(std::string_view app);
+    const ProfileApp* FindApp(std::string_view app) const;
+    const ProfileKey* FindKey(std::string_view app, std::string_view key) const;
+    // Both fail (false) only for names or values too long for the format.
+    bool Set(std::string_view app, std::string_view key, std::span<const uint8_t> value);
+    // Removing the last key of an application removes the application.
+    // True when something was removed.
+    bool RemoveKey(std::string_view app, std::string_view key);
+    bool RemoveApp(std::string_view app);
+};
+
+// Parses a file's bytes. Anything that is not a whole, sound profile
+// (a 0-byte file included) gives nullopt with the reason in *why.
+std::optional<ProfileData> ParseProfile(std::span<const uint8_t> bytes, std::string* why = nullptr);
+// The file's bytes: header, then each application record followed by its
+// name and its keys, each key record followed by its name and value.
+// nullopt when the whole would not fit the format's 32-bit offsets.
+std::optional<std::vector<uint8_t>> SerializeProfile(const ProfileData& data);
+
+}  // namespace os2::profile
