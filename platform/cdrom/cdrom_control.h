@@ -1,0 +1,90 @@
+// Test control of the CD-ROM driver stand-in.
+//
+// The drives normally come from the environment (OS2_CDROM) when a program
+// that links os2cdrom starts. Tests re-configure them here at run time and
+// inject faults. Every function is thread-safe; a handle that is open while
+// the drives are re-configured keeps talking to its old drive object, whose
+// requests then answer ERROR_NOT_READY (21).
+//
+// Configuration syntax (the same as OS2_CDROM):
+//   entries separated by ";", each "[X=]backend:target[?option&option...]"
+//   backend "image": target is the path of a cue sheet; "linux": a device
+//   such as /dev/sr0. Letters run from E: upward without gaps; an explicit
+//   "X=" must name the next letter. "none" or "" means no drive.
+// Options (any backend):
+//   fail=A-B:CODE:TIMES  READ LONG requests that touch HSG sectors A..B
+//                        (sector 0 is absolute frame 150, 00:02:00) answer
+//                        CODE, TIMES times (0 = every time); repeatable
+//   busy[=CODE]          play, stop, seek, READ LONG and door requests
+//                        answer CODE (default 13)
+//   slow=MS              each READ LONG waits MS ms of platform clock time
+//   nocdda               status bit 30 clear; READ LONG of audio answers 3
+//   nodisc               image drives start with an empty, closed tray
+//   vendor=V product=P rev=R   inquiry texts for TESTCFG$ and ASPI INQUIRY
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "os2/types.h"
+
+namespace os2::cdrom {
+
+// Replaces every drive with those of spec. Returns "" on success, else an
+// error text (and then no drive is configured).
+std::string ConfigureDrives(std::string_view spec);
+// Configures as a program start does: OS2_CDROM, else every /dev/sr*,
+// else the demo disc beside the executable.
+std::string ConfigureFromEnvironment();
+
+// Counters and state of one drive, as a test may check them.
+struct DriveCounters {
+    uint32_t opens = 0;        // successful DosOpen of the drive letter
+    uint32_t readRequests = 0; // READ LONG requests (80h/72h) and ASPI reads
+    uint32_t sectorsRead = 0;  // sectors delivered
+    uint32_t failedReads = 0;  // reads answered with an injected code
+    uint32_t seeks = 0;
+    uint32_t plays = 0;
+    uint32_t stops = 0;
+    uint32_t doorLocks = 0;
+    uint32_t doorUnlocks = 0;
+    uint32_t ejects = 0;       // successful ejects
+    uint32_t loads = 0;        // tray closes (load medium)
+    bool doorLocked = false;
+    bool trayOpen = false;
+    bool discPresent = false;
+    bool playing = false;
+};
+
+struct ReadFault {
+    uint32_t firstSector = 0;  // HSG sectors, inclusive
+    uint32_t lastSector = 0;
+    APIRET code = 8;           // e.g. 8 sector not found, 2 not ready
+    uint32_t times = 1;        // 0: fails every time
+};
+
+// All return false when no drive has that letter.
+// Puts a disc (cue sheet) into the drive and closes its tray. Returns ""
+// or the cue parser's error text ("file:line: ...").
+std::string MountImage(char letter, const std::string& cuePath);
+bool RemoveDisc(char letter);  // empty tray; the tray stays closed
+bool InjectReadFault(char letter, const ReadFault& fault);
+bool ClearFaults(char letter);  // read faults, busy, slow and nocdda
+bool SetNoCdda(char letter, bool noCdda);
+bool SetBusy(char letter, APIRET code);  // 0: not busy
+bool SetReadDelayMs(char letter, uint32_t ms);
+bool SetInquiry(char letter, std::string_view vendor, std::string_view product, std::string_view revision);
+std::optional<DriveCounters> QueryCounters(char letter);
+bool ResetCounters(char letter);  // zeroes the counts, keeps the state
+
+// Faults of the device manager, for tests of drive discovery.
+void SetDeviceManagerAbsent(bool absent);        // "CD-ROM2$" cannot be opened
+void SetTestcfgAbsent(bool absent);              // "TESTCFG$" cannot be opened
+void SetReportedDriveCount(std::optional<uint16_t> count);  // what 82h/60h reports
+
+uint16_t DriveCount();
+char FirstDriveLetter();  // 0 when there is no drive
+
+}  // namespace os2::cdrom
