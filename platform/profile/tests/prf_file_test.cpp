@@ -1,0 +1,204 @@
+// The profile file on disk: its exact bytes, creation, damaged files that
+// must be refused and left alone, and the write through a temporary file.
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "profile_test_util.h"
+
+namespace {
+
+using namespace prftest;
+
+// Applications "A" (keys "k" = "xy" as a string, "n" = 1 as a number) and
+// "B" (key "s" = the empty string), laid out by hand.
+const std::vector<uint8_t> kSmallProfile = {
+    // header: signature, first application at 20, size 150
+    0xFF, 0xFF, 0xFF, 0xFF, 20, 0, 0, 0, 150, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    // 20: application "A": next at 101, first key at 42, 0, name length 2 twice, name at 40
+    101, 0, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 40, 0, 0, 0,
+    // 40: "A"
+    'A', 0,
+    // 42: key "k": next at 71, 0, name length 2 twice, name at 66, value length 3 twice, value at 68
+    71, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 66, 0, 0, 0, 3, 0, 3, 0, 68, 0, 0, 0,
+    // 66: "k", 68: "xy"
+    'k', 0, 'x', 'y', 0,
+    // 71: key "n": last, name at 95, value length 4 twice, value at 97
+    0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 95, 0, 0, 0, 4, 0, 4, 0, 97, 0, 0, 0,
+    // 95: "n", 97: 1
+    'n', 0, 1, 0, 0, 0,
+    // 101: application "B": last, first key at 123, name at 121
+    0, 0, 0, 0, 123, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 121, 0, 0, 0,
+    // 121: "B"
+    'B', 0,
+    // 123: key "s": last, name at 147, value length 1 twice, value at 149
+    0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 147, 0, 0, 0, 1, 0, 1, 0, 149, 0, 0, 0,
+    // 147: "s", 149: ""
+    's', 0, 0,
+};
+
+TEST(PrfFile, WritesTheBinaryFormat) {
+    ASSERT_EQ(kSmallProfile.size(), 150u);
+    TempDir dir;
+    HINI h = Open(dir / "SMALL.INI");
+    ASSERT_NE(h, 0u);
+    const int32_t one = 1;
+    ASSERT_TRUE(PrfWriteProfileString(h, "A", "k", "xy"));
+    ASSERT_TRUE(PrfWriteProfileData(h, "A", "n", &one, 4));
+    ASSERT_TRUE(PrfWriteProfileString(h, "B", "s", ""));
+    EXPECT_EQ(ReadFile(dir / "SMALL.INI"), kSmallProfile) << "on disk at once, before the close";
+    PrfCloseProfile(h);
+}
+
+TEST(PrfFile, ReadsAHandMadeProfile) {
+    TempDir dir;
+    WriteFile(dir / "SMALL.INI", kSmallProfile);
+    HINI h = Open(dir / "SMALL.INI");
+    ASSERT_NE(h, 0u);
+    char buf[8];
+    EXPECT_EQ(PrfQueryProfileString(h, "A", "k", "", buf, sizeof buf), 3u);
+    EXPECT_STREQ(buf, "xy");
+    int32_t n = 0;
+    ULONG len = 4;
+    EXPECT_TRUE(PrfQueryProfileData(h, "A", "n", &n, &len));
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(ReadData(h, "B", "s"), std::vector<uint8_t>{0});
+    PrfCloseProfile(h);
+    EXPECT_EQ(ReadFile(dir / "SMALL.INI"), kSmallProfile) << "reading writes nothing";
+}
+
+TEST(PrfFile, FirstOpenCreatesAnEmptyProfile) {
+    TempDir dir;
+    HINI h = Open(dir / "NEW.INI");
+    ASSERT_NE(h, 0u);
+    const std::vector<uint8_t> header = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(ReadFile(dir / "NEW.INI"), header);
+    PrfCloseProfile(h);
+    EXPECT_EQ(DirEntries(dir.path()), std::vector<std::string>{"NEW.INI"});
+}
+
+TEST(PrfFile, BareNameIsInTheCurrentDirectory) {
+    TempDir dir;
+    fs::path old = fs::current_path();
+    fs::current_path(dir.path());
+    HINI h = PrfOpenProfile(0, "RIPWELL.INI");
+    fs::current_path(old);
+    ASSERT_NE(h, 0u);
+    ASSERT_TRUE(PrfWriteProfileString(h, "General", "Format", "WAV"));
+    PrfCloseProfile(h);
+    EXPECT_EQ(ReadFile(dir / "RIPWELL.INI").size(), 20u + 20 + 8 + 24 + 7 + 4);
+}
+
+TEST(PrfFile, ZeroByteFileOpensEmptyAndIsLeftUntilAWrite) {
+    TempDir dir;
+    WriteFile(dir / "ZERO.INI", {});
+    HINI h = Open(dir / "ZERO.INI");
+    ASSERT_NE(h, 0u);
+    EXPECT_FALSE(ReadData(h, "A", "k"));
+    EXPECT_EQ(fs::file_size(dir / "ZERO.INI"), 0u);
+    ASSERT_TRUE(PrfWriteProfileString(h, "A", "k", "v"));
+    PrfCloseProfile(h);
+    EXPECT_EQ(fs::file_size(dir / "ZERO.INI"), 20u + 20 + 2 + 24 + 2 + 2);
+}
+
+TEST(PrfFile, OpenFailures) {
+    TempDir dir;
+    EXPECT_EQ(PrfOpenProfile(0, nullptr), 0u);
+    EXPECT_EQ(PrfOpenProfile(0, ""), 0u);
+    EXPECT_EQ(Open(dir / "no-such-dir" / "X.INI"), 0u);
+    EXPECT_EQ(Open(dir.path()), 0u) << "a directory is no profile";
+    EXPECT_FALSE(fs::exists(dir / "no-such-dir"));
+}
+
+void Put32(std::vector<uint8_t>& b, size_t off, uint32_t v) { std::memcpy(b.data() + off, &v, 4); }
+void Put16(std::vector<uint8_t>& b, size_t off, uint16_t v) { std::memcpy(b.data() + off, &v, 2); }
+
+TEST(PrfFile, DamagedFilesAreRefusedAndLeftAlone) {
+    struct {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    } cases[] = {
+        /* 0 */ {"truncated", [](auto& b) { b.resize(100); }},
+        /* 1 */ {"shorter than the header", [](auto& b) { b.resize(12); }},
+        /* 2 */ {"bad signature", [](auto& b) { b[0] = 0xFE; }},
+        /* 3 */ {"size field too large", [](auto& b) { Put32(b, 8, 151); }},
+        /* 4 */ {"trailing bytes", [](auto& b) { b.push_back(0); }},
+        /* 5 */ {"application outside", [](auto& b) { Put32(b, 20, 140); }},
+        /* 6 */ {"application inside the header", [](auto& b) { Put32(b, 4, 4); }},
+        /* 7 */ {"name offset outside", [](auto& b) { Put32(b, 101 + 16, 500); }},
+        /* 8 */ {"value runs past the end", [](auto& b) { Put32(b, 123 + 20, 150); }},
+        /* 9 */ {"name lengths differ", [](auto& b) { Put16(b, 42 + 10, 3); }},
+        /* 10 */ {"value lengths differ", [](auto& b) { Put16(b, 71 + 18, 2); }},
+        /* 11 */ {"name without NUL", [](auto& b) { b[41] = 'A'; }},
+        /* 12 */ {"NUL inside a name", [](auto& b) { b[40] = 0; }},
+        /* 13 */ {"key chain loops", [](auto& b) { Put32(b, 71, 42); }},
+        /* 14 */ {"key points at itself", [](auto& b) { Put32(b, 123, 123); }},
+        /* 15 */ {"application chain loops", [](auto& b) { Put32(b, 101, 20); }},
+        /* 16 */ {"key name of length 0", [](auto& b) { Put16(b, 42 + 8, 0), Put16(b, 42 + 10, 0); }},
+        /* 17 */ {"same application twice", [](auto& b) { b[121] = 'A'; }},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(i++) + ": " + c.what);
+        TempDir dir;
+        std::vector<uint8_t> bytes = kSmallProfile;
+        c.damage(bytes);
+        WriteFile(dir / "BAD.INI", bytes);
+        ::chmod((dir / "BAD.INI").c_str(), 0640);
+        EXPECT_EQ(Open(dir / "BAD.INI"), 0u);
+        EXPECT_EQ(Open(dir / "BAD.INI"), 0u) << "and again on the next try";
+        EXPECT_EQ(ReadFile(dir / "BAD.INI"), bytes);
+        EXPECT_EQ(DirEntries(dir.path()), std::vector<std::string>{"BAD.INI"});
+    }
+}
+
+TEST(PrfFile, WritesReplaceTheFileWholeAndLeaveNoTemporaryFile) {
+    TempDir dir;
+    const fs::path file = dir / "RIPWELL.INI";
+    HINI h = Open(file);
+    ASSERT_NE(h, 0u);
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    ASSERT_TRUE(PrfWriteProfileString(h, "App", "Key", "value"));
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "a new file renamed over the old one, not rewritten in place";
+    EXPECT_EQ(after.st_mode & 07777, 0600u) << "the permissions carry over";
+    EXPECT_EQ(DirEntries(dir.path()), std::vector<std::string>{"RIPWELL.INI"});
+    PrfCloseProfile(h);
+}
+
+TEST(PrfFile, AWriteThatCannotReachTheDiskChangesNothing) {
+    TempDir dir;
+    const fs::path sub = dir / "gone";
+    fs::create_directories(sub);
+    HINI h = Open(sub / "RIPWELL.INI");
+    ASSERT_NE(h, 0u);
+    ASSERT_TRUE(PrfWriteProfileString(h, "App", "Key", "old"));
+    fs::remove_all(sub);  // no temporary file can be made there now
+    EXPECT_FALSE(PrfWriteProfileString(h, "App", "Key", "new"));
+    EXPECT_FALSE(PrfWriteProfileString(h, "App", "Other", "new"));
+    char buf[8];
+    PrfQueryProfileString(h, "App", "Key", "", buf, sizeof buf);
+    EXPECT_STREQ(buf, "old");
+    EXPECT_FALSE(ReadData(h, "App", "Other"));
+    PrfCloseProfile(h);
+}
+
+TEST(PrfFile, TheNextOpenAfterTheLastCloseSeesChangesOnDisk) {
+    TempDir dir;
+    const fs::path file = dir / "RIPWELL.INI";
+    HINI h = Open(file);
+    ASSERT_NE(h, 0u);
+    ASSERT_TRUE(PrfWriteProfileString(h, "Mine", "Key", "v"));
+    PrfCloseProfile(h);
+    WriteFile(file, kSmallProfile);  // as another process would
+    h = Open(file);
+    ASSERT_NE(h, 0u);
+    EXPECT_FALSE(ReadData(h, "Mine", "Key"));
+    EXPECT_TRUE(ReadData(h, "A", "k"));
+    PrfCloseProfile(h);
+}
+
+}  // namespace
