@@ -3,7 +3,9 @@
 #include "resources/text_ids.h"
 
 // The texts are the program's own, spelling included.
-const ResTextItem ResStringTable[] = {
+namespace {
+
+constexpr StringTableEntry kStrings[] = {
     {IDS_MENU_FILE, "~File"},
     {IDS_MENU_SETTINGS, "~Settings"},
     {IDS_MENU_EXIT, "~Exit"},
@@ -13,10 +15,9 @@ const ResTextItem ResStringTable[] = {
     {IDS_LABEL_TITLE, "Title:"},
     {IDS_LABEL_ARTIST, "Artist:"},
 };
-const ULONG ResStringTableCount = sizeof ResStringTable / sizeof ResStringTable[0];
 
 // No message 307: that code has no text.
-const ResTextItem ResMessageTable[] = {
+constexpr MessageTableEntry kMessages[] = {
     {IDM_CDU001, "Error CDU001: No CD disk in drive"},
     {IDM_CDU002, "Error CDU002: Invalid disk"},
     {IDM_CDU003, "Error CDU003: Invalid track"},
@@ -37,4 +38,8 @@ const ResTextItem ResMessageTable[] = {
     {IDM_ALREADY_RUNNING, "Another copy of Ripwell is runing!"},
     {IDM_DRAG_ERROR, "Error querying drag item."},
 };
-const ULONG ResMessageTableCount = sizeof ResMessageTable / sizeof ResMessageTable[0];
+
+}  // namespace
+
+const std::span<const StringTableEntry> ResStringTable = kStrings;
+const std::span<const MessageTableEntry> ResMessageTable = kMessages;

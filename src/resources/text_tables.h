@@ -2,14 +2,9 @@
 // system it was written for; every text here is plain ASCII).
 #pragma once
 
-#include "os2/types.h"
+#include <span>
 
-struct ResTextItem {
-    ULONG id;
-    const char* text;
-};
+#include "os2/pmtemplates.h"
 
-extern const ResTextItem ResStringTable[];
-extern const ULONG ResStringTableCount;
-extern const ResTextItem ResMessageTable[];
-extern const ULONG ResMessageTableCount;
+extern const std::span<const StringTableEntry> ResStringTable;
+extern const std::span<const MessageTableEntry> ResMessageTable;
