@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/textcache.h"
+#include "os2/pmres.h"
 #include "os2/pmwin.h"
 
 HWND StatusLineWindow = 0;
@@ -52,7 +53,7 @@ void StatusFillParams(WNDPARAMS* params, char* text) {
     params->pszText = text;
 }
 
-MRESULT EXPENTRY StatusLineProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT StatusLineProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_SETWINDOWPARAMS) {
         MRESULT result = StatusOldProc(hwnd, msg, mp1, mp2);
         if (StatusReportBlock* block = StatusAsReportBlock(mp1)) StatusFreeBlock(block);
