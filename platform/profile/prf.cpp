@@ -3,6 +3,8 @@
 // Texts are 8-bit bytes and pass through unconverted; application and key
 // names compare exactly (case counts). Every call given a handle that is
 // not open answers FALSE, 0 or the default and touches nothing.
+#include "os2/prf.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -10,7 +12,6 @@
 #include <string_view>
 
 #include "kernel/paths.h"
-#include "os2/prf.h"
 #include "profile/profile_store.h"
 
 using os2::profile::LookupProfile;
@@ -98,7 +99,9 @@ HINI PrfOpenProfile(HAB /*hab: any anchor block will do*/, PCSZ pszFileName) {
     return h;
 }
 
-BOOL PrfCloseProfile(HINI hini) { return os2::profile::CloseProfileHandle(hini) ? TRUE : FALSE; }
+BOOL PrfCloseProfile(HINI hini) {
+    return os2::profile::CloseProfileHandle(hini) ? TRUE : FALSE;
+}
 
 ULONG PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszDefault, PVOID pBuffer,
                             ULONG cchBufferMax) {
@@ -128,7 +131,8 @@ LONG PrfQueryProfileInt(HINI hini, PCSZ pszApp, PCSZ pszKey, LONG sDefault) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     int64_t n = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (ec == std::errc::result_out_of_range) return (!text.empty() && text.front() == '-') ? INT32_MIN : INT32_MAX;
+    if (ec == std::errc::result_out_of_range)
+        return (!text.empty() && text.front() == '-') ? INT32_MIN : INT32_MAX;
     if (ec != std::errc{}) return 0;
     return static_cast<LONG>(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX));
 }

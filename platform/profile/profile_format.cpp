@@ -20,7 +20,7 @@ Record ReadRecord(std::span<const uint8_t> bytes, uint32_t off) {
 }
 
 class Parser {
-public:
+  public:
     explicit Parser(std::span<const uint8_t> bytes) : bytes_(bytes) {}
 
     std::optional<ProfileData> Run() {
@@ -48,7 +48,7 @@ public:
 
     std::string why;
 
-private:
+  private:
     std::nullopt_t Fail(std::string reason) {
         why = std::move(reason);
         return std::nullopt;
@@ -72,8 +72,8 @@ private:
     }
     bool CheckLengths(uint16_t a, uint16_t b, const char* what) {
         if (a == b) return true;
-        Fail(std::string(what) + ": its two lengths differ (" + std::to_string(a) + ", " +
-             std::to_string(b) + ")");
+        Fail(std::string(what) + ": its two lengths differ (" + std::to_string(a) + ", " + std::to_string(b) +
+             ")");
         return false;
     }
     bool ReadName(uint32_t off, uint16_t len, uint16_t len2, const char* what, std::string* out) {
@@ -120,7 +120,7 @@ private:
 };
 
 class Writer {
-public:
+  public:
     template <class Record>
     void Put(const Record& r) {
         const auto* p = reinterpret_cast<const uint8_t*>(&r);
@@ -158,7 +158,8 @@ const ProfileApp* ProfileData::FindApp(std::string_view app) const {
 const ProfileKey* ProfileData::FindKey(std::string_view app, std::string_view key) const {
     const ProfileApp* a = FindApp(app);
     if (!a) return nullptr;
-    auto it = std::find_if(a->keys.begin(), a->keys.end(), [&](const ProfileKey& k) { return k.name == key; });
+    auto it =
+        std::find_if(a->keys.begin(), a->keys.end(), [&](const ProfileKey& k) { return k.name == key; });
     return it == a->keys.end() ? nullptr : &*it;
 }
 
@@ -182,7 +183,8 @@ bool ProfileData::Set(std::string_view app, std::string_view key, std::span<cons
 bool ProfileData::RemoveKey(std::string_view app, std::string_view key) {
     ProfileApp* a = FindApp(app);
     if (!a) return false;
-    auto it = std::find_if(a->keys.begin(), a->keys.end(), [&](const ProfileKey& k) { return k.name == key; });
+    auto it =
+        std::find_if(a->keys.begin(), a->keys.end(), [&](const ProfileKey& k) { return k.name == key; });
     if (it == a->keys.end()) return false;
     a->keys.erase(it);
     if (a->keys.empty()) RemoveApp(app);

@@ -18,27 +18,27 @@ namespace os2::profile {
 
 #pragma pack(push, 1)
 struct FileHeader {
-    uint32_t signature;     // kSignature
-    uint32_t offFirstApp;   // 0: no application
-    uint32_t fileSize;      // the whole file, in bytes
-    uint32_t reserved1;     // 0
-    uint32_t reserved2;     // 0
+    uint32_t signature;    // kSignature
+    uint32_t offFirstApp;  // 0: no application
+    uint32_t fileSize;     // the whole file, in bytes
+    uint32_t reserved1;    // 0
+    uint32_t reserved2;    // 0
 };
 struct AppRecord {
-    uint32_t offNext;       // next application, 0: last
-    uint32_t offFirstKey;   // 0: no key
-    uint32_t reserved;      // 0
-    uint16_t nameLen;       // with the NUL
-    uint16_t nameLen2;      // the same again
+    uint32_t offNext;      // next application, 0: last
+    uint32_t offFirstKey;  // 0: no key
+    uint32_t reserved;     // 0
+    uint16_t nameLen;      // with the NUL
+    uint16_t nameLen2;     // the same again
     uint32_t offName;
 };
 struct KeyRecord {
-    uint32_t offNext;       // next key of the same application, 0: last
-    uint32_t reserved;      // 0
-    uint16_t nameLen;       // with the NUL
+    uint32_t offNext;   // next key of the same application, 0: last
+    uint32_t reserved;  // 0
+    uint16_t nameLen;   // with the NUL
     uint16_t nameLen2;
     uint32_t offName;
-    uint16_t valueLen;      // the bytes as written
+    uint16_t valueLen;  // the bytes as written
     uint16_t valueLen2;
     uint32_t offValue;
 };
@@ -57,8 +57,8 @@ constexpr size_t kMaxValueLen = 0xFFFF;
 constexpr size_t kMaxNameLen = 0xFFFF - 1;
 
 struct ProfileKey {
-    std::string name;              // without the NUL
-    std::vector<uint8_t> value;    // exactly the bytes written
+    std::string name;            // without the NUL
+    std::vector<uint8_t> value;  // exactly the bytes written
 };
 struct ProfileApp {
     std::string name;

@@ -22,7 +22,7 @@ namespace {
 
 // Closes a descriptor on every way out.
 class Fd {
-public:
+  public:
     explicit Fd(int fd = -1) : fd_(fd) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -36,7 +36,7 @@ public:
         return rc == 0;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -94,7 +94,7 @@ std::string SystemProfilePath(HINI hini) {
 }
 
 class Registry {
-public:
+  public:
     HINI Open(const std::string& linuxPath, std::string* why) {
         std::lock_guard lock(mu_);
         return OpenLocked(linuxPath, why);
@@ -130,7 +130,7 @@ public:
         return handles_.insert(std::move(node)).position->second;
     }
 
-private:
+  private:
     static bool IsSystemHandle(HINI hini) { return hini == HINI_USERPROFILE || hini == HINI_SYSTEMPROFILE; }
 
     HINI OpenLocked(const std::string& linuxPath, std::string* why) {
@@ -160,7 +160,8 @@ private:
         if (!profile) {
             auto bytes = ReadWholeFile(canon.string(), why);
             if (!bytes) return 0;
-            auto data = bytes->empty() ? std::optional<ProfileData>(ProfileData{}) : ParseProfile(*bytes, why);
+            auto data =
+                bytes->empty() ? std::optional<ProfileData>(ProfileData{}) : ParseProfile(*bytes, why);
             if (!data) {
                 *why = "damaged profile, left untouched: " + *why;
                 return 0;
@@ -237,9 +238,13 @@ HINI OpenProfileHandle(const std::string& linuxPath, std::string* why) {
     return TheRegistry().Open(linuxPath, why);
 }
 
-bool CloseProfileHandle(HINI hini) { return TheRegistry().Close(hini); }
+bool CloseProfileHandle(HINI hini) {
+    return TheRegistry().Close(hini);
+}
 
-std::shared_ptr<SharedProfile> LookupProfile(HINI hini) { return TheRegistry().Lookup(hini); }
+std::shared_ptr<SharedProfile> LookupProfile(HINI hini) {
+    return TheRegistry().Lookup(hini);
+}
 
 bool CommitProfile(SharedProfile& profile, ProfileData next) {
     auto bytes = SerializeProfile(next);

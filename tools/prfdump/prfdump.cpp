@@ -56,8 +56,9 @@ std::string Describe(const std::vector<uint8_t>& v) {
         out += hex;
     }
     if (v.size() == 4) {
-        int32_t n = static_cast<int32_t>(static_cast<uint32_t>(v[0]) | static_cast<uint32_t>(v[1]) << 8 |
-                                         static_cast<uint32_t>(v[2]) << 16 | static_cast<uint32_t>(v[3]) << 24);
+        int32_t n =
+            static_cast<int32_t>(static_cast<uint32_t>(v[0]) | static_cast<uint32_t>(v[1]) << 8 |
+                                 static_cast<uint32_t>(v[2]) << 16 | static_cast<uint32_t>(v[3]) << 24);
         out += " (int " + std::to_string(n) + ")";
     }
     return out;

@@ -12,6 +12,7 @@ using namespace prftest;
 
 // Applications "A" (keys "k" = "xy" as a string, "n" = 1 as a number) and
 // "B" (key "s" = the empty string), laid out by hand.
+// clang-format off
 const std::vector<uint8_t> kSmallProfile = {
     // header: signature, first application at 20, size 150
     0xFF, 0xFF, 0xFF, 0xFF, 20, 0, 0, 0, 150, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -36,6 +37,7 @@ const std::vector<uint8_t> kSmallProfile = {
     // 147: "s", 149: ""
     's', 0, 0,
 };
+// clang-format on
 
 TEST(PrfFile, WritesTheBinaryFormat) {
     ASSERT_EQ(kSmallProfile.size(), 150u);
@@ -71,7 +73,8 @@ TEST(PrfFile, FirstOpenCreatesAnEmptyProfile) {
     TempDir dir;
     HINI h = Open(dir / "NEW.INI");
     ASSERT_NE(h, 0u);
-    const std::vector<uint8_t> header = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<uint8_t> header = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 20, 0,
+                                         0,    0,    0,    0,    0, 0, 0, 0, 0,  0};
     EXPECT_EQ(ReadFile(dir / "NEW.INI"), header);
     PrfCloseProfile(h);
     EXPECT_EQ(DirEntries(dir.path()), std::vector<std::string>{"NEW.INI"});
@@ -110,8 +113,12 @@ TEST(PrfFile, OpenFailures) {
     EXPECT_FALSE(fs::exists(dir / "no-such-dir"));
 }
 
-void Put32(std::vector<uint8_t>& b, size_t off, uint32_t v) { std::memcpy(b.data() + off, &v, 4); }
-void Put16(std::vector<uint8_t>& b, size_t off, uint16_t v) { std::memcpy(b.data() + off, &v, 2); }
+void Put32(std::vector<uint8_t>& b, size_t off, uint32_t v) {
+    std::memcpy(b.data() + off, &v, 4);
+}
+void Put16(std::vector<uint8_t>& b, size_t off, uint16_t v) {
+    std::memcpy(b.data() + off, &v, 2);
+}
 
 TEST(PrfFile, DamagedFilesAreRefusedAndLeftAlone) {
     struct {

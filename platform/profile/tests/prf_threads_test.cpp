@@ -76,7 +76,8 @@ TEST(PrfThreads, ConcurrentWritersLoseNothing) {
                 const std::string key = std::to_string(t) + "." + std::to_string(k);
                 int32_t value = -1;
                 ULONG len = 4;
-                EXPECT_TRUE(PrfQueryProfileData(h, app.c_str(), key.c_str(), &value, &len)) << app << "/" << key;
+                EXPECT_TRUE(PrfQueryProfileData(h, app.c_str(), key.c_str(), &value, &len))
+                    << app << "/" << key;
                 EXPECT_EQ(value, t * 1000 + k) << app << "/" << key;
             }
         }

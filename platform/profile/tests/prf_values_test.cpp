@@ -10,7 +10,7 @@ namespace {
 using namespace prftest;
 
 class PrfValues : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         hini = Open(dir / "RIPWELL.INI");
         ASSERT_NE(hini, 0u);
@@ -32,11 +32,13 @@ struct WriteCase {
 TEST_F(PrfValues, TextAndBinaryValuesReadBackAlike) {
     const WriteCase cases[] = {
         /* 0 */ {"string", true, "hello", std::string("hello\0", 6), "hello"},
-        /* 1 */ {"text as binary with NUL", false, std::string("hello\0", 6), std::string("hello\0", 6), "hello"},
+        /* 1 */
+        {"text as binary with NUL", false, std::string("hello\0", 6), std::string("hello\0", 6), "hello"},
         /* 2 */ {"empty string keeps its NUL", true, "", std::string("\0", 1), ""},
         /* 3 */ {"single NUL as binary", false, std::string("\0", 1), std::string("\0", 1), ""},
         /* 4 */ {"binary without NUL", false, "ab", "ab", "ab"},
-        /* 5 */ {"number 300", false, std::string("\x2c\x01\0\0", 4), std::string("\x2c\x01\0\0", 4), "\x2c\x01"},
+        /* 5 */
+        {"number 300", false, std::string("\x2c\x01\0\0", 4), std::string("\x2c\x01\0\0", 4), "\x2c\x01"},
         /* 6 */ {"8-bit bytes unconverted", true, "Bj\xf6rk", std::string("Bj\xf6rk\0", 6), "Bj\xf6rk"},
     };
     int i = 0;
@@ -148,8 +150,10 @@ TEST_F(PrfValues, Deletion) {
         {"null text", [](HINI h) { return PrfWriteProfileString(h, "A", "one", nullptr); }, false, true},
         {"data length 0", [](HINI h) { return PrfWriteProfileData(h, "A", "one", "x", 0); }, false, true},
         {"null data", [](HINI h) { return PrfWriteProfileData(h, "A", "one", nullptr, 5); }, false, true},
-        {"null key (string)", [](HINI h) { return PrfWriteProfileString(h, "A", nullptr, "x"); }, false, false},
-        {"null key (data)", [](HINI h) { return PrfWriteProfileData(h, "A", nullptr, "x", 1); }, false, false},
+        {"null key (string)", [](HINI h) { return PrfWriteProfileString(h, "A", nullptr, "x"); }, false,
+         false},
+        {"null key (data)", [](HINI h) { return PrfWriteProfileData(h, "A", nullptr, "x", 1); }, false,
+         false},
         {"missing key", [](HINI h) { return PrfWriteProfileString(h, "A", "none", nullptr); }, true, true},
     };
     for (const auto& c : cases) {

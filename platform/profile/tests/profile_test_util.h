@@ -23,14 +23,15 @@ namespace prftest {
 namespace fs = std::filesystem;
 
 class TempDir {
-public:
+  public:
     TempDir() {
         const char* build = std::getenv("RIPWELL_BUILD_DIR");
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "." + info->name();
         for (char& c : name)
             if (c == '/') c = '_';
-        path_ = fs::absolute(build ? build : ".") / "test-tmp" / "profile" / (name + "-" + std::to_string(::getpid()));
+        path_ = fs::absolute(build ? build : ".") / "test-tmp" / "profile" /
+                (name + "-" + std::to_string(::getpid()));
         fs::remove_all(path_);
         fs::create_directories(path_);
     }
@@ -41,13 +42,17 @@ public:
     const fs::path& path() const { return path_; }
     fs::path operator/(const std::string& name) const { return path_ / name; }
 
-private:
+  private:
     fs::path path_;
 };
 
-inline std::string Os2Name(const fs::path& p) { return os2::kernel::MapPathFromLinux(fs::absolute(p).string()); }
+inline std::string Os2Name(const fs::path& p) {
+    return os2::kernel::MapPathFromLinux(fs::absolute(p).string());
+}
 
-inline HINI Open(const fs::path& p) { return PrfOpenProfile(0, Os2Name(p).c_str()); }
+inline HINI Open(const fs::path& p) {
+    return PrfOpenProfile(0, Os2Name(p).c_str());
+}
 
 inline std::vector<uint8_t> ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -66,7 +71,9 @@ inline std::vector<std::string> DirEntries(const fs::path& dir) {
     return names;
 }
 
-inline std::vector<uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
+inline std::vector<uint8_t> Bytes(std::string_view s) {
+    return {s.begin(), s.end()};
+}
 
 // The value as PrfQueryProfileData returns it, or nullopt when missing.
 inline std::optional<std::vector<uint8_t>> ReadData(HINI h, const char* app, const char* key) {
