@@ -1,0 +1,48 @@
+// Cue sheets as a drive sees them: the disc laid out in absolute frames.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cdrom/backend.h"
+
+namespace os2::cdrom {
+
+struct ImageFile {
+    std::string path;        // Linux path
+    bool wave = false;
+    uint64_t dataOffset = 0; // where the samples or sectors begin
+    uint64_t dataBytes = 0;
+    uint32_t frames = 0;     // dataBytes / 2352, a short last frame counted
+};
+
+// A run of frames of the disc: from a file, or silence (fileIndex -1,
+// a PREGAP that the sheet asks for but no file holds).
+struct ImageSegment {
+    uint32_t startFrame = 0;
+    uint32_t frames = 0;
+    int32_t fileIndex = -1;
+    uint32_t fileFrame = 0;
+};
+
+struct DiscImage {
+    std::vector<ImageFile> files;
+    std::vector<ImageSegment> segments;  // in disc order, back to back from frame 150
+    Toc toc;
+};
+
+// Reads a cue sheet. File names in it are relative to the sheet's
+// directory. On failure *err is "file:line: reason" (line 0 for the
+// sheet as a whole).
+bool ParseCueSheet(const std::string& cuePath, DiscImage* out, std::string* err);
+// The same for a sheet held in memory; name is used in messages.
+bool ParseCueText(std::string_view text, std::string_view name, const std::string& baseDir, DiscImage* out,
+                  std::string* err);
+
+// Finds the PCM data of a WAVE file; only 44,100 Hz, 16-bit, stereo PCM
+// is accepted.
+bool ProbeWave(const std::string& path, uint64_t* dataOffset, uint64_t* dataBytes, std::string* why);
+
+}  // namespace os2::cdrom

@@ -1,0 +1,179 @@
+// A drive that holds a disc image: the frames of a cue sheet, and a door,
+// a tray, a lock and an audio output simulated as a drive has them. Play
+// follows the platform clock, so a test with the virtual clock sees the
+// head move only when it advances the time.
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <optional>
+
+#include "cdrom/backend.h"
+#include "cdrom/cue.h"
+#include "cdrom/packets.h"
+#include "kernel/clock.h"
+
+namespace os2::cdrom {
+
+class ImageBackend final : public DriveBackend {
+public:
+    std::string Insert(std::string_view cuePath) {
+        StopPlay();
+        disc_.reset();
+        streams_.clear();
+        trayOpen_ = false;
+        if (cuePath.empty()) return "";
+        DiscImage img;
+        std::string err;
+        if (!ParseCueSheet(std::string(cuePath), &img, &err)) return err;
+        for (const ImageFile& f : img.files) streams_.emplace_back(f.path, std::ios::binary);
+        disc_ = std::move(img);
+        head_ = kLeadInFrames;
+        return "";
+    }
+
+    APIRET Ready() override { return HaveDisc() ? kRcOk : kRcDriveNotReady; }
+
+    MediaState QueryMedia() override {
+        UpdatePlay();
+        return MediaState{trayOpen_, disc_.has_value() && !trayOpen_, locked_, play_.has_value()};
+    }
+
+    APIRET ReadToc(Toc* toc) override {
+        if (!HaveDisc()) return kRcDriveNotReady;
+        *toc = disc_->toc;
+        return kRcOk;
+    }
+
+    APIRET ReadFrames(uint32_t start, uint32_t count, std::span<uint8_t> out) override {
+        if (!HaveDisc()) return kRcNotReady;
+        if (!InDisc(start) || !InDisc(start + count - 1)) return kRcSectorNotFound;
+        StopPlay();
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!ReadOne(start + i, out.subspan(size_t(i) * kRawSectorBytes, kRawSectorBytes)))
+                return kRcSectorNotFound;
+        }
+        head_ = start + count;
+        return kRcOk;
+    }
+
+    APIRET Seek(uint32_t frame) override {
+        if (!HaveDisc()) return kRcDriveNotReady;
+        if (!InDisc(frame)) return kRcSectorNotFound;
+        StopPlay();
+        head_ = frame;
+        return kRcOk;
+    }
+
+    APIRET SetDoorLock(bool lock) override {
+        locked_ = lock;
+        return kRcOk;
+    }
+
+    APIRET Eject() override {
+        if (locked_) return kRcDriveLocked;
+        StopPlay();
+        trayOpen_ = true;
+        return kRcOk;
+    }
+
+    APIRET CloseTray() override {
+        trayOpen_ = false;
+        return kRcOk;
+    }
+
+    APIRET Play(uint32_t start, uint32_t end) override {
+        if (!HaveDisc()) return kRcDriveNotReady;
+        if (start >= end) return kRcBadParameter;
+        if (!InDisc(start) || end > disc_->toc.leadOutFrame) return kRcSectorNotFound;
+        play_ = PlayState{start, end, kernel::ClockNowMs()};
+        head_ = start;
+        return kRcOk;
+    }
+
+    APIRET Stop() override {
+        StopPlay();
+        return kRcOk;
+    }
+
+    APIRET HeadLocation(uint32_t* frame) override {
+        if (!HaveDisc()) return kRcDriveNotReady;
+        UpdatePlay();
+        *frame = play_ ? PlayHead() : head_;
+        return kRcOk;
+    }
+
+    InquiryText Inquiry() override { return {"RIPWELL", "CD IMAGE DRIVE", "1.0"}; }
+    bool DeliversCdda() override { return true; }
+
+private:
+    struct PlayState {
+        uint32_t start;
+        uint32_t end;
+        int64_t startMs;
+    };
+
+    bool HaveDisc() const { return disc_.has_value() && !trayOpen_; }
+    bool InDisc(uint32_t frame) const { return frame >= kLeadInFrames && frame < disc_->toc.leadOutFrame; }
+
+    uint32_t PlayHead() const {
+        int64_t elapsed = kernel::ClockNowMs() - play_->startMs;
+        int64_t frame = play_->start + std::max<int64_t>(0, elapsed) * kFramesPerSecond / 1000;
+        return static_cast<uint32_t>(std::min<int64_t>(frame, play_->end));
+    }
+    void UpdatePlay() {
+        if (play_ && PlayHead() >= play_->end) {
+            head_ = play_->end;
+            play_.reset();
+        }
+    }
+    void StopPlay() {
+        if (!play_) return;
+        head_ = PlayHead();
+        play_.reset();
+    }
+
+    bool ReadOne(uint32_t frame, std::span<uint8_t> out) {
+        const auto& segs = disc_->segments;
+        auto it = std::upper_bound(segs.begin(), segs.end(), frame,
+                                   [](uint32_t f, const ImageSegment& s) { return f < s.startFrame; });
+        if (it == segs.begin()) return false;
+        const ImageSegment& s = *--it;
+        std::fill(out.begin(), out.end(), 0);
+        if (s.fileIndex < 0) return true;
+        const ImageFile& f = disc_->files[s.fileIndex];
+        uint64_t offset = uint64_t(s.fileFrame + (frame - s.startFrame)) * kRawSectorBytes;
+        if (offset >= f.dataBytes) return true;
+        uint64_t n = std::min<uint64_t>(kRawSectorBytes, f.dataBytes - offset);
+        std::ifstream& in = streams_[s.fileIndex];
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(f.dataOffset + offset));
+        return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(n)));
+    }
+
+    std::optional<DiscImage> disc_;
+    std::vector<std::ifstream> streams_;
+    bool trayOpen_ = false;
+    bool locked_ = false;
+    std::optional<PlayState> play_;
+    uint32_t head_ = kLeadInFrames;
+};
+
+std::unique_ptr<DriveBackend> MakeImageBackend(std::string_view cuePath, bool startEmpty, std::string* err) {
+    auto b = std::make_unique<ImageBackend>();
+    std::string why = b->Insert(startEmpty ? std::string_view() : cuePath);
+    if (!why.empty()) {
+        if (err) *err = why;
+        return nullptr;
+    }
+    return b;
+}
+
+std::string ImageInsertDisc(DriveBackend* backend, std::string_view cuePath) {
+    auto* image = dynamic_cast<ImageBackend*>(backend);
+    if (!image) return "not an image drive";
+    return image->Insert(cuePath);
+}
+
+bool IsImageBackend(const DriveBackend* backend) { return dynamic_cast<const ImageBackend*>(backend) != nullptr; }
+
+}  // namespace os2::cdrom
