@@ -34,10 +34,14 @@ struct DlgPresParam {
 // One control of a dialog. Position and size are in dialog units relative
 // to the dialog's lower left corner.
 struct DlgControl {
-    const char* pszClass = nullptr;  // a WC_* class ("#3") or a registered class name ("WC_WINBUTTON")
-    ULONG id = 0;                    // window id (65535 for "no id")
-    const char* pszText = nullptr;   // window text; "#1403" names a bitmap for SS_BITMAP statics
-    ULONG flStyle = 0;               // WS_* | class styles
+    // A standard class, as its "#3" text or its WC_* value, or a registered
+    // class name ("WC_WINBUTTON"). WC_* values are cast numbers, so a table
+    // that uses them is `const`, not `constexpr`; the "#n" form keeps it
+    // `constexpr`. The platform hands the value to the window manager as is.
+    const char* pszClass = nullptr;
+    ULONG id = 0;                   // window id (65535 for "no id")
+    const char* pszText = nullptr;  // window text; "#1403" names a bitmap for SS_BITMAP statics
+    ULONG flStyle = 0;              // WS_* | class styles
     SHORT x = 0, y = 0, cx = 0, cy = 0;
     std::span<const DlgPresParam> presParams = {};
     std::span<const BYTE> ctlData = {};  // passed to the control's WM_CREATE as control data
