@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "common/ini.h"
 #include "common/settings_keys.h"
@@ -124,6 +125,137 @@ TEST_F(IniTest, SelectedDrive) {
         IniClose(hini);
         EXPECT_EQ(IniGetSelectedDrive(INI_FILE_NAME), c.drive) << c.stored << "/" << c.size;
     }
+}
+
+}  // namespace
+
+#include "os2/pmwin.h"
+
+namespace {
+
+class IniWindowTest : public IniTest {
+protected:
+    void SetUp() override {
+        IniTest::SetUp();
+        hab_ = WinInitialize(0);
+        hmq_ = WinCreateMsgQueue(hab_, 0);
+        ASSERT_NE(hmq_, 0u);
+    }
+    void TearDown() override {
+        for (HWND f : frames_) WinDestroyWindow(f);
+        WinDestroyMsgQueue(hmq_);
+    }
+    HWND NewFrame() {
+        ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINMAX;
+        HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, nullptr, "Ripwell", 0, 0, 0, nullptr);
+        EXPECT_NE(frame, 0u);
+        frames_.push_back(frame);
+        return frame;
+    }
+    void Stored(const char* app, LONG out[5]) {
+        HINI hini = IniOpen(INI_FILE_NAME);
+        const char* keys[5] = {KEY_POS_STATE, KEY_POS_X, KEY_POS_Y, KEY_POS_CX, KEY_POS_CY};
+        for (int i = 0; i < 5; ++i) {
+            out[i] = 0x5A5A;
+            EXPECT_EQ(IniRead(hini, app, keys[i], &out[i], sizeof out[i], FALSE), 4) << keys[i];
+        }
+        IniClose(hini);
+    }
+    void Store(const char* app, const LONG v[5]) {
+        HINI hini = IniOpen(INI_FILE_NAME);
+        const char* keys[5] = {KEY_POS_STATE, KEY_POS_X, KEY_POS_Y, KEY_POS_CX, KEY_POS_CY};
+        for (int i = 0; i < 5; ++i) IniWrite(hini, app, keys[i], &v[i], sizeof v[i]);
+        IniClose(hini);
+    }
+    HAB hab_ = 0;
+    HMQ hmq_ = 0;
+    std::vector<HWND> frames_;
+};
+
+TEST_F(IniWindowTest, NormalMaximisedAndMinimisedPositions) {
+    struct {
+        ULONG how;  // 0, SWP_MAXIMIZE or SWP_MINIMIZE
+        LONG x, y;
+        LONG state;
+    } cases[] = {
+        {0, 10, 20, 0},
+        {SWP_MAXIMIZE, 10, 20, 0x800},
+        // partly off the left and bottom edges: the restore position is signed
+        {SWP_MINIMIZE, -40, -30, 0x400},
+    };
+    for (auto& c : cases) {
+        HWND frame = NewFrame();
+        WinSetWindowPos(frame, NULLHANDLE, c.x, c.y, 300, 200, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+        if (c.how) WinSetWindowPos(frame, NULLHANDLE, 0, 0, 0, 0, c.how);
+        ASSERT_EQ(IniSaveWindowPos(frame, INI_FILE_NAME, APP_POSITION), 1u);
+        LONG v[5];
+        Stored(APP_POSITION, v);
+        EXPECT_EQ(v[0], c.state);
+        EXPECT_EQ(v[1], c.x);
+        EXPECT_EQ(v[2], c.y);
+        EXPECT_EQ(v[3], 300);
+        EXPECT_EQ(v[4], 200);
+
+        // a new window comes back in the same state, and restoring it from
+        // there gives the saved position and size
+        HWND again = NewFrame();
+        ASSERT_EQ(IniRestoreWindowPos(again, INI_FILE_NAME, APP_POSITION, FALSE), 1u);
+        SWP swp{};
+        WinQueryWindowPos(again, &swp);
+        EXPECT_EQ(swp.fl & (SWP_MAXIMIZE | SWP_MINIMIZE), c.how) << c.state;
+        if (c.how) WinSetWindowPos(again, NULLHANDLE, 0, 0, 0, 0, SWP_RESTORE);
+        WinQueryWindowPos(again, &swp);
+        EXPECT_EQ(swp.x, c.x) << c.state;
+        EXPECT_EQ(swp.y, c.y) << c.state;
+        EXPECT_EQ(swp.cx, 300) << c.state;
+        EXPECT_EQ(swp.cy, 200) << c.state;
+        EXPECT_FALSE(WinQueryWindowULong(again, QWL_STYLE) & WS_VISIBLE);  // no show flag
+    }
+}
+
+TEST_F(IniWindowTest, AnyMissingValueLeavesTheWindowAlone) {
+    const LONG full[5] = {0, 15, 25, 320, 240};
+    const char* keys[5] = {KEY_POS_STATE, KEY_POS_X, KEY_POS_Y, KEY_POS_CX, KEY_POS_CY};
+    HWND frame = NewFrame();
+    WinSetWindowPos(frame, NULLHANDLE, 1, 2, 100, 50, SWP_MOVE | SWP_SIZE);
+    for (const char* gone : keys) {
+        Store(APP_SETTINGSPOS, full);
+        HINI hini = IniOpen(INI_FILE_NAME);
+        IniWrite(hini, APP_SETTINGSPOS, gone, nullptr, 0);
+        IniClose(hini);
+        EXPECT_EQ(IniRestoreWindowPos(frame, INI_FILE_NAME, APP_SETTINGSPOS, TRUE), 0u) << gone;
+        SWP swp{};
+        WinQueryWindowPos(frame, &swp);
+        EXPECT_EQ(swp.x, 1) << gone;
+        EXPECT_EQ(swp.cx, 100) << gone;
+        EXPECT_FALSE(WinQueryWindowULong(frame, QWL_STYLE) & WS_VISIBLE) << gone;
+    }
+    Store(APP_SETTINGSPOS, full);
+    EXPECT_EQ(IniRestoreWindowPos(frame, INI_FILE_NAME, APP_SETTINGSPOS, TRUE), 1u);
+    EXPECT_TRUE(WinQueryWindowULong(frame, QWL_STYLE) & WS_VISIBLE);  // the show flag
+}
+
+TEST_F(IniWindowTest, StoredStateAndRectangleCannotHideTheWindow) {
+    SWP desk{};
+    ASSERT_TRUE(WinQueryWindowPos(HWND_DESKTOP, &desk));
+    HWND frame = NewFrame();
+    // hide and z-order bits beside the maximise bit count as the normal state
+    const LONG hostile[5] = {0x800 | 0x10 | 0x4, 30, 40, 300, 200};
+    Store(APP_POSITION, hostile);
+    ASSERT_EQ(IniRestoreWindowPos(frame, INI_FILE_NAME, APP_POSITION, TRUE), 1u);
+    SWP swp{};
+    WinQueryWindowPos(frame, &swp);
+    EXPECT_EQ(swp.fl & SWP_MAXIMIZE, 0u);
+    EXPECT_TRUE(WinQueryWindowULong(frame, QWL_STYLE) & WS_VISIBLE);
+    EXPECT_EQ(swp.x, 30);
+
+    // a rectangle wholly off the desktop is centred on it instead
+    const LONG away[5] = {0, desk.cx + 500, -900, 300, 200};
+    Store(APP_POSITION, away);
+    ASSERT_EQ(IniRestoreWindowPos(frame, INI_FILE_NAME, APP_POSITION, FALSE), 1u);
+    WinQueryWindowPos(frame, &swp);
+    EXPECT_EQ(swp.x, (desk.cx - 300) / 2);
+    EXPECT_EQ(swp.y, (desk.cy - 200) / 2);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/textcache.h"
+#include "langlib_ids.h"
 #include "os2/dosmodule.h"
 #include "resources/program_resources.h"
 #include "resources/text_ids.h"
@@ -122,15 +123,35 @@ TEST_F(TextCacheTest, NoCache) {
 }
 
 TEST_F(TextCacheTest, ModuleWithoutResInitIsNotUsed) {
-    UseLocale("zz_ZZ.UTF-8", RW_NORES_MODULE_DIR);
+    UseLocale("yy_YY.UTF-8", TESTLANG_DIR);
     // the module is there and loads; it only lacks "resInit"
     HMODULE probe = 0;
-    ASSERT_EQ(DosLoadModule(nullptr, 0, "ZZ.DLL", &probe), 0u);
+    ASSERT_EQ(DosLoadModule(nullptr, 0, TestLangNoInitName, &probe), 0u);
     DosFreeModule(probe);
     cache_ = MsgTableCreate();
     ASSERT_NE(cache_, nullptr);
     EXPECT_EQ(cache_->module, 0u);
     EXPECT_STREQ(MsgTableGet(cache_, 301, FALSE), "Error CDU001: No CD disk in drive");
+    EXPECT_STREQ(MsgTableGet(cache_, 3003, TRUE), "~File");
+}
+
+TEST_F(TextCacheTest, LanguageLibraryServesEveryText) {
+    UseLocale("xx_XX.UTF-8", TESTLANG_DIR);
+    cache_ = MsgTableCreate();
+    ASSERT_NE(cache_, nullptr);
+    ASSERT_NE(cache_->module, 0u);
+    for (const StringTableEntry& e : TestLangStrings) {
+        const char* want = e.id == TestLangEmptyString ? "<null>" : e.text;
+        EXPECT_STREQ(MsgTableGet(cache_, e.id, TRUE), want) << e.id;
+    }
+    for (const MessageTableEntry& e : TestLangMessages) {
+        std::string want = e.text;
+        if (e.id == TestLangLongMessage) want.resize(255);  // a 300-character text is cut
+        EXPECT_EQ(std::string(MsgTableGet(cache_, e.id, FALSE)), want) << e.id;
+    }
+    // what the library lacks is missing, never taken from the program's tables
+    for (ULONG id : TestLangMissingStrings) EXPECT_STREQ(MsgTableGet(cache_, id, TRUE), "<null>") << id;
+    for (ULONG id : TestLangMissingMessages) EXPECT_STREQ(MsgTableGet(cache_, id, FALSE), "<null>") << id;
 }
 
 }  // namespace
