@@ -13,7 +13,7 @@ TextCache* TextCacheInstance = nullptr;
 namespace {
 
 // Locale item 103 names the language library.
-constexpr LocaleItem NLS_LANGUAGE_ITEM = static_cast<LocaleItem>(103);
+constexpr LocaleItem NLS_LANGUAGE_ITEM = LOCI_sLanguageCode;
 constexpr ULONG NLS_NAME_SIZE = 256;
 constexpr char NLS_LIBRARY_SUFFIX[] = ".DLL";
 
@@ -38,7 +38,9 @@ bool NlsQueryLanguageName(char* name) {
         ok = UniCreateUconvObject(emptyName, &conv) == ULS_SUCCESS;
         if (ok) {
             std::memset(name, 0, NLS_NAME_SIZE);
-            ok = UniStrFromUcs(conv, name, item, NLS_NAME_SIZE) == ULS_SUCCESS;
+            // a longer item is cut below anyway
+            int rc = UniStrFromUcs(conv, name, item, NLS_NAME_SIZE);
+            ok = rc == ULS_SUCCESS || rc == ULS_BUFFERFULL;
             UniFreeUconvObject(conv);
         }
         UniFreeMem(item);
