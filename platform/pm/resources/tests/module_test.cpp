@@ -43,11 +43,15 @@ class Modules : public ::testing::Test {
     HMODULE hmod_ = NULLHANDLE;
 };
 
+bool ExportsResInit(HMODULE hmod) {
+    PFN resInit = nullptr;
+    return DosQueryProcAddr(hmod, 0, "resInit", &resInit) == NO_ERROR && resInit != nullptr;
+}
+
 TEST_F(Modules, LanguageLibraryTextsComeFromItsOwnTables) {
     const HMODULE hmod = Load(TESTLANG_DIR, TestLangLibraryName);
     ASSERT_NE(hmod, NULLHANDLE);
-    PFN resInit = nullptr;
-    EXPECT_EQ(DosQueryProcAddr(hmod, 0, "resInit", &resInit), NO_ERROR);
+    EXPECT_TRUE(ExportsResInit(hmod));
 
     char buffer[256];
     for (const StringTableEntry& entry : TestLangStrings) {
@@ -83,8 +87,7 @@ TEST_F(Modules, LongLibraryTextIsCutToTheBuffer) {
 TEST_F(Modules, LibraryWithoutResInitStillCarriesItsTables) {
     const HMODULE hmod = Load(TESTLANG_DIR, TestLangNoInitName);
     ASSERT_NE(hmod, NULLHANDLE);
-    PFN resInit = nullptr;
-    EXPECT_NE(DosQueryProcAddr(hmod, 0, "resInit", &resInit), NO_ERROR);
+    EXPECT_FALSE(ExportsResInit(hmod));
     char buffer[64];
     EXPECT_EQ(WinLoadString(0, hmod, 3003, sizeof buffer, buffer), 8);
     EXPECT_STREQ(buffer, "XX ~File");
