@@ -1,5 +1,7 @@
 #include "common/envfuncs.h"
 
+#include <initializer_list>
+
 #include "common/settings_keys.h"
 #include "os2/dosproc.h"
 #include "os2/runtime.h"
