@@ -6,6 +6,13 @@
 #include "os2/prf.h"
 #include "os2/pmwin.h"
 
+namespace {
+
+// The five values of a window position, in the order they are written and read.
+const char* const INI_POS_KEYS[5] = {KEY_POS_STATE, KEY_POS_X, KEY_POS_Y, KEY_POS_CX, KEY_POS_CY};
+
+}  // namespace
+
 HINI IniOpen(const char* fileName) {
     return PrfOpenProfile(WinQueryAnchorBlock(HWND_DESKTOP), fileName);
 }
@@ -86,8 +93,7 @@ ULONG IniSaveWindowPos(HWND hwnd, const char* fileName, const char* app) {
         pos[3] = swp.cx;
         pos[4] = swp.cy;
     }
-    const char* keys[5] = {KEY_POS_STATE, KEY_POS_X, KEY_POS_Y, KEY_POS_CX, KEY_POS_CY};
-    for (int i = 0; i < 5; ++i) IniWrite(hini, app, keys[i], &pos[i], sizeof pos[i]);
+    for (int i = 0; i < 5; ++i) IniWrite(hini, app, INI_POS_KEYS[i], &pos[i], sizeof pos[i]);
     IniClose(hini);
     return 1;
 }
@@ -113,10 +119,9 @@ ULONG IniRestoreWindowPos(HWND hwnd, const char* fileName, const char* app, BOOL
     if (show) flags |= SWP_SHOW;
     HINI hini = IniOpen(fileName);
     if (hini == 0) return 0;
-    const char* keys[5] = {KEY_POS_STATE, KEY_POS_X, KEY_POS_Y, KEY_POS_CX, KEY_POS_CY};
     LONG pos[5] = {};
     int got = 0;
-    while (got < 5 && IniRead(hini, app, keys[got], &pos[got], sizeof pos[got], FALSE) != 0) ++got;
+    while (got < 5 && IniRead(hini, app, INI_POS_KEYS[got], &pos[got], sizeof pos[got], FALSE) != 0) ++got;
     ULONG result = 0;
     if (got == 5) {
         // Only the two states the program writes reach the flags; any other
