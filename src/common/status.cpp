@@ -53,9 +53,13 @@ void StatusFillParams(WNDPARAMS* params, char* text) {
     params->pszText = text;
 }
 
+MRESULT StatusCallOldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    return StatusOldProc ? StatusOldProc(hwnd, msg, mp1, mp2) : WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
 MRESULT StatusLineProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_SETWINDOWPARAMS) {
-        MRESULT result = StatusOldProc(hwnd, msg, mp1, mp2);
+        MRESULT result = StatusCallOldProc(hwnd, msg, mp1, mp2);
         if (StatusReportBlock* block = StatusAsReportBlock(mp1)) StatusFreeBlock(block);
         return result;
     }
@@ -68,7 +72,7 @@ MRESULT StatusLineProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         if (hwnd == StatusLineWindow) StatusLineWindow = 0;
     }
-    return StatusOldProc(hwnd, msg, mp1, mp2);
+    return StatusCallOldProc(hwnd, msg, mp1, mp2);
 }
 
 void StatusFormat(char* dest, const char* format, va_list args) {
