@@ -1,0 +1,126 @@
+// Helpers of the driver's tests: a private directory per test under the
+// build tree, disc images made with the image writer, and the device
+// requests sent the way the program sends them (DosOpen, DosDevIOCtl).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cdrom/cdrom_control.h"
+#include "cdrom/packets.h"
+#include "disc_writer.h"
+#include "os2/dosdev.h"
+#include "os2/dosfile.h"
+
+namespace cdtest {
+
+namespace fs = std::filesystem;
+using namespace os2::cdrom;
+using os2::cdrom::image::DiscSpec;
+using os2::cdrom::image::SourceKind;
+using os2::cdrom::image::TrackSpec;
+
+inline fs::path TestDir() {
+    const char* build = std::getenv("RIPWELL_BUILD_DIR");
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    fs::path dir = fs::path(build ? build : ".") / "test-tmp" / "cdrom" /
+                   (std::string(info->test_suite_name()) + "." + info->name() + "." + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+inline TrackSpec Pattern(uint32_t frames, uint32_t pregap = 0) {
+    TrackSpec t;
+    t.kind = SourceKind::Pattern;
+    t.frames = frames;
+    t.pregapFrames = pregap;
+    return t;
+}
+inline TrackSpec Data(uint32_t frames) {
+    TrackSpec t;
+    t.kind = SourceKind::Data;
+    t.frames = frames;
+    return t;
+}
+
+inline std::string MakeDisc(const fs::path& dir, const DiscSpec& spec, const std::string& name = "disc.cue") {
+    std::string cue = (dir / name).string();
+    std::string err;
+    EXPECT_TRUE(os2::cdrom::image::WriteDisc(cue, spec, &err)) << err;
+    return cue;
+}
+
+// Drives configured for one test and dropped after it.
+struct DriveScope {
+    explicit DriveScope(const std::string& spec) { EXPECT_EQ(ConfigureDrives(spec), ""); }
+    ~DriveScope() {
+        ConfigureDrives("none");
+        SetDeviceManagerAbsent(false);
+        SetTestcfgAbsent(false);
+        SetReportedDriveCount(std::nullopt);
+    }
+};
+
+constexpr ULONG kDriveOpenMode = 0xE040;
+
+inline APIRET OpenDevice(const char* name, HFILE* h, ULONG mode = kDriveOpenMode) {
+    ULONG action = 0;
+    return DosOpen(name, h, &action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS, mode, nullptr);
+}
+
+inline APIRET Ioctl(HFILE h, ULONG cat, ULONG fn, void* parm, ULONG parmLen, void* data, ULONG dataLen) {
+    ULONG pl = parmLen, dl = dataLen;
+    return DosDevIOCtl(h, cat, fn, parm, parmLen, &pl, data, dataLen, &dl);
+}
+
+// An open drive, closed at the end of the scope.
+struct OpenDrive {
+    HFILE h = 0;
+    APIRET rc;
+    explicit OpenDrive(const char* name = "E:") : rc(OpenDevice(name, &h)) {}
+    ~OpenDrive() {
+        if (rc == NO_ERROR) DosClose(h);
+    }
+    APIRET Status(uint32_t* st) {
+        SigParm p{{'C', 'D', '0', '1'}};
+        return Ioctl(h, kCatCdrom, kCdDeviceStatus, &p, sizeof p, st, sizeof *st);
+    }
+    APIRET ReadHsg(uint32_t sector, uint16_t count, std::vector<uint8_t>* out) {
+        ReadLongParm p{{'C', 'D', '0', '1'}, kAddrHsg, count, sector, 0, 0, 0};
+        out->assign(size_t(count) * kRawSectorBytes, 0xEE);
+        return Ioctl(h, kCatCdrom, kCdReadLong, &p, sizeof p, out->data(), static_cast<ULONG>(out->size()));
+    }
+    APIRET DoorLock(uint8_t lock) {
+        DoorLockParm p{{'C', 'D', '0', '1'}, lock};
+        return Ioctl(h, kCatCdrom, kCdDoorLock, &p, sizeof p, nullptr, 0);
+    }
+    APIRET TrackInfo(uint8_t track, TrackInfoData* out) {
+        TrackInfoParm p{{'C', 'D', '0', '1'}, track};
+        return Ioctl(h, kCatAudio, kAudioTrackInfo, &p, sizeof p, out, sizeof *out);
+    }
+    APIRET DiscInfo(DiscInfoData* out) {
+        SigParm p{{'C', 'D', '0', '1'}};
+        return Ioctl(h, kCatAudio, kAudioDiscInfo, &p, sizeof p, out, sizeof *out);
+    }
+};
+
+inline APIRET UnitRequest(ULONG fn, uint8_t command, char letter, void* data = nullptr, ULONG dataLen = 0) {
+    UnitParm p{command, static_cast<uint8_t>(letter - 'A')};
+    return Ioctl(HFILE_BY_UNIT, kCatDisk, fn, &p, sizeof p, data, dataLen);
+}
+
+inline std::vector<uint8_t> PatternBytes(uint32_t track, uint32_t absFrame, uint32_t count) {
+    std::vector<uint8_t> v(size_t(count) * kRawSectorBytes);
+    for (uint32_t i = 0; i < count; ++i)
+        os2::cdrom::image::PatternFrame(track, absFrame + i, v.data() + size_t(i) * kRawSectorBytes);
+    return v;
+}
+
+}  // namespace cdtest
