@@ -1,0 +1,114 @@
+// Cue sheets: what a drive makes of good ones, and the file:line of the
+// fault in bad ones.
+#include <fstream>
+
+#include "cdrom/cue.h"
+#include "cdrom_test_util.h"
+
+using namespace cdtest;
+
+namespace {
+
+void WriteFrames(const fs::path& p, uint32_t frames, uint32_t extraBytes = 0) {
+    std::vector<char> bytes(size_t(frames) * kRawSectorBytes + extraBytes, 1);
+    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool Parse(const fs::path& dir, const std::string& text, DiscImage* img, std::string* err) {
+    return ParseCueText(text, "x.cue", dir.string(), img, err);
+}
+
+TEST(CueSheet, SeveralFilesIndexZeroPregapAndIgnoredLines) {
+    auto dir = TestDir();
+    WriteFrames(dir / "a b.bin", 100);
+    WriteFrames(dir / "c.bin", 40, 1000);  // a short last frame counts as a frame
+    const std::string sheet =
+        "REM GENRE x\r\n"
+        "PERFORMER \"Someone\"\r\n"
+        "TITLE \"Disc\"\r\n"
+        "file \"a b.bin\" binary\r\n"
+        "  track 01 audio\r\n"
+        "    FLAGS DCP\r\n"
+        "    INDEX 01 00:00:00\r\n"
+        "  TRACK 02 AUDIO\r\n"
+        "    TITLE \"two\"\r\n"
+        "    INDEX 00 00:01:00\r\n"      // a pregap inside a.bin
+        "FILE \"c.bin\" BINARY\r\n"
+        "    INDEX 01 00:00:00\r\n"      // track 2 starts in c.bin
+        "  TRACK 03 MODE1/2352\r\n"
+        "    PREGAP 00:00:10\r\n"
+        "    INDEX 01 00:00:20\r\n";
+    DiscImage img;
+    std::string err;
+    ASSERT_TRUE(Parse(dir, sheet, &img, &err)) << err;
+    ASSERT_EQ(img.toc.lastTrack, 3);
+    EXPECT_EQ(img.toc.tracks[0].startFrame, 150u);
+    EXPECT_EQ(img.toc.tracks[1].startFrame, 250u);
+    EXPECT_EQ(img.toc.tracks[2].startFrame, 280u);  // 250 + 20 frames of c.bin + 10 of PREGAP
+    EXPECT_EQ(img.toc.tracks[2].control, 0x40);
+    EXPECT_EQ(img.toc.tracks[0].control, 0x00);
+    EXPECT_EQ(img.toc.leadOutFrame, 280u + 21);
+    ASSERT_EQ(img.segments.size(), 4u);
+    EXPECT_EQ(img.segments[2].fileIndex, -1);  // the PREGAP
+    EXPECT_EQ(img.segments[2].frames, 10u);
+}
+
+TEST(CueSheet, BadSheetsNameFileAndLine) {
+    auto dir = TestDir();
+    WriteFrames(dir / "a.bin", 100);
+    {
+        std::ofstream(dir / "odd.wav") << "RIFF\x04\0\0\0WAVEfmt junk";
+    }
+    const std::string head = "FILE \"a.bin\" BINARY\n";
+    struct Case {
+        std::string text;
+        std::string expect;
+    } cases[] = {
+        {"", "x.cue:0: no TRACK"},
+        {"TRACK 01 AUDIO\n", "x.cue:1: TRACK before FILE"},
+        {head + "  TRACK 01 AUDIO\n  INDEX 01 00:00:00\n  TRACK 03 AUDIO\n", "x.cue:4: track numbers"},
+        {head + "  TRACK 01 AUDIO\n  TRACK 02 AUDIO\n  INDEX 01 00:01:00\n", "x.cue:2: track has no INDEX 01"},
+        {head + "  TRACK 01 AUDIO\n", "x.cue:2: track has no INDEX 01"},
+        {head + "  TRACK 01 AUDIO\n  INDEX 01 00:60:00\n", "x.cue:3: bad time"},
+        {head + "  TRACK 01 AUDIO\n  INDEX 01 00:00:75\n", "x.cue:3: bad time"},
+        {head + "  TRACK 01 AUDIO\n  INDEX 01 00:02:00\n", "x.cue:3: index lies beyond"},
+        {head + "  TRACK 01 AUDIO\n  INDEX 01 00:00:50\n  TRACK 02 AUDIO\n  INDEX 01 00:00:40\n",
+         "x.cue:5: INDEX 01 not after"},
+        {head + "  TRACK 01 MODE1/2048\n", "x.cue:2: unsupported track type"},
+        {head + "  TRACK 01 AUDIO\n  INDEX 01 00:00:00\n  POSTGAP 00:02:00\n", "x.cue:4: unsupported command"},
+        {"FILE \"missing.bin\" BINARY\n", "x.cue:1: missing.bin: cannot open"},
+        {"FILE \"a.bin\" MP3\n", "x.cue:1: unsupported file type"},
+        {"FILE \"a.bin BINARY\n", "x.cue:1: unclosed quote"},
+        {"FILE \"odd.wav\" WAVE\n", "x.cue:1: odd.wav:"},
+        {head + "  TRACK 01 AUDIO\n  INDEX 01 00:00:00\n  PREGAP 00:00:02\n", "x.cue:4: PREGAP after INDEX 01"},
+        {head + "INDEX 01 00:00:00\n", "x.cue:2: INDEX before TRACK"},
+    };
+    for (const Case& c : cases) {
+        DiscImage img;
+        std::string err;
+        EXPECT_FALSE(Parse(dir, c.text, &img, &err)) << c.text;
+        EXPECT_EQ(err.rfind(c.expect, 0), 0u) << "sheet:\n" << c.text << "error: " << err;
+    }
+}
+
+TEST(CueSheet, WaveFormatsOtherThanCdAudioAreRefused) {
+    auto dir = TestDir();
+    // sox writes real WAV files of other formats.
+    const std::pair<const char*, const char*> formats[] = {
+        {"-r 48000 -c 2 -b 16", "48k.wav"}, {"-r 44100 -c 1 -b 16", "mono.wav"}, {"-r 44100 -c 2 -b 24", "24.wav"}};
+    for (auto [args, name] : formats) {
+        std::string cmd = std::string("sox -n ") + args + " " + (dir / name).string() + " trim 0 0.1 2>/dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        uint64_t off, bytes;
+        std::string why;
+        EXPECT_FALSE(ProbeWave((dir / name).string(), &off, &bytes, &why)) << name;
+        EXPECT_EQ(why, "only 44100 Hz 16-bit stereo PCM is supported") << name;
+    }
+    ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 " + (dir / "ok.wav").string() + " trim 0 0.1").c_str()), 0);
+    uint64_t off = 0, bytes = 0;
+    std::string why;
+    ASSERT_TRUE(ProbeWave((dir / "ok.wav").string(), &off, &bytes, &why)) << why;
+    EXPECT_EQ(bytes, 4410u * 4);
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+// The linux backend's translation of the driver's requests into CD-ROM
+// ioctls, against a fake drive behind the system-call table.
+#include <linux/cdrom.h>
+
+#include <cerrno>
+#include <map>
+
+#include "cdrom/drive.h"
+#include "cdrom/linux_backend.h"
+#include "cdrom_test_util.h"
+
+using namespace cdtest;
+
+namespace {
+
+// A drive with two audio tracks (LBA 0 and 1000) and a data track (LBA
+// 1500), lead-out at LBA 2000. Audio frame f holds the pattern of track 9
+// at absolute frame f + 150.
+struct FakeDrive {
+    int status = CDS_DISC_OK;
+    int lockArg = -1;
+    int audioStatus = CDROM_AUDIO_NO_STATUS;
+    int subchannelLba = 0;
+    int readErrno = 0;
+    int ejectErrno = 0;
+    std::vector<int> readSizes;
+    std::vector<int> readLbas;
+    std::vector<unsigned long> calls;
+    cdrom_msf played{};
+    std::map<std::string, std::string> sysfs;
+    int opens = 0;
+
+    LinuxSyscalls Syscalls() {
+        LinuxSyscalls s;
+        s.open = [this](const std::string& path, int) { return path == "/dev/sr1" ? (++opens, 7) : -ENOENT; };
+        s.close = [](int) { return 0; };
+        s.ioctl = [this](int fd, unsigned long req, void* arg) { return Ioctl(fd, req, arg); };
+        s.readText = [this](const std::string& path) -> std::optional<std::string> {
+            auto it = sysfs.find(path);
+            if (it == sysfs.end()) return std::nullopt;
+            return it->second;
+        };
+        return s;
+    }
+
+    int Ioctl(int fd, unsigned long req, void* arg) {
+        EXPECT_EQ(fd, 7);
+        calls.push_back(req);
+        switch (req) {
+        case CDROM_DRIVE_STATUS: return status;
+        case CDROMREADTOCHDR: {
+            auto* h = static_cast<cdrom_tochdr*>(arg);
+            h->cdth_trk0 = 1;
+            h->cdth_trk1 = 3;
+            return 0;
+        }
+        case CDROMREADTOCENTRY: {
+            auto* e = static_cast<cdrom_tocentry*>(arg);
+            EXPECT_EQ(e->cdte_format, CDROM_LBA);
+            const std::map<int, std::pair<int, int>> toc = {
+                {1, {0, 0}}, {2, {1000, 0}}, {3, {1500, CDROM_DATA_TRACK}}, {CDROM_LEADOUT, {2000, 0}}};
+            auto it = toc.find(e->cdte_track);
+            if (it == toc.end()) return -EIO;
+            e->cdte_addr.lba = it->second.first;
+            e->cdte_ctrl = static_cast<uint8_t>(it->second.second);
+            return 0;
+        }
+        case CDROMREADAUDIO: {
+            auto* ra = static_cast<cdrom_read_audio*>(arg);
+            EXPECT_EQ(ra->addr_format, CDROM_LBA);
+            readSizes.push_back(ra->nframes);
+            readLbas.push_back(ra->addr.lba);
+            if (readErrno) return -readErrno;
+            if (ra->nframes > 75) return -EINVAL;  // what the kernel allows at once
+            for (int i = 0; i < ra->nframes; ++i)
+                image::PatternFrame(9, static_cast<uint32_t>(ra->addr.lba + i + 150), ra->buf + i * 2352);
+            return 0;
+        }
+        case CDROM_LOCKDOOR: lockArg = static_cast<int>(reinterpret_cast<uintptr_t>(arg)); return 0;
+        case CDROMEJECT: return ejectErrno ? -ejectErrno : (status = CDS_TRAY_OPEN, 0);
+        case CDROMCLOSETRAY: status = CDS_DISC_OK; return 0;
+        case CDROMPLAYMSF:
+            played = *static_cast<cdrom_msf*>(arg);
+            audioStatus = CDROM_AUDIO_PLAY;
+            return 0;
+        case CDROMSTOP: audioStatus = CDROM_AUDIO_COMPLETED; return 0;
+        case CDROMSEEK: return 0;
+        case CDROMSUBCHNL: {
+            auto* sc = static_cast<cdrom_subchnl*>(arg);
+            EXPECT_EQ(sc->cdsc_format, CDROM_LBA);
+            sc->cdsc_audiostatus = static_cast<uint8_t>(audioStatus);
+            sc->cdsc_absaddr.lba = subchannelLba;
+            return 0;
+        }
+        default: return -ENOTTY;
+        }
+    }
+};
+
+struct LinuxDrive {
+    FakeDrive fake;
+    Drive drive{'E', MakeLinuxBackend("/dev/sr1", fake.Syscalls()), DriveOptions{}};
+
+    APIRET Request(ULONG cat, ULONG fn, void* parm, ULONG parmLen, void* data, ULONG dataLen) {
+        ULONG pl = parmLen, dl = dataLen;
+        return drive.HandleRequest(this, cat, fn, parm, parmLen, &pl, data, dataLen, &dl);
+    }
+    APIRET Status(uint32_t* st) {
+        SigParm p{{'C', 'D', '0', '1'}};
+        return Request(kCatCdrom, kCdDeviceStatus, &p, sizeof p, st, 4);
+    }
+};
+
+TEST(LinuxBackend, TocFromTheTocIoctls) {
+    LinuxDrive d;
+    SigParm sig{{'C', 'D', '0', '1'}};
+    DiscInfoData di{};
+    ASSERT_EQ(d.Request(kCatAudio, kAudioDiscInfo, &sig, sizeof sig, &di, sizeof di), 0u);
+    EXPECT_EQ(di.lowestTrack, 1);
+    EXPECT_EQ(di.highestTrack, 3);
+    EXPECT_EQ(AbsFrame(di.leadOut), 2150u);
+    const std::pair<uint32_t, uint8_t> expect[] = {{150, 0x00}, {1150, 0x00}, {1650, 0x40}};
+    for (uint8_t t = 1; t <= 3; ++t) {
+        TrackInfoParm p{{'C', 'D', '0', '1'}, t};
+        TrackInfoData ti{};
+        ASSERT_EQ(d.Request(kCatAudio, kAudioTrackInfo, &p, sizeof p, &ti, sizeof ti), 0u);
+        EXPECT_EQ(AbsFrame(ti.start), expect[t - 1].first) << int(t);
+        EXPECT_EQ(ti.control, expect[t - 1].second) << int(t);
+    }
+}
+
+TEST(LinuxBackend, ReadLongGoesOutInPiecesOfAtMost75Frames) {
+    LinuxDrive d;
+    std::vector<uint8_t> buf(200 * kRawSectorBytes);
+    ASSERT_EQ(d.drive.ReadSectors(150 + 10, 200, buf), 0u);
+    EXPECT_EQ(d.fake.readSizes, (std::vector<int>{75, 75, 50}));
+    EXPECT_EQ(d.fake.readLbas, (std::vector<int>{10, 85, 160}));
+    EXPECT_EQ(buf, PatternBytes(9, 160, 200));
+
+    ReadLongParm p{{'C', 'D', '0', '1'}, kAddrHsg, 27, 500, 0, 0, 0};
+    std::vector<uint8_t> rl(27 * kRawSectorBytes);
+    ASSERT_EQ(d.Request(kCatCdrom, kCdReadLong, &p, sizeof p, rl.data(), static_cast<ULONG>(rl.size())), 0u);
+    EXPECT_EQ(d.fake.readLbas.back(), 500);
+    EXPECT_EQ(rl, PatternBytes(9, 650, 27));
+}
+
+TEST(LinuxBackend, ErrnoBecomesTheDriversAnswer) {
+    const std::pair<int, APIRET> cases[] = {
+        {EIO, kRcSectorNotFound}, {ENOMEDIUM, kRcNotReady}, {EBUSY, kRcInUse}, {EINVAL, kRcBadParameter},
+        {ENOTTY, kRcUnknownCommand}};
+    for (auto [err, expect] : cases) {
+        LinuxDrive d;
+        d.fake.readErrno = err;
+        std::vector<uint8_t> buf(kRawSectorBytes);
+        EXPECT_EQ(d.drive.ReadSectors(150, 1, buf), expect) << err;
+    }
+}
+
+TEST(LinuxBackend, StatusLockEjectPlayAndPosition) {
+    LinuxDrive d;
+    uint32_t st = 0;
+    ASSERT_EQ(d.Status(&st), 0u);
+    EXPECT_TRUE(st & kStDoorUnlocked);
+    EXPECT_TRUE(st & kStCdda);
+    EXPECT_FALSE(st & (kStNoDisc | kStDoorOpen | kStPlaying));
+
+    DoorLockParm lock{{'C', 'D', '0', '1'}, 1};
+    ASSERT_EQ(d.Request(kCatCdrom, kCdDoorLock, &lock, sizeof lock, nullptr, 0), 0u);
+    EXPECT_EQ(d.fake.lockArg, 1);
+    ASSERT_EQ(d.Status(&st), 0u);
+    EXPECT_FALSE(st & kStDoorUnlocked);
+    // The kernel refuses to eject a locked drive.
+    d.fake.ejectErrno = EBUSY;
+    UnitParm eject{2, 4};
+    ULONG pl = 2, dl = 0;
+    EXPECT_EQ(d.drive.UnitRequest(kDiskEjectLoad, &eject, 2, &pl, nullptr, 0, &dl), kRcDriveLocked);
+    lock.lock = 0;
+    ASSERT_EQ(d.Request(kCatCdrom, kCdDoorLock, &lock, sizeof lock, nullptr, 0), 0u);
+    EXPECT_EQ(d.fake.lockArg, 0);
+    d.fake.ejectErrno = 0;
+    EXPECT_EQ(d.drive.UnitRequest(kDiskEjectLoad, &eject, 2, &pl, nullptr, 0, &dl), 0u);
+    ASSERT_EQ(d.Status(&st), 0u);
+    EXPECT_TRUE(st & kStDoorOpen);
+    EXPECT_TRUE(st & kStNoDisc);
+    EXPECT_EQ(d.drive.Open(), kRcDriveNotReady);
+    UnitParm load{3, 4};
+    EXPECT_EQ(d.drive.UnitRequest(kDiskEjectLoad, &load, 2, &pl, nullptr, 0, &dl), 0u);
+    EXPECT_EQ(d.drive.Open(), kRcOk);
+    d.fake.status = CDS_NO_DISC;
+    ASSERT_EQ(d.Status(&st), 0u);
+    EXPECT_TRUE(st & kStNoDisc);
+    EXPECT_FALSE(st & kStDoorOpen);
+    d.fake.status = CDS_DISC_OK;
+
+    PlayParm play{{'C', 'D', '0', '1'}, kAddrRedBook, 0, 0};
+    RedBookAddr from = ToRedBook(1150), to = ToRedBook(1650);
+    std::memcpy(&play.start, &from, 4);
+    std::memcpy(&play.end, &to, 4);
+    ASSERT_EQ(d.Request(kCatAudio, kAudioPlay, &play, sizeof play, nullptr, 0), 0u);
+    EXPECT_EQ(d.fake.played.cdmsf_min0, 0);
+    EXPECT_EQ(d.fake.played.cdmsf_sec0, 15);
+    EXPECT_EQ(d.fake.played.cdmsf_frame0, 25);
+    EXPECT_EQ(d.fake.played.cdmsf_sec1, 22);
+    EXPECT_EQ(d.fake.played.cdmsf_frame1, 0);
+    ASSERT_EQ(d.Status(&st), 0u);
+    EXPECT_TRUE(st & kStPlaying);
+    d.fake.subchannelLba = 1200;
+    uint8_t hl[7] = {'C', 'D', '0', '1', kAddrRedBook, 0, 0};
+    RedBookAddr at{};
+    ASSERT_EQ(d.Request(kCatCdrom, kCdHeadLocation, hl, sizeof hl, &at, sizeof at), 0u);
+    EXPECT_EQ(AbsFrame(at), 1350u);
+    SigParm stop{{'C', 'D', '0', '1'}};
+    ASSERT_EQ(d.Request(kCatAudio, kAudioStop, &stop, sizeof stop, nullptr, 0), 0u);
+    ASSERT_EQ(d.Status(&st), 0u);
+    EXPECT_FALSE(st & kStPlaying);
+    EXPECT_EQ(d.fake.opens, 1);  // one descriptor for the drive's life
+}
+
+TEST(LinuxBackend, InquiryFromSysfs) {
+    LinuxDrive d;
+    d.fake.sysfs["/sys/block/sr1/device/vendor"] = "HL-DT-ST\n";
+    d.fake.sysfs["/sys/block/sr1/device/model"] = "DVDRAM GH24NSD1 \n";
+    d.fake.sysfs["/sys/block/sr1/device/rev"] = "LG00\n";
+    InquiryText t = d.drive.Inquiry();
+    EXPECT_EQ(t.vendor, "HL-DT-ST");
+    EXPECT_EQ(t.product, "DVDRAM GH24NSD1");
+    EXPECT_EQ(t.revision, "LG00");
+    LinuxDrive none;
+    EXPECT_EQ(none.drive.Inquiry().vendor, "");
+}
+
+TEST(LinuxBackend, MissingDeviceIsNotReady) {
+    FakeDrive fake;
+    Drive drive('E', MakeLinuxBackend("/dev/sr9", fake.Syscalls()), DriveOptions{});
+    EXPECT_EQ(drive.Open(), kRcDriveNotReady);
+    std::vector<uint8_t> buf(kRawSectorBytes);
+    EXPECT_EQ(drive.ReadSectors(150, 1, buf), kRcNotReady);
+}
+
+}  // namespace
