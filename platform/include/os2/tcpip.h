@@ -140,7 +140,7 @@ constexpr uint32_t ntohl(uint32_t v) { return htonl(v); }
 
 // A blocking stream socket: domain AF_INET, type SOCK_STREAM, protocol 0
 // or IPPROTO_TCP. Returns the handle, or -1 (SOCEAFNOSUPPORT,
-// SOCESOCKTNOSUPPORT, SOCEPROTONOSUPPORT, SOCEMFILE when 1023 sockets are
+// SOCESOCKTNOSUPPORT, SOCEPROTONOSUPPORT, SOCEMFILE when 1024 sockets are
 // open, or the host's error).
 int socket(int domain, int type, int protocol);
 
