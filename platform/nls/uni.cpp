@@ -64,9 +64,7 @@ int UniCreateLocaleObject(int locale_spec_type, const void* locale_spec, LocaleO
         case UNI_MBS_STRING_POINTER:
             if (locale_spec != nullptr) name = static_cast<const char*>(locale_spec);
             break;
-        case UNI_TOKEN_POINTER:
-            return ULS_UNSUPPORTED;
-        default:
+        default:  // UNI_TOKEN_POINTER too: no token names a locale on this system
             return ULS_INVALID;
     }
 
@@ -118,7 +116,7 @@ int UniCreateUconvObject(const UniChar* code_page_name, UconvObject* uconv_objec
     *uconv_object = nullptr;
     std::string name;
     if (!NarrowName(code_page_name, name)) return ULS_INVALID;
-    if (!name.empty() && name != "IBM-819") return ULS_UNSUPPORTED;
+    if (!name.empty() && name != "IBM-819") return ULS_INVALID;
     try {
         auto object = std::make_shared<UniUconvObjectRec>();
         *uconv_object = object.get();

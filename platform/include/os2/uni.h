@@ -22,17 +22,15 @@ using UconvObject = UniUconvObjectRec*;
 // Return codes.
 enum : int {
     ULS_SUCCESS = 0,
-    ULS_OTHER = 1,         // the system could not give the locale's data
     ULS_NOMEMORY = 13,
-    ULS_INVALID = 14,      // an argument or a name that is not valid, an unknown item
+    ULS_INVALID = 14,      // a bad argument, an unknown locale, code page or item
     ULS_BADOBJECT = 15,    // not a live object of the right kind
     ULS_BUFFERFULL = 18,   // the result was cut to fit the buffer
-    ULS_UNSUPPORTED = 20,  // a name that is valid but that this system does not carry
 };
 
 // How UniCreateLocaleObject's locale_spec is given.
 enum : int {
-    UNI_TOKEN_POINTER = 1,       // a locale token: this system has none (ULS_UNSUPPORTED)
+    UNI_TOKEN_POINTER = 1,       // a locale token: no token names a locale here (ULS_INVALID)
     UNI_MBS_STRING_POINTER = 2,  // a name as an 8-bit text
     UNI_UCS_STRING_POINTER = 3,  // a name as a UCS-2 text
 };
@@ -56,7 +54,7 @@ int UniQueryLocaleItem(LocaleObject locale_object, LocaleItem item, UniChar** it
 int UniFreeMem(void* memory);
 
 // An empty (or null) name is the process code page; "IBM-819" names it too.
-// Other code pages are ULS_UNSUPPORTED.
+// The system carries no other code page: any other name is ULS_INVALID.
 int UniCreateUconvObject(const UniChar* code_page_name, UconvObject* uconv_object);
 int UniFreeUconvObject(UconvObject uconv_object);
 // Converts the NUL-terminated UCS-2 text to the object's code page: a

@@ -106,7 +106,7 @@ TEST(UniLocale, NamedLocales) {
         }
     }
     LocaleObject locale = nullptr;
-    EXPECT_EQ(UniCreateLocaleObject(UNI_TOKEN_POINTER, nullptr, &locale), ULS_UNSUPPORTED);
+    EXPECT_EQ(UniCreateLocaleObject(UNI_TOKEN_POINTER, nullptr, &locale), ULS_INVALID);
     EXPECT_EQ(UniCreateLocaleObject(99, "de", &locale), ULS_INVALID);
 }
 
@@ -129,7 +129,7 @@ TEST(UniLocale, UnknownItemsAndDeadObjectsAreRefused) {
     EXPECT_EQ(UniQueryLocaleItem(nullptr, 103, &item), ULS_BADOBJECT);
 
     UconvObject conv = nullptr;
-    EXPECT_EQ(UniCreateUconvObject(u"IBM-850", &conv), ULS_UNSUPPORTED);
+    EXPECT_EQ(UniCreateUconvObject(u"IBM-850", &conv), ULS_INVALID);
     ASSERT_EQ(UniCreateUconvObject(u"IBM-819", &conv), ULS_SUCCESS);
     EXPECT_EQ(UniFreeUconvObject(conv), ULS_SUCCESS);
     char out[8];
