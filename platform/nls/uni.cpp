@@ -50,6 +50,25 @@ bool NarrowName(const UniChar* name, std::string& out) {
     return true;
 }
 
+// Registers a new object and gives the caller its handle: the object's
+// address, or what handleOf names inside it (a text's first character).
+template <class T, class Handle, class HandleOf>
+int Publish(LiveObjects<T>& registry, T value, Handle* handle, HandleOf handleOf) {
+    try {
+        auto object = std::make_shared<T>(std::move(value));
+        *handle = handleOf(*object);
+        registry.Add(std::move(object), *handle);
+    } catch (const std::bad_alloc&) {
+        return ULS_NOMEMORY;
+    }
+    return ULS_SUCCESS;
+}
+
+template <class T>
+T* AddressOf(T& object) {
+    return &object;
+}
+
 }  // namespace
 
 int UniCreateLocaleObject(int locale_spec_type, const void* locale_spec, LocaleObject* locale_object) {
@@ -76,14 +95,8 @@ int UniCreateLocaleObject(int locale_spec_type, const void* locale_spec, LocaleO
         if (!named) return ULS_INVALID;
         language = *named;
     }
-    try {
-        auto object = std::make_shared<UniLocaleObjectRec>(UniLocaleObjectRec{std::move(language)});
-        *locale_object = object.get();
-        Locales().Add(std::move(object), *locale_object);
-    } catch (const std::bad_alloc&) {
-        return ULS_NOMEMORY;
-    }
-    return ULS_SUCCESS;
+    return Publish(Locales(), UniLocaleObjectRec{std::move(language)}, locale_object,
+                   AddressOf<UniLocaleObjectRec>);
 }
 
 int UniFreeLocaleObject(LocaleObject locale_object) {
@@ -96,14 +109,8 @@ int UniQueryLocaleItem(LocaleObject locale_object, LocaleItem item, UniChar** it
     auto locale = Locales().Find(locale_object);
     if (!locale) return ULS_BADOBJECT;
     if (item != LOCI_sLanguageCode) return ULS_INVALID;
-    try {
-        auto text = std::make_shared<std::u16string>(locale->language.begin(), locale->language.end());
-        *item_text = text->data();
-        Texts().Add(std::move(text), *item_text);
-    } catch (const std::bad_alloc&) {
-        return ULS_NOMEMORY;
-    }
-    return ULS_SUCCESS;
+    std::u16string text(locale->language.begin(), locale->language.end());
+    return Publish(Texts(), std::move(text), item_text, [](std::u16string& t) { return t.data(); });
 }
 
 int UniFreeMem(void* memory) {
@@ -117,14 +124,7 @@ int UniCreateUconvObject(const UniChar* code_page_name, UconvObject* uconv_objec
     std::string name;
     if (!NarrowName(code_page_name, name)) return ULS_INVALID;
     if (!name.empty() && name != "IBM-819") return ULS_INVALID;
-    try {
-        auto object = std::make_shared<UniUconvObjectRec>();
-        *uconv_object = object.get();
-        Converters().Add(std::move(object), *uconv_object);
-    } catch (const std::bad_alloc&) {
-        return ULS_NOMEMORY;
-    }
-    return ULS_SUCCESS;
+    return Publish(Converters(), UniUconvObjectRec{}, uconv_object, AddressOf<UniUconvObjectRec>);
 }
 
 int UniFreeUconvObject(UconvObject uconv_object) {
