@@ -90,10 +90,10 @@ TEST(UniLocale, NamedLocales) {
     for (const Named& c : cases) {
         std::u16string ucs(c.name, c.name + std::strlen(c.name));
         for (int type : {UNI_UCS_STRING_POINTER, UNI_MBS_STRING_POINTER}) {
-            const void* spec = type == UNI_UCS_STRING_POINTER ? static_cast<const void*>(ucs.c_str())
+            const void* localeName = type == UNI_UCS_STRING_POINTER ? static_cast<const void*>(ucs.c_str())
                                                                : static_cast<const void*>(c.name);
             LocaleObject locale = nullptr;
-            ASSERT_EQ(UniCreateLocaleObject(type, spec, &locale), c.rc) << c.name << " type " << type;
+            ASSERT_EQ(UniCreateLocaleObject(type, localeName, &locale), c.rc) << c.name << " type " << type;
             if (c.rc != ULS_SUCCESS) {
                 EXPECT_EQ(locale, nullptr);
                 continue;
