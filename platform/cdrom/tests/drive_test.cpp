@@ -444,11 +444,11 @@ TEST(DriveManager, CountFirstLetterAndUnitRequests) {
     ASSERT_EQ(OpenDevice("CD-ROM2$", &m, OPEN_SHARE_DENYNONE | OPEN_ACCESS_READONLY), NO_ERROR);
     ManagerCountData c{};
     ASSERT_EQ(Ioctl(m, kCatManager, kManagerDriveCount, nullptr, 0, &c, sizeof c), 0u);
-    EXPECT_EQ(c.driveCount, 2);
-    EXPECT_EQ(c.firstDrive, 4);  // E:
+    EXPECT_EQ(+c.driveCount, 2);
+    EXPECT_EQ(+c.firstDrive, 4);  // E:
     SetReportedDriveCount(3);
     ASSERT_EQ(Ioctl(m, kCatManager, kManagerDriveCount, nullptr, 0, &c, sizeof c), 0u);
-    EXPECT_EQ(c.driveCount, 3);
+    EXPECT_EQ(+c.driveCount, 3);
     DosClose(m);
 
     // Device parameters mark both drives (with or without a disc) as CD-ROM.
@@ -456,9 +456,9 @@ TEST(DriveManager, CountFirstLetterAndUnitRequests) {
         DeviceParamsData dp{};
         ASSERT_EQ(UnitRequest(kDiskDeviceParams, 0, letter, &dp, sizeof dp), 0u) << letter;
         EXPECT_EQ(dp.deviceType, 7);
-        EXPECT_EQ(dp.deviceAttributes, 6);
-        EXPECT_EQ(dp.heads, 1);
-        EXPECT_EQ(dp.sectorsPerTrack, 0xFFFF);
+        EXPECT_EQ(+dp.deviceAttributes, 6);
+        EXPECT_EQ(+dp.heads, 1);
+        EXPECT_EQ(+dp.sectorsPerTrack, 0xFFFF);
         uint8_t removable = 0xEE;
         EXPECT_EQ(UnitRequest(kDiskRemovable, 0, letter, &removable, 1), 0u);
         EXPECT_EQ(removable, 0);
@@ -477,7 +477,7 @@ TEST(DriveManager, NoDriveReportsCountZero) {
     ASSERT_EQ(OpenDevice("CD-ROM2$", &m, OPEN_SHARE_DENYNONE | OPEN_ACCESS_READONLY), NO_ERROR);
     ManagerCountData c{9, 9};
     ASSERT_EQ(Ioctl(m, kCatManager, kManagerDriveCount, nullptr, 0, &c, sizeof c), 0u);
-    EXPECT_EQ(c.driveCount, 0);
+    EXPECT_EQ(+c.driveCount, 0);
     DosClose(m);
     HFILE h;
     EXPECT_NE(OpenDevice("E:", &h), NO_ERROR);
