@@ -80,11 +80,9 @@ struct BackendEntry {
 std::span<const BackendEntry> Backends();
 
 // The image backend also takes new discs at run time.
-class ImageBackend;
 std::unique_ptr<DriveBackend> MakeImageBackend(std::string_view cuePath, bool startEmpty, std::string* err);
 // Inserts the disc of cuePath into an image drive (closing its tray), or
 // empties it (an empty path). Returns "" or the parser's error.
 std::string ImageInsertDisc(DriveBackend* backend, std::string_view cuePath);
-bool IsImageBackend(const DriveBackend* backend);
 
 }  // namespace os2::cdrom

@@ -6,6 +6,15 @@
 // the drives are re-configured keeps talking to its old drive object, whose
 // requests then answer ERROR_NOT_READY (21).
 //
+// Answers come back as DosDevIOCtl's return value, unchanged: 0 done;
+// 2 READ LONG without a readable disc; 3 unknown request (or READ LONG on a
+// drive without CD-DA); 8 sector not found (outside 00:02:00 .. lead-out,
+// or injected); 13 busy (injected); 15 unit request for a letter that is no
+// CD-ROM drive; 19 bad packet (short, no "CD01", bad addressing mode,
+// sector count 0, data packet too small, track number not on the disc);
+// 21 the other requests without a disc; 108 eject while the door is locked.
+// DosOpen of a drive letter without a readable disc fails with 21.
+//
 // Configuration syntax (the same as OS2_CDROM):
 //   entries separated by ";", each "[X=]backend:target[?option&option...]"
 //   backend "image": target is the path of a cue sheet; "linux": a device
@@ -18,7 +27,7 @@
 //   busy[=CODE]          play, stop, seek, READ LONG and door requests
 //                        answer CODE (default 13)
 //   slow=MS              each READ LONG waits MS ms of platform clock time
-//   nocdda               status bit 30 clear; READ LONG of audio answers 3
+//   nocdda               status bit 30 clear; READ LONG answers 3
 //   nodisc               image drives start with an empty, closed tray
 //   vendor=V product=P rev=R   inquiry texts for TESTCFG$ and ASPI INQUIRY
 #pragma once

@@ -174,6 +174,4 @@ std::string ImageInsertDisc(DriveBackend* backend, std::string_view cuePath) {
     return image->Insert(cuePath);
 }
 
-bool IsImageBackend(const DriveBackend* backend) { return dynamic_cast<const ImageBackend*>(backend) != nullptr; }
-
 }  // namespace os2::cdrom
