@@ -9,53 +9,61 @@ struct POINTL;
 struct RECTL;
 
 // Colour indexes of the default palette.
-enum : LONG {
-    CLR_ERROR = -255,
-    CLR_FALSE = -5,
-    CLR_TRUE = -4,
-    CLR_DEFAULT = -3,
-    CLR_WHITE = -2,
-    CLR_BLACK = -1,
-    CLR_BACKGROUND = 0,
-    CLR_BLUE = 1,
-    CLR_RED = 2,
-    CLR_PINK = 3,
-    CLR_GREEN = 4,
-    CLR_CYAN = 5,
-    CLR_YELLOW = 6,
-    CLR_NEUTRAL = 7,
-    CLR_DARKGRAY = 8,
-    CLR_DARKBLUE = 9,
-    CLR_DARKRED = 10,
-    CLR_DARKPINK = 11,
-    CLR_DARKGREEN = 12,
-    CLR_DARKCYAN = 13,
-    CLR_BROWN = 14,
-    CLR_PALEGRAY = 15,
-};
+inline constexpr LONG CLR_ERROR = -255;
+inline constexpr LONG CLR_FALSE = -5;
+inline constexpr LONG CLR_TRUE = -4;
+inline constexpr LONG CLR_DEFAULT = -3;
+inline constexpr LONG CLR_WHITE = -2;
+inline constexpr LONG CLR_BLACK = -1;
+inline constexpr LONG CLR_BACKGROUND = 0;
+inline constexpr LONG CLR_BLUE = 1;
+inline constexpr LONG CLR_RED = 2;
+inline constexpr LONG CLR_PINK = 3;
+inline constexpr LONG CLR_GREEN = 4;
+inline constexpr LONG CLR_CYAN = 5;
+inline constexpr LONG CLR_YELLOW = 6;
+inline constexpr LONG CLR_NEUTRAL = 7;
+inline constexpr LONG CLR_DARKGRAY = 8;
+inline constexpr LONG CLR_DARKBLUE = 9;
+inline constexpr LONG CLR_DARKRED = 10;
+inline constexpr LONG CLR_DARKPINK = 11;
+inline constexpr LONG CLR_DARKGREEN = 12;
+inline constexpr LONG CLR_DARKCYAN = 13;
+inline constexpr LONG CLR_BROWN = 14;
+inline constexpr LONG CLR_PALEGRAY = 15;
 
 // GpiCreateLogColorTable.
-enum : ULONG { LCOL_RESET = 0x0001, LCOL_REALIZABLE = 0x0002, LCOL_PURECOLOR = 0x0004 };
-enum : LONG { LCOLF_DEFAULT = 0, LCOLF_INDRGB = 1, LCOLF_CONSECRGB = 2, LCOLF_RGB = 3 };
+inline constexpr ULONG LCOL_RESET = 0x0001;
+inline constexpr ULONG LCOL_REALIZABLE = 0x0002;
+inline constexpr ULONG LCOL_PURECOLOR = 0x0004;
+inline constexpr LONG LCOLF_DEFAULT = 0;
+inline constexpr LONG LCOLF_INDRGB = 1;
+inline constexpr LONG LCOLF_CONSECRGB = 2;
+inline constexpr LONG LCOLF_RGB = 3;
 
 // GpiBox.
-enum : LONG { DRO_FILL = 1, DRO_OUTLINE = 2, DRO_OUTLINEFILL = 3 };
+inline constexpr LONG DRO_FILL = 1;
+inline constexpr LONG DRO_OUTLINE = 2;
+inline constexpr LONG DRO_OUTLINEFILL = 3;
 
 // Results of drawing calls.
-enum : LONG { GPI_ERROR = 0, GPI_OK = 1, GPI_ALTERROR = -1 };
+inline constexpr LONG GPI_ERROR = 0;
+inline constexpr LONG GPI_OK = 1;
+inline constexpr LONG GPI_ALTERROR = -1;
 
 // GpiQueryTextBox corners.
-enum : LONG {
-    TXTBOX_TOPLEFT = 0,
-    TXTBOX_BOTTOMLEFT = 1,
-    TXTBOX_TOPRIGHT = 2,
-    TXTBOX_BOTTOMRIGHT = 3,
-    TXTBOX_CONCAT = 4,
-    TXTBOX_COUNT = 5,
-};
+inline constexpr LONG TXTBOX_TOPLEFT = 0;
+inline constexpr LONG TXTBOX_BOTTOMLEFT = 1;
+inline constexpr LONG TXTBOX_TOPRIGHT = 2;
+inline constexpr LONG TXTBOX_BOTTOMRIGHT = 3;
+inline constexpr LONG TXTBOX_CONCAT = 4;
+inline constexpr LONG TXTBOX_COUNT = 5;
 
 // GpiQueryFonts options.
-enum : ULONG { QF_PUBLIC = 0x0001, QF_PRIVATE = 0x0002, QF_NO_GENERIC = 0x0004, QF_NO_DEVICE = 0x0008 };
+inline constexpr ULONG QF_PUBLIC = 0x0001;
+inline constexpr ULONG QF_PRIVATE = 0x0002;
+inline constexpr ULONG QF_NO_GENERIC = 0x0004;
+inline constexpr ULONG QF_NO_DEVICE = 0x0008;
 
 #define FACESIZE 32
 

@@ -23,102 +23,91 @@
 #define WC_NOTEBOOK OS2_WC(0x0028)
 
 // Buttons.
-enum : ULONG {
-    BS_PUSHBUTTON = 0x0000,
-    BS_CHECKBOX = 0x0001,
-    BS_AUTOCHECKBOX = 0x0002,
-    BS_RADIOBUTTON = 0x0003,
-    BS_AUTORADIOBUTTON = 0x0004,
-    BS_3STATE = 0x0005,
-    BS_AUTO3STATE = 0x0006,
-    BS_USERBUTTON = 0x0007,
-    BS_PRIMARYSTYLES = 0x000F,
-    BS_BITMAP = 0x0040,
-    BS_ICON = 0x0080,
-    BS_HELP = 0x0100,
-    BS_SYSCOMMAND = 0x0200,
-    BS_DEFAULT = 0x0400,
-    BS_NOPOINTERFOCUS = 0x0800,
-    BS_NOBORDER = 0x1000,
-    BS_AUTOSIZE = 0x4000,
-};
-enum : ULONG {
-    BM_CLICK = 0x0120,
-    BM_QUERYCHECKINDEX = 0x0121,
-    BM_QUERYHILITE = 0x0122,
-    BM_SETHILITE = 0x0123,
-    BM_QUERYCHECK = 0x0124,
-    BM_SETCHECK = 0x0125,
-    BM_SETDEFAULT = 0x0126,
-};
-enum : USHORT { BN_CLICKED = 1, BN_DBLCLICKED = 2, BN_PAINT = 3 };
+inline constexpr ULONG BS_PUSHBUTTON = 0x0000;
+inline constexpr ULONG BS_CHECKBOX = 0x0001;
+inline constexpr ULONG BS_AUTOCHECKBOX = 0x0002;
+inline constexpr ULONG BS_RADIOBUTTON = 0x0003;
+inline constexpr ULONG BS_AUTORADIOBUTTON = 0x0004;
+inline constexpr ULONG BS_3STATE = 0x0005;
+inline constexpr ULONG BS_AUTO3STATE = 0x0006;
+inline constexpr ULONG BS_USERBUTTON = 0x0007;
+inline constexpr ULONG BS_PRIMARYSTYLES = 0x000F;
+inline constexpr ULONG BS_BITMAP = 0x0040;
+inline constexpr ULONG BS_ICON = 0x0080;
+inline constexpr ULONG BS_HELP = 0x0100;
+inline constexpr ULONG BS_SYSCOMMAND = 0x0200;
+inline constexpr ULONG BS_DEFAULT = 0x0400;
+inline constexpr ULONG BS_NOPOINTERFOCUS = 0x0800;
+inline constexpr ULONG BS_NOBORDER = 0x1000;
+inline constexpr ULONG BS_AUTOSIZE = 0x4000;
+inline constexpr ULONG BM_CLICK = 0x0120;
+inline constexpr ULONG BM_QUERYCHECKINDEX = 0x0121;
+inline constexpr ULONG BM_QUERYHILITE = 0x0122;
+inline constexpr ULONG BM_SETHILITE = 0x0123;
+inline constexpr ULONG BM_QUERYCHECK = 0x0124;
+inline constexpr ULONG BM_SETCHECK = 0x0125;
+inline constexpr ULONG BM_SETDEFAULT = 0x0126;
+inline constexpr USHORT BN_CLICKED = 1;
+inline constexpr USHORT BN_DBLCLICKED = 2;
+inline constexpr USHORT BN_PAINT = 3;
 
 // Entry fields. A new field takes at most ENTRYFIELD_DEFAULT_LIMIT
 // characters until EM_SETTEXTLIMIT; a longer text (typed or set) is cut.
-enum : ULONG {
-    ES_LEFT = 0x0000,
-    ES_CENTER = 0x0001,
-    ES_RIGHT = 0x0002,
-    ES_AUTOSCROLL = 0x0004,
-    ES_MARGIN = 0x0008,
-    ES_AUTOTAB = 0x0010,
-    ES_READONLY = 0x0020,
-    ES_COMMAND = 0x0040,
-    ES_UNREADABLE = 0x0080,
-    ES_AUTOSIZE = 0x0200,
-};
-enum : ULONG {
-    EM_QUERYCHANGED = 0x0140,
-    EM_QUERYSEL = 0x0141,
-    EM_SETSEL = 0x0142,
-    EM_SETTEXTLIMIT = 0x0143,
-    EM_QUERYREADONLY = 0x014A,
-    EM_SETREADONLY = 0x014B,
-};
-enum : USHORT {
-    EN_SETFOCUS = 0x0001,
-    EN_KILLFOCUS = 0x0002,
-    EN_CHANGE = 0x0004,
-    EN_SCROLL = 0x0008,
-    EN_OVERFLOW = 0x0020,
-};
+inline constexpr ULONG ES_LEFT = 0x0000;
+inline constexpr ULONG ES_CENTER = 0x0001;
+inline constexpr ULONG ES_RIGHT = 0x0002;
+inline constexpr ULONG ES_AUTOSCROLL = 0x0004;
+inline constexpr ULONG ES_MARGIN = 0x0008;
+inline constexpr ULONG ES_AUTOTAB = 0x0010;
+inline constexpr ULONG ES_READONLY = 0x0020;
+inline constexpr ULONG ES_COMMAND = 0x0040;
+inline constexpr ULONG ES_UNREADABLE = 0x0080;
+inline constexpr ULONG ES_AUTOSIZE = 0x0200;
+inline constexpr ULONG EM_QUERYCHANGED = 0x0140;
+inline constexpr ULONG EM_QUERYSEL = 0x0141;
+inline constexpr ULONG EM_SETSEL = 0x0142;
+inline constexpr ULONG EM_SETTEXTLIMIT = 0x0143;
+inline constexpr ULONG EM_QUERYREADONLY = 0x014A;
+inline constexpr ULONG EM_SETREADONLY = 0x014B;
+inline constexpr USHORT EN_SETFOCUS = 0x0001;
+inline constexpr USHORT EN_KILLFOCUS = 0x0002;
+inline constexpr USHORT EN_CHANGE = 0x0004;
+inline constexpr USHORT EN_SCROLL = 0x0008;
+inline constexpr USHORT EN_OVERFLOW = 0x0020;
 inline constexpr ULONG ENTRYFIELD_DEFAULT_LIMIT = 32;
 // ES_MARGIN draws a border this many pixels outside the field's own
 // rectangle; the field is moved in by it on creation, as PM does.
 inline constexpr LONG ENTRYFIELD_MARGIN = 3;
 
 // Static controls.
-enum : ULONG {
-    SS_TEXT = 0x0001,
-    SS_GROUPBOX = 0x0002,
-    SS_ICON = 0x0003,
-    SS_BITMAP = 0x0004,
-    SS_FGNDRECT = 0x0005,
-    SS_HALFTONERECT = 0x0006,
-    SS_BKGNDRECT = 0x0007,
-    SS_FGNDFRAME = 0x0008,
-    SS_HALFTONEFRAME = 0x0009,
-    SS_BKGNDFRAME = 0x000A,
-    SS_SYSICON = 0x000B,
-    SS_AUTOSIZE = 0x0040,
-};
-enum : ULONG { SM_SETHANDLE = 0x0100, SM_QUERYHANDLE = 0x0101 };
+inline constexpr ULONG SS_TEXT = 0x0001;
+inline constexpr ULONG SS_GROUPBOX = 0x0002;
+inline constexpr ULONG SS_ICON = 0x0003;
+inline constexpr ULONG SS_BITMAP = 0x0004;
+inline constexpr ULONG SS_FGNDRECT = 0x0005;
+inline constexpr ULONG SS_HALFTONERECT = 0x0006;
+inline constexpr ULONG SS_BKGNDRECT = 0x0007;
+inline constexpr ULONG SS_FGNDFRAME = 0x0008;
+inline constexpr ULONG SS_HALFTONEFRAME = 0x0009;
+inline constexpr ULONG SS_BKGNDFRAME = 0x000A;
+inline constexpr ULONG SS_SYSICON = 0x000B;
+inline constexpr ULONG SS_AUTOSIZE = 0x0040;
+inline constexpr ULONG SM_SETHANDLE = 0x0100;
+inline constexpr ULONG SM_QUERYHANDLE = 0x0101;
 
 // Text drawing flags (WinDrawText; also the alignment bits of SS_TEXT).
-enum : ULONG {
-    DT_LEFT = 0x0000,
-    DT_QUERYEXTENT = 0x0002,
-    DT_UNDERSCORE = 0x0010,
-    DT_STRIKEOUT = 0x0020,
-    DT_TEXTATTRS = 0x0040,
-    DT_EXTERNALLEADING = 0x0080,
-    DT_CENTER = 0x0100,
-    DT_RIGHT = 0x0200,
-    DT_TOP = 0x0000,
-    DT_VCENTER = 0x0400,
-    DT_BOTTOM = 0x0800,
-    DT_HALFTONE = 0x1000,
-    DT_MNEMONIC = 0x2000,
-    DT_WORDBREAK = 0x4000,
-    DT_ERASERECT = 0x8000,
-};
+inline constexpr ULONG DT_LEFT = 0x0000;
+inline constexpr ULONG DT_QUERYEXTENT = 0x0002;
+inline constexpr ULONG DT_UNDERSCORE = 0x0010;
+inline constexpr ULONG DT_STRIKEOUT = 0x0020;
+inline constexpr ULONG DT_TEXTATTRS = 0x0040;
+inline constexpr ULONG DT_EXTERNALLEADING = 0x0080;
+inline constexpr ULONG DT_CENTER = 0x0100;
+inline constexpr ULONG DT_RIGHT = 0x0200;
+inline constexpr ULONG DT_TOP = 0x0000;
+inline constexpr ULONG DT_VCENTER = 0x0400;
+inline constexpr ULONG DT_BOTTOM = 0x0800;
+inline constexpr ULONG DT_HALFTONE = 0x1000;
+inline constexpr ULONG DT_MNEMONIC = 0x2000;
+inline constexpr ULONG DT_WORDBREAK = 0x4000;
+inline constexpr ULONG DT_ERASERECT = 0x8000;

@@ -122,6 +122,20 @@ struct FRAMECDATA {
 };
 using PFRAMECDATA = FRAMECDATA*;
 
+// Presentation parameters at creation (pPresParams of WinCreateWindow):
+// cb bytes of PARAM entries follow, each 8 bytes of header and cb bytes of
+// value.
+struct PARAM {
+    ULONG id;
+    ULONG cb;
+    BYTE ab[1];
+};
+struct PRESPARAMS {
+    ULONG cb;
+    PARAM aparam[1];
+};
+using PPRESPARAMS = PRESPARAMS*;
+
 using PFNWP = MRESULT (*)(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // ---------------------------------------------------------------------------
@@ -154,391 +168,350 @@ inline PVOID PVOIDFROMMR(MRESULT mr) { return mr; }
 // ---------------------------------------------------------------------------
 
 // Special window handles.
-enum : HWND {
-    HWND_DESKTOP = 1,
-    HWND_OBJECT = 2,
-    HWND_TOP = 3,
-    HWND_BOTTOM = 4,
-    HWND_THREADCAPTURE = 5,
-};
+inline constexpr HWND HWND_DESKTOP = 1;
+inline constexpr HWND HWND_OBJECT = 2;
+inline constexpr HWND HWND_TOP = 3;
+inline constexpr HWND HWND_BOTTOM = 4;
+inline constexpr HWND HWND_THREADCAPTURE = 5;
 
 // Messages. The platform's own private messages lie below WM_USER as well.
-enum : ULONG {
-    WM_NULL = 0x0000,
-    WM_CREATE = 0x0001,
-    WM_DESTROY = 0x0002,
-    WM_ENABLE = 0x0004,
-    WM_SHOW = 0x0005,
-    WM_MOVE = 0x0006,
-    WM_SIZE = 0x0007,
-    WM_ADJUSTWINDOWPOS = 0x0008,
-    WM_SETWINDOWPARAMS = 0x000A,
-    WM_QUERYWINDOWPARAMS = 0x000B,
-    WM_HITTEST = 0x000C,
-    WM_ACTIVATE = 0x000D,
-    WM_SETFOCUS = 0x000F,
-    WM_COMMAND = 0x0020,
-    WM_SYSCOMMAND = 0x0021,
-    WM_HELP = 0x0022,
-    WM_PAINT = 0x0023,
-    WM_TIMER = 0x0024,
-    WM_CLOSE = 0x0029,
-    WM_QUIT = 0x002A,
-    WM_PRESPARAMCHANGED = 0x002F,
-    WM_CONTROL = 0x0030,
-    WM_INITMENU = 0x0033,
-    WM_MENUSELECT = 0x0034,
-    WM_MENUEND = 0x0035,
-    WM_INITDLG = 0x003B,
-    WM_TRACKFRAME = 0x0045,
-    WM_MINMAXFRAME = 0x0046,
-    WM_QUERYTRACKINFO = 0x004C,
-    WM_WINDOWPOSCHANGED = 0x0055,
-    WM_MOUSEMOVE = 0x0070,
-    WM_BUTTON1DOWN = 0x0071,
-    WM_BUTTON1UP = 0x0072,
-    WM_BUTTON1DBLCLK = 0x0073,
-    WM_BUTTON2DOWN = 0x0074,
-    WM_BUTTON2UP = 0x0075,
-    WM_BUTTON2DBLCLK = 0x0076,
-    WM_CHAR = 0x007A,
-    WM_USER = 0x1000,
-};
+inline constexpr ULONG WM_NULL = 0x0000;
+inline constexpr ULONG WM_CREATE = 0x0001;
+inline constexpr ULONG WM_DESTROY = 0x0002;
+inline constexpr ULONG WM_ENABLE = 0x0004;
+inline constexpr ULONG WM_SHOW = 0x0005;
+inline constexpr ULONG WM_MOVE = 0x0006;
+inline constexpr ULONG WM_SIZE = 0x0007;
+inline constexpr ULONG WM_ADJUSTWINDOWPOS = 0x0008;
+inline constexpr ULONG WM_SETWINDOWPARAMS = 0x000A;
+inline constexpr ULONG WM_QUERYWINDOWPARAMS = 0x000B;
+inline constexpr ULONG WM_HITTEST = 0x000C;
+inline constexpr ULONG WM_ACTIVATE = 0x000D;
+inline constexpr ULONG WM_SETFOCUS = 0x000F;
+inline constexpr ULONG WM_COMMAND = 0x0020;
+inline constexpr ULONG WM_SYSCOMMAND = 0x0021;
+inline constexpr ULONG WM_HELP = 0x0022;
+inline constexpr ULONG WM_PAINT = 0x0023;
+inline constexpr ULONG WM_TIMER = 0x0024;
+inline constexpr ULONG WM_CLOSE = 0x0029;
+inline constexpr ULONG WM_QUIT = 0x002A;
+inline constexpr ULONG WM_PRESPARAMCHANGED = 0x002F;
+inline constexpr ULONG WM_CONTROL = 0x0030;
+inline constexpr ULONG WM_INITMENU = 0x0033;
+inline constexpr ULONG WM_MENUSELECT = 0x0034;
+inline constexpr ULONG WM_MENUEND = 0x0035;
+inline constexpr ULONG WM_INITDLG = 0x003B;
+inline constexpr ULONG WM_TRACKFRAME = 0x0045;
+inline constexpr ULONG WM_MINMAXFRAME = 0x0046;
+inline constexpr ULONG WM_QUERYTRACKINFO = 0x004C;
+inline constexpr ULONG WM_WINDOWPOSCHANGED = 0x0055;
+inline constexpr ULONG WM_MOUSEMOVE = 0x0070;
+inline constexpr ULONG WM_BUTTON1DOWN = 0x0071;
+inline constexpr ULONG WM_BUTTON1UP = 0x0072;
+inline constexpr ULONG WM_BUTTON1DBLCLK = 0x0073;
+inline constexpr ULONG WM_BUTTON2DOWN = 0x0074;
+inline constexpr ULONG WM_BUTTON2UP = 0x0075;
+inline constexpr ULONG WM_BUTTON2DBLCLK = 0x0076;
+inline constexpr ULONG WM_CHAR = 0x007A;
+inline constexpr ULONG WM_USER = 0x1000;
 
 // WM_COMMAND mp2 low word: where the command came from.
-enum : USHORT {
-    CMDSRC_OTHER = 0,
-    CMDSRC_PUSHBUTTON = 1,
-    CMDSRC_MENU = 2,
-    CMDSRC_ACCELERATOR = 3,
-};
+inline constexpr USHORT CMDSRC_OTHER = 0;
+inline constexpr USHORT CMDSRC_PUSHBUTTON = 1;
+inline constexpr USHORT CMDSRC_MENU = 2;
+inline constexpr USHORT CMDSRC_ACCELERATOR = 3;
 
 // WM_SYSCOMMAND commands.
-enum : USHORT {
-    SC_SIZE = 0x8000,
-    SC_MOVE = 0x8001,
-    SC_MINIMIZE = 0x8002,
-    SC_MAXIMIZE = 0x8003,
-    SC_CLOSE = 0x8004,
-    SC_RESTORE = 0x8008,
-};
+inline constexpr USHORT SC_SIZE = 0x8000;
+inline constexpr USHORT SC_MOVE = 0x8001;
+inline constexpr USHORT SC_MINIMIZE = 0x8002;
+inline constexpr USHORT SC_MAXIMIZE = 0x8003;
+inline constexpr USHORT SC_CLOSE = 0x8004;
+inline constexpr USHORT SC_RESTORE = 0x8008;
 
 // WM_CHAR: flags (mp1 low word) and virtual keys (mp2 high word).
-enum : USHORT {
-    KC_CHAR = 0x0001,
-    KC_VIRTUALKEY = 0x0002,
-    KC_SCANCODE = 0x0004,
-    KC_SHIFT = 0x0008,
-    KC_CTRL = 0x0010,
-    KC_ALT = 0x0020,
-    KC_KEYUP = 0x0040,
-};
-enum : USHORT {
-    VK_BUTTON1 = 0x01,
-    VK_BUTTON2 = 0x02,
-    VK_BUTTON3 = 0x03,
-    VK_BACKSPACE = 0x05,
-    VK_TAB = 0x06,
-    VK_NEWLINE = 0x08,
-    VK_ESC = 0x0F,
-    VK_SPACE = 0x10,
-    VK_ENTER = 0x1E,
-};
+inline constexpr USHORT KC_CHAR = 0x0001;
+inline constexpr USHORT KC_VIRTUALKEY = 0x0002;
+inline constexpr USHORT KC_SCANCODE = 0x0004;
+inline constexpr USHORT KC_SHIFT = 0x0008;
+inline constexpr USHORT KC_CTRL = 0x0010;
+inline constexpr USHORT KC_ALT = 0x0020;
+inline constexpr USHORT KC_KEYUP = 0x0040;
+inline constexpr USHORT VK_BUTTON1 = 0x01;
+inline constexpr USHORT VK_BUTTON2 = 0x02;
+inline constexpr USHORT VK_BUTTON3 = 0x03;
+inline constexpr USHORT VK_BACKSPACE = 0x05;
+inline constexpr USHORT VK_TAB = 0x06;
+inline constexpr USHORT VK_NEWLINE = 0x08;
+inline constexpr USHORT VK_ESC = 0x0F;
+inline constexpr USHORT VK_SPACE = 0x10;
+inline constexpr USHORT VK_ENTER = 0x1E;
 
 // Window styles.
-enum : ULONG {
-    WS_VISIBLE = 0x80000000u,
-    WS_DISABLED = 0x40000000u,
-    WS_CLIPCHILDREN = 0x20000000u,
-    WS_CLIPSIBLINGS = 0x10000000u,
-    WS_PARENTCLIP = 0x08000000u,
-    WS_SAVEBITS = 0x04000000u,
-    WS_SYNCPAINT = 0x02000000u,
-    WS_MINIMIZED = 0x01000000u,
-    WS_MAXIMIZED = 0x00800000u,
-    WS_ANIMATE = 0x00400000u,
-    WS_GROUP = 0x00010000u,
-    WS_TABSTOP = 0x00020000u,
-    WS_MULTISELECT = 0x00040000u,
-};
+inline constexpr ULONG WS_VISIBLE = 0x80000000u;
+inline constexpr ULONG WS_DISABLED = 0x40000000u;
+inline constexpr ULONG WS_CLIPCHILDREN = 0x20000000u;
+inline constexpr ULONG WS_CLIPSIBLINGS = 0x10000000u;
+inline constexpr ULONG WS_PARENTCLIP = 0x08000000u;
+inline constexpr ULONG WS_SAVEBITS = 0x04000000u;
+inline constexpr ULONG WS_SYNCPAINT = 0x02000000u;
+inline constexpr ULONG WS_MINIMIZED = 0x01000000u;
+inline constexpr ULONG WS_MAXIMIZED = 0x00800000u;
+inline constexpr ULONG WS_ANIMATE = 0x00400000u;
+inline constexpr ULONG WS_GROUP = 0x00010000u;
+inline constexpr ULONG WS_TABSTOP = 0x00020000u;
+inline constexpr ULONG WS_MULTISELECT = 0x00040000u;
 
 // Class styles.
-enum : ULONG {
-    CS_MOVENOTIFY = 0x00000001u,
-    CS_SIZEREDRAW = 0x00000004u,
-    CS_HITTEST = 0x00000008u,
-    CS_PUBLIC = 0x00000010u,
-    CS_FRAME = 0x00000020u,
-    CS_CLIPCHILDREN = 0x20000000u,
-    CS_CLIPSIBLINGS = 0x10000000u,
-    CS_PARENTCLIP = 0x08000000u,
-    CS_SAVEBITS = 0x04000000u,
-    CS_SYNCPAINT = 0x02000000u,
-};
+inline constexpr ULONG CS_MOVENOTIFY = 0x00000001u;
+inline constexpr ULONG CS_SIZEREDRAW = 0x00000004u;
+inline constexpr ULONG CS_HITTEST = 0x00000008u;
+inline constexpr ULONG CS_PUBLIC = 0x00000010u;
+inline constexpr ULONG CS_FRAME = 0x00000020u;
+inline constexpr ULONG CS_CLIPCHILDREN = 0x20000000u;
+inline constexpr ULONG CS_CLIPSIBLINGS = 0x10000000u;
+inline constexpr ULONG CS_PARENTCLIP = 0x08000000u;
+inline constexpr ULONG CS_SAVEBITS = 0x04000000u;
+inline constexpr ULONG CS_SYNCPAINT = 0x02000000u;
 
 // Frame creation flags (WinCreateStdWindow).
-enum : ULONG {
-    FCF_TITLEBAR = 0x00000001u,
-    FCF_SYSMENU = 0x00000002u,
-    FCF_MENU = 0x00000004u,
-    FCF_SIZEBORDER = 0x00000008u,
-    FCF_MINBUTTON = 0x00000010u,
-    FCF_MAXBUTTON = 0x00000020u,
-    FCF_MINMAX = 0x00000030u,
-    FCF_VERTSCROLL = 0x00000040u,
-    FCF_HORZSCROLL = 0x00000080u,
-    FCF_DLGBORDER = 0x00000100u,
-    FCF_BORDER = 0x00000200u,
-    FCF_SHELLPOSITION = 0x00000400u,
-    FCF_TASKLIST = 0x00000800u,
-    FCF_NOBYTEALIGN = 0x00001000u,
-    FCF_NOMOVEWITHOWNER = 0x00002000u,
-    FCF_ICON = 0x00004000u,
-    FCF_ACCELTABLE = 0x00008000u,
-    FCF_SYSMODAL = 0x00010000u,
-    FCF_HIDEBUTTON = 0x01000000u,
-    FCF_CLOSEBUTTON = 0x04000000u,
-    FCF_AUTOICON = 0x40000000u,
-    FCF_STANDARD = 0x0000CC3Fu,
-};
+inline constexpr ULONG FCF_TITLEBAR = 0x00000001u;
+inline constexpr ULONG FCF_SYSMENU = 0x00000002u;
+inline constexpr ULONG FCF_MENU = 0x00000004u;
+inline constexpr ULONG FCF_SIZEBORDER = 0x00000008u;
+inline constexpr ULONG FCF_MINBUTTON = 0x00000010u;
+inline constexpr ULONG FCF_MAXBUTTON = 0x00000020u;
+inline constexpr ULONG FCF_MINMAX = 0x00000030u;
+inline constexpr ULONG FCF_VERTSCROLL = 0x00000040u;
+inline constexpr ULONG FCF_HORZSCROLL = 0x00000080u;
+inline constexpr ULONG FCF_DLGBORDER = 0x00000100u;
+inline constexpr ULONG FCF_BORDER = 0x00000200u;
+inline constexpr ULONG FCF_SHELLPOSITION = 0x00000400u;
+inline constexpr ULONG FCF_TASKLIST = 0x00000800u;
+inline constexpr ULONG FCF_NOBYTEALIGN = 0x00001000u;
+inline constexpr ULONG FCF_NOMOVEWITHOWNER = 0x00002000u;
+inline constexpr ULONG FCF_ICON = 0x00004000u;
+inline constexpr ULONG FCF_ACCELTABLE = 0x00008000u;
+inline constexpr ULONG FCF_SYSMODAL = 0x00010000u;
+inline constexpr ULONG FCF_HIDEBUTTON = 0x01000000u;
+inline constexpr ULONG FCF_CLOSEBUTTON = 0x04000000u;
+inline constexpr ULONG FCF_AUTOICON = 0x40000000u;
+inline constexpr ULONG FCF_STANDARD = 0x0000CC3Fu;
 
 // Frame styles.
-enum : ULONG {
-    FS_ICON = 0x00000001u,
-    FS_ACCELTABLE = 0x00000002u,
-    FS_SHELLPOSITION = 0x00000004u,
-    FS_TASKLIST = 0x00000008u,
-    FS_NOBYTEALIGN = 0x00000010u,
-    FS_NOMOVEWITHOWNER = 0x00000020u,
-    FS_SYSMODAL = 0x00000040u,
-    FS_DLGBORDER = 0x00000080u,
-    FS_BORDER = 0x00000100u,
-    FS_SCREENALIGN = 0x00000200u,
-    FS_MOUSEALIGN = 0x00000400u,
-    FS_SIZEBORDER = 0x00000800u,
-    FS_AUTOICON = 0x00001000u,
-    FS_STANDARD = 0x0000000Fu,
-};
+inline constexpr ULONG FS_ICON = 0x00000001u;
+inline constexpr ULONG FS_ACCELTABLE = 0x00000002u;
+inline constexpr ULONG FS_SHELLPOSITION = 0x00000004u;
+inline constexpr ULONG FS_TASKLIST = 0x00000008u;
+inline constexpr ULONG FS_NOBYTEALIGN = 0x00000010u;
+inline constexpr ULONG FS_NOMOVEWITHOWNER = 0x00000020u;
+inline constexpr ULONG FS_SYSMODAL = 0x00000040u;
+inline constexpr ULONG FS_DLGBORDER = 0x00000080u;
+inline constexpr ULONG FS_BORDER = 0x00000100u;
+inline constexpr ULONG FS_SCREENALIGN = 0x00000200u;
+inline constexpr ULONG FS_MOUSEALIGN = 0x00000400u;
+inline constexpr ULONG FS_SIZEBORDER = 0x00000800u;
+inline constexpr ULONG FS_AUTOICON = 0x00001000u;
+inline constexpr ULONG FS_STANDARD = 0x0000000Fu;
 
 // Frame control ids.
-enum : ULONG {
-    FID_SYSMENU = 0x8002,
-    FID_TITLEBAR = 0x8003,
-    FID_MINMAX = 0x8004,
-    FID_MENU = 0x8005,
-    FID_VERTSCROLL = 0x8006,
-    FID_HORZSCROLL = 0x8007,
-    FID_CLIENT = 0x8008,
-};
+inline constexpr ULONG FID_SYSMENU = 0x8002;
+inline constexpr ULONG FID_TITLEBAR = 0x8003;
+inline constexpr ULONG FID_MINMAX = 0x8004;
+inline constexpr ULONG FID_MENU = 0x8005;
+inline constexpr ULONG FID_VERTSCROLL = 0x8006;
+inline constexpr ULONG FID_HORZSCROLL = 0x8007;
+inline constexpr ULONG FID_CLIENT = 0x8008;
 
 // WinSetWindowPos flags.
-enum : ULONG {
-    SWP_SIZE = 0x0001,
-    SWP_MOVE = 0x0002,
-    SWP_ZORDER = 0x0004,
-    SWP_SHOW = 0x0008,
-    SWP_HIDE = 0x0010,
-    SWP_NOREDRAW = 0x0020,
-    SWP_NOADJUST = 0x0040,
-    SWP_ACTIVATE = 0x0080,
-    SWP_DEACTIVATE = 0x0100,
-    SWP_MINIMIZE = 0x0400,
-    SWP_MAXIMIZE = 0x0800,
-    SWP_RESTORE = 0x1000,
-};
+inline constexpr ULONG SWP_SIZE = 0x0001;
+inline constexpr ULONG SWP_MOVE = 0x0002;
+inline constexpr ULONG SWP_ZORDER = 0x0004;
+inline constexpr ULONG SWP_SHOW = 0x0008;
+inline constexpr ULONG SWP_HIDE = 0x0010;
+inline constexpr ULONG SWP_NOREDRAW = 0x0020;
+inline constexpr ULONG SWP_NOADJUST = 0x0040;
+inline constexpr ULONG SWP_ACTIVATE = 0x0080;
+inline constexpr ULONG SWP_DEACTIVATE = 0x0100;
+inline constexpr ULONG SWP_MINIMIZE = 0x0400;
+inline constexpr ULONG SWP_MAXIMIZE = 0x0800;
+inline constexpr ULONG SWP_RESTORE = 0x1000;
 
 // WinQueryWindow.
-enum : LONG {
-    QW_NEXT = 0,
-    QW_PREV = 1,
-    QW_TOP = 2,
-    QW_BOTTOM = 3,
-    QW_OWNER = 4,
-    QW_PARENT = 5,
-    QW_NEXTTOP = 6,
-    QW_PREVTOP = 7,
-    QW_FRAMEOWNER = 8,
-};
+inline constexpr LONG QW_NEXT = 0;
+inline constexpr LONG QW_PREV = 1;
+inline constexpr LONG QW_TOP = 2;
+inline constexpr LONG QW_BOTTOM = 3;
+inline constexpr LONG QW_OWNER = 4;
+inline constexpr LONG QW_PARENT = 5;
+inline constexpr LONG QW_NEXTTOP = 6;
+inline constexpr LONG QW_PREVTOP = 7;
+inline constexpr LONG QW_FRAMEOWNER = 8;
 
 // Window word indexes. Non-negative indexes are byte offsets into the
 // class's window words; the negative ones name the system's words.
-enum : LONG {
-    QWL_USER = 0,
-    QWS_ID = -1,
-    QWL_STYLE = -2,
-    QWP_PFNWP = -3,
-    QWL_HMQ = -4,
-};
+inline constexpr LONG QWL_USER = 0;
+inline constexpr LONG QWS_ID = -1;
+inline constexpr LONG QWL_STYLE = -2;
+inline constexpr LONG QWP_PFNWP = -3;
+inline constexpr LONG QWL_HMQ = -4;
 // A frame's own window words (frames and dialogs have FRAME_WINDOW_WORDS
 // bytes; QWL_USER at 0 is the program's).
-enum : LONG {
-    QWS_FLAGS = 8,
-    QWS_RESULT = 10,
-    QWS_XRESTORE = 12,
-    QWS_YRESTORE = 14,
-    QWS_CXRESTORE = 16,
-    QWS_CYRESTORE = 18,
-    QWS_XMINIMIZE = 20,
-    QWS_YMINIMIZE = 22,
-    QWL_DEFBUTTON = 0x40,
-};
+inline constexpr LONG QWS_FLAGS = 8;
+inline constexpr LONG QWS_RESULT = 10;
+inline constexpr LONG QWS_XRESTORE = 12;
+inline constexpr LONG QWS_YRESTORE = 14;
+inline constexpr LONG QWS_CXRESTORE = 16;
+inline constexpr LONG QWS_CYRESTORE = 18;
+inline constexpr LONG QWS_XMINIMIZE = 20;
+inline constexpr LONG QWS_YMINIMIZE = 22;
+inline constexpr LONG QWL_DEFBUTTON = 0x40;
 inline constexpr ULONG FRAME_WINDOW_WORDS = 0x50;
 
 // WinPeekMsg.
-enum : ULONG { PM_NOREMOVE = 0, PM_REMOVE = 1 };
+inline constexpr ULONG PM_NOREMOVE = 0;
+inline constexpr ULONG PM_REMOVE = 1;
 
 // WinBroadcastMsg.
-enum : ULONG {
-    BMSG_POST = 0x0000,
-    BMSG_SEND = 0x0001,
-    BMSG_POSTQUEUE = 0x0002,
-    BMSG_DESCENDANTS = 0x0004,
-    BMSG_FRAMEONLY = 0x0008,
-};
+inline constexpr ULONG BMSG_POST = 0x0000;
+inline constexpr ULONG BMSG_SEND = 0x0001;
+inline constexpr ULONG BMSG_POSTQUEUE = 0x0002;
+inline constexpr ULONG BMSG_DESCENDANTS = 0x0004;
+inline constexpr ULONG BMSG_FRAMEONLY = 0x0008;
 
 // WNDPARAMS fsStatus.
-enum : ULONG {
-    WPM_TEXT = 0x0001,
-    WPM_CTLDATA = 0x0002,
-    WPM_PRESPARAMS = 0x0004,
-    WPM_CCHTEXT = 0x0008,
-    WPM_CBCTLDATA = 0x0010,
-    WPM_CBPRESPARAMS = 0x0020,
-};
+inline constexpr ULONG WPM_TEXT = 0x0001;
+inline constexpr ULONG WPM_CTLDATA = 0x0002;
+inline constexpr ULONG WPM_PRESPARAMS = 0x0004;
+inline constexpr ULONG WPM_CCHTEXT = 0x0008;
+inline constexpr ULONG WPM_CBCTLDATA = 0x0010;
+inline constexpr ULONG WPM_CBPRESPARAMS = 0x0020;
 
 // TRACKINFO fs.
-enum : ULONG {
-    TF_LEFT = 0x0001,
-    TF_TOP = 0x0002,
-    TF_RIGHT = 0x0004,
-    TF_BOTTOM = 0x0008,
-    TF_MOVE = 0x000F,
-    TF_SETPOINTERPOS = 0x0010,
-    TF_GRID = 0x0020,
-    TF_STANDARD = 0x0040,
-    TF_ALLINBOUNDARY = 0x0080,
-};
+inline constexpr ULONG TF_LEFT = 0x0001;
+inline constexpr ULONG TF_TOP = 0x0002;
+inline constexpr ULONG TF_RIGHT = 0x0004;
+inline constexpr ULONG TF_BOTTOM = 0x0008;
+inline constexpr ULONG TF_MOVE = 0x000F;
+inline constexpr ULONG TF_SETPOINTERPOS = 0x0010;
+inline constexpr ULONG TF_GRID = 0x0020;
+inline constexpr ULONG TF_STANDARD = 0x0040;
+inline constexpr ULONG TF_ALLINBOUNDARY = 0x0080;
 
 // Presentation parameters.
-enum : ULONG {
-    PP_FOREGROUNDCOLOR = 1,
-    PP_FOREGROUNDCOLORINDEX = 2,
-    PP_BACKGROUNDCOLOR = 3,
-    PP_BACKGROUNDCOLORINDEX = 4,
-    PP_HILITEFOREGROUNDCOLOR = 5,
-    PP_HILITEFOREGROUNDCOLORINDEX = 6,
-    PP_HILITEBACKGROUNDCOLOR = 7,
-    PP_HILITEBACKGROUNDCOLORINDEX = 8,
-    PP_DISABLEDFOREGROUNDCOLOR = 9,
-    PP_DISABLEDFOREGROUNDCOLORINDEX = 10,
-    PP_DISABLEDBACKGROUNDCOLOR = 11,
-    PP_DISABLEDBACKGROUNDCOLORINDEX = 12,
-    PP_BORDERCOLOR = 13,
-    PP_BORDERCOLORINDEX = 14,
-    PP_FONTNAMESIZE = 15,
-    PP_USER = 0x8000,
-};
+inline constexpr ULONG PP_FOREGROUNDCOLOR = 1;
+inline constexpr ULONG PP_FOREGROUNDCOLORINDEX = 2;
+inline constexpr ULONG PP_BACKGROUNDCOLOR = 3;
+inline constexpr ULONG PP_BACKGROUNDCOLORINDEX = 4;
+inline constexpr ULONG PP_HILITEFOREGROUNDCOLOR = 5;
+inline constexpr ULONG PP_HILITEFOREGROUNDCOLORINDEX = 6;
+inline constexpr ULONG PP_HILITEBACKGROUNDCOLOR = 7;
+inline constexpr ULONG PP_HILITEBACKGROUNDCOLORINDEX = 8;
+inline constexpr ULONG PP_DISABLEDFOREGROUNDCOLOR = 9;
+inline constexpr ULONG PP_DISABLEDFOREGROUNDCOLORINDEX = 10;
+inline constexpr ULONG PP_DISABLEDBACKGROUNDCOLOR = 11;
+inline constexpr ULONG PP_DISABLEDBACKGROUNDCOLORINDEX = 12;
+inline constexpr ULONG PP_BORDERCOLOR = 13;
+inline constexpr ULONG PP_BORDERCOLORINDEX = 14;
+inline constexpr ULONG PP_FONTNAMESIZE = 15;
+inline constexpr ULONG PP_USER = 0x8000;
 // WinQueryPresParam flags.
-enum : ULONG {
-    QPF_NOINHERIT = 0x0001,      // look at this window only, not its parents
-    QPF_ID1COLORINDEX = 0x0002,  // id1's value is a colour index: answer it as RGB
-    QPF_ID2COLORINDEX = 0x0004,  // the same for id2
-    QPF_PURERGBCOLOR = 0x0008,
-};
+inline constexpr ULONG QPF_NOINHERIT = 0x0001;  // look at this window only, not its parents
+inline constexpr ULONG QPF_ID1COLORINDEX = 0x0002;  // id1's value is a colour index: answer it as RGB
+inline constexpr ULONG QPF_ID2COLORINDEX = 0x0004;  // the same for id2
+inline constexpr ULONG QPF_PURERGBCOLOR = 0x0008;
 
 // System colours (WinQuerySysColor; also accepted as colour values).
-enum : LONG {
-    SYSCLR_SHADOWHILITEBGND = -50,
-    SYSCLR_SHADOWHILITEFGND = -49,
-    SYSCLR_SHADOWTEXT = -48,
-    SYSCLR_ENTRYFIELD = -47,
-    SYSCLR_MENUDISABLEDTEXT = -46,
-    SYSCLR_MENUHILITE = -45,
-    SYSCLR_MENUHILITEBGND = -44,
-    SYSCLR_PAGEBACKGROUND = -43,
-    SYSCLR_FIELDBACKGROUND = -42,
-    SYSCLR_BUTTONLIGHT = -41,
-    SYSCLR_BUTTONMIDDLE = -40,
-    SYSCLR_BUTTONDARK = -39,
-    SYSCLR_BUTTONDEFAULT = -38,
-    SYSCLR_TITLEBOTTOM = -37,
-    SYSCLR_SHADOW = -36,
-    SYSCLR_ICONTEXT = -35,
-    SYSCLR_DIALOGBACKGROUND = -34,
-    SYSCLR_HILITEFOREGROUND = -33,
-    SYSCLR_HILITEBACKGROUND = -32,
-    SYSCLR_INACTIVETITLETEXTBGND = -31,
-    SYSCLR_ACTIVETITLETEXTBGND = -30,
-    SYSCLR_INACTIVETITLETEXT = -29,
-    SYSCLR_ACTIVETITLETEXT = -28,
-    SYSCLR_OUTPUTTEXT = -27,
-    SYSCLR_WINDOWSTATICTEXT = -26,
-    SYSCLR_SCROLLBAR = -25,
-    SYSCLR_BACKGROUND = -24,
-    SYSCLR_ACTIVETITLE = -23,
-    SYSCLR_INACTIVETITLE = -22,
-    SYSCLR_MENU = -21,
-    SYSCLR_WINDOW = -20,
-    SYSCLR_WINDOWFRAME = -19,
-    SYSCLR_MENUTEXT = -18,
-    SYSCLR_WINDOWTEXT = -17,
-    SYSCLR_TITLETEXT = -16,
-    SYSCLR_ACTIVEBORDER = -15,
-    SYSCLR_INACTIVEBORDER = -14,
-    SYSCLR_APPWORKSPACE = -13,
-    SYSCLR_HELPBACKGROUND = -12,
-    SYSCLR_HELPTEXT = -11,
-    SYSCLR_HELPHILITE = -10,
-};
+inline constexpr LONG SYSCLR_SHADOWHILITEBGND = -50;
+inline constexpr LONG SYSCLR_SHADOWHILITEFGND = -49;
+inline constexpr LONG SYSCLR_SHADOWTEXT = -48;
+inline constexpr LONG SYSCLR_ENTRYFIELD = -47;
+inline constexpr LONG SYSCLR_MENUDISABLEDTEXT = -46;
+inline constexpr LONG SYSCLR_MENUHILITE = -45;
+inline constexpr LONG SYSCLR_MENUHILITEBGND = -44;
+inline constexpr LONG SYSCLR_PAGEBACKGROUND = -43;
+inline constexpr LONG SYSCLR_FIELDBACKGROUND = -42;
+inline constexpr LONG SYSCLR_BUTTONLIGHT = -41;
+inline constexpr LONG SYSCLR_BUTTONMIDDLE = -40;
+inline constexpr LONG SYSCLR_BUTTONDARK = -39;
+inline constexpr LONG SYSCLR_BUTTONDEFAULT = -38;
+inline constexpr LONG SYSCLR_TITLEBOTTOM = -37;
+inline constexpr LONG SYSCLR_SHADOW = -36;
+inline constexpr LONG SYSCLR_ICONTEXT = -35;
+inline constexpr LONG SYSCLR_DIALOGBACKGROUND = -34;
+inline constexpr LONG SYSCLR_HILITEFOREGROUND = -33;
+inline constexpr LONG SYSCLR_HILITEBACKGROUND = -32;
+inline constexpr LONG SYSCLR_INACTIVETITLETEXTBGND = -31;
+inline constexpr LONG SYSCLR_ACTIVETITLETEXTBGND = -30;
+inline constexpr LONG SYSCLR_INACTIVETITLETEXT = -29;
+inline constexpr LONG SYSCLR_ACTIVETITLETEXT = -28;
+inline constexpr LONG SYSCLR_OUTPUTTEXT = -27;
+inline constexpr LONG SYSCLR_WINDOWSTATICTEXT = -26;
+inline constexpr LONG SYSCLR_SCROLLBAR = -25;
+inline constexpr LONG SYSCLR_BACKGROUND = -24;
+inline constexpr LONG SYSCLR_ACTIVETITLE = -23;
+inline constexpr LONG SYSCLR_INACTIVETITLE = -22;
+inline constexpr LONG SYSCLR_MENU = -21;
+inline constexpr LONG SYSCLR_WINDOW = -20;
+inline constexpr LONG SYSCLR_WINDOWFRAME = -19;
+inline constexpr LONG SYSCLR_MENUTEXT = -18;
+inline constexpr LONG SYSCLR_WINDOWTEXT = -17;
+inline constexpr LONG SYSCLR_TITLETEXT = -16;
+inline constexpr LONG SYSCLR_ACTIVEBORDER = -15;
+inline constexpr LONG SYSCLR_INACTIVEBORDER = -14;
+inline constexpr LONG SYSCLR_APPWORKSPACE = -13;
+inline constexpr LONG SYSCLR_HELPBACKGROUND = -12;
+inline constexpr LONG SYSCLR_HELPTEXT = -11;
+inline constexpr LONG SYSCLR_HELPHILITE = -10;
 
 // Message box styles and results.
-enum : ULONG {
-    MB_OK = 0x0000,
-    MB_OKCANCEL = 0x0001,
-    MB_RETRYCANCEL = 0x0002,
-    MB_ABORTRETRYIGNORE = 0x0003,
-    MB_YESNO = 0x0004,
-    MB_YESNOCANCEL = 0x0005,
-    MB_CANCEL = 0x0006,
-    MB_ENTER = 0x0007,
-    MB_ENTERCANCEL = 0x0008,
-    MB_NOICON = 0x0000,
-    MB_ICONQUESTION = 0x0010,
-    MB_ICONEXCLAMATION = 0x0020,
-    MB_ICONASTERISK = 0x0030,
-    MB_ICONHAND = 0x0040,
-    MB_QUERY = MB_ICONQUESTION,
-    MB_WARNING = MB_ICONEXCLAMATION,
-    MB_INFORMATION = MB_ICONASTERISK,
-    MB_CRITICAL = MB_ICONHAND,
-    MB_ERROR = MB_ICONHAND,
-    MB_DEFBUTTON1 = 0x0000,
-    MB_DEFBUTTON2 = 0x0100,
-    MB_DEFBUTTON3 = 0x0200,
-    MB_APPLMODAL = 0x0000,
-    MB_SYSTEMMODAL = 0x1000,
-    MB_HELP = 0x2000,
-    MB_MOVEABLE = 0x4000,
-    MB_NONMODAL = 0x8000,
-};
-enum : ULONG {
-    MBID_OK = 1,
-    MBID_CANCEL = 2,
-    MBID_ABORT = 3,
-    MBID_RETRY = 4,
-    MBID_IGNORE = 5,
-    MBID_YES = 6,
-    MBID_NO = 7,
-    MBID_HELP = 8,
-    MBID_ENTER = 9,
-    MBID_ERROR = 0xFFFF,
-};
+inline constexpr ULONG MB_OK = 0x0000;
+inline constexpr ULONG MB_OKCANCEL = 0x0001;
+inline constexpr ULONG MB_RETRYCANCEL = 0x0002;
+inline constexpr ULONG MB_ABORTRETRYIGNORE = 0x0003;
+inline constexpr ULONG MB_YESNO = 0x0004;
+inline constexpr ULONG MB_YESNOCANCEL = 0x0005;
+inline constexpr ULONG MB_CANCEL = 0x0006;
+inline constexpr ULONG MB_ENTER = 0x0007;
+inline constexpr ULONG MB_ENTERCANCEL = 0x0008;
+inline constexpr ULONG MB_NOICON = 0x0000;
+inline constexpr ULONG MB_ICONQUESTION = 0x0010;
+inline constexpr ULONG MB_ICONEXCLAMATION = 0x0020;
+inline constexpr ULONG MB_ICONASTERISK = 0x0030;
+inline constexpr ULONG MB_ICONHAND = 0x0040;
+inline constexpr ULONG MB_QUERY = MB_ICONQUESTION;
+inline constexpr ULONG MB_WARNING = MB_ICONEXCLAMATION;
+inline constexpr ULONG MB_INFORMATION = MB_ICONASTERISK;
+inline constexpr ULONG MB_CRITICAL = MB_ICONHAND;
+inline constexpr ULONG MB_ERROR = MB_ICONHAND;
+inline constexpr ULONG MB_DEFBUTTON1 = 0x0000;
+inline constexpr ULONG MB_DEFBUTTON2 = 0x0100;
+inline constexpr ULONG MB_DEFBUTTON3 = 0x0200;
+inline constexpr ULONG MB_APPLMODAL = 0x0000;
+inline constexpr ULONG MB_SYSTEMMODAL = 0x1000;
+inline constexpr ULONG MB_HELP = 0x2000;
+inline constexpr ULONG MB_MOVEABLE = 0x4000;
+inline constexpr ULONG MB_NONMODAL = 0x8000;
+inline constexpr ULONG MBID_OK = 1;
+inline constexpr ULONG MBID_CANCEL = 2;
+inline constexpr ULONG MBID_ABORT = 3;
+inline constexpr ULONG MBID_RETRY = 4;
+inline constexpr ULONG MBID_IGNORE = 5;
+inline constexpr ULONG MBID_YES = 6;
+inline constexpr ULONG MBID_NO = 7;
+inline constexpr ULONG MBID_HELP = 8;
+inline constexpr ULONG MBID_ENTER = 9;
+inline constexpr ULONG MBID_ERROR = 0xFFFF;
 
 // WinAlarm.
-enum : ULONG { WA_WARNING = 0, WA_NOTE = 1, WA_ERROR = 2 };
+inline constexpr ULONG WA_WARNING = 0;
+inline constexpr ULONG WA_NOTE = 1;
+inline constexpr ULONG WA_ERROR = 2;
 
 // Dialog results.
-enum : ULONG { DID_OK = 1, DID_CANCEL = 2, DID_ERROR = 0xFFFF };
+inline constexpr ULONG DID_OK = 1;
+inline constexpr ULONG DID_CANCEL = 2;
+inline constexpr ULONG DID_ERROR = 0xFFFF;
 
 // ---------------------------------------------------------------------------
 // Anchor blocks and queues

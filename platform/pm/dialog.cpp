@@ -1,0 +1,254 @@
+// Dialogs: creation from templates, the modal loop, the default dialog
+// procedure and the dialog item helpers.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "os2/pmres.h"
+#include "pm/core.h"
+#include "pm/resources/registry.h"
+
+namespace os2::pm {
+
+std::vector<HWND> DisableOwners(HWND hwndOwner) {
+    std::vector<HWND> candidates;
+    {
+        std::lock_guard lk(TheCore().mu);
+        Window* o = LockedFind(hwndOwner);
+        if (!o || hwndOwner == HWND_DESKTOP || hwndOwner == HWND_OBJECT) return {};
+        candidates.push_back(hwndOwner);
+        // A client's frame goes with it: the user reaches the client
+        // through the frame.
+        if (o->id == FID_CLIENT)
+            if (Window* f = LockedFind(o->parent); f && f->isFrame) candidates.push_back(f->handle);
+    }
+    std::vector<HWND> disabled;
+    for (HWND h : candidates) {
+        if (!WinIsWindowEnabled(h)) continue;
+        // By flag in the table; an owner on another thread hears of it
+        // through its queue, never through a blocking send.
+        WinEnableWindow(h, FALSE);
+        disabled.push_back(h);
+    }
+    return disabled;
+}
+
+void ReenableOwners(const std::vector<HWND>& windows) {
+    for (HWND h : windows) WinEnableWindow(h, TRUE);
+}
+
+namespace {
+
+// Builds the PRESPARAMS block of a template control.
+std::vector<uint8_t> PresBlock(std::span<const DlgPresParam> params) {
+    std::vector<uint8_t> b(4, 0);
+    for (const DlgPresParam& p : params) {
+        std::vector<uint8_t> value;
+        if (p.pszText) {
+            value.assign(p.pszText, p.pszText + std::strlen(p.pszText) + 1);
+        } else {
+            value.resize(4);
+            std::memcpy(value.data(), &p.ulValue, 4);
+        }
+        ULONG head[2] = {p.id, ULONG(value.size())};
+        b.insert(b.end(), reinterpret_cast<uint8_t*>(head), reinterpret_cast<uint8_t*>(head) + 8);
+        b.insert(b.end(), value.begin(), value.end());
+    }
+    ULONG cb = ULONG(b.size() - 4);
+    std::memcpy(b.data(), &cb, 4);
+    return b;
+}
+
+HWND FirstTabStop(HWND dlg) {
+    for (HWND c = WinQueryWindow(dlg, QW_TOP); c; c = WinQueryWindow(c, QW_NEXT)) {
+        ULONG st = WinQueryWindowULong(c, QWL_STYLE);
+        if ((st & WS_TABSTOP) && !(st & WS_DISABLED)) return c;
+    }
+    return 0;
+}
+
+}  // namespace
+
+HWND CreateDialog(HWND parent, HWND owner, PFNWP proc, HMODULE hmod, const DlgTemplate& t, PVOID create) {
+    ULONG fcf = t.flCreateFlags;
+    HWND dlg = CreateWindowIn(parent ? parent : HWND_DESKTOP, "#1", t.pszTitle,
+                              FrameStyleFrom(t.flStyle & ~ULONG(WS_VISIBLE), fcf), t.x * DLGUNIT_X,
+                              t.y * DLGUNIT_Y, t.cx * DLGUNIT_X, t.cy * DLGUNIT_Y, owner, HWND_TOP, t.id, nullptr,
+                              nullptr);
+    if (!dlg) return 0;
+    {
+        std::lock_guard lk(TheCore().mu);
+        Window* w = LockedFind(dlg);
+        w->isDialog = true;
+        w->module = hmod;
+        if (t.pszFont) w->pres[PP_FONTNAMESIZE].assign(t.pszFont, t.pszFont + std::strlen(t.pszFont) + 1);
+    }
+    if (!CreateFrameControls(dlg, fcf & ~ULONG(FCF_MENU), t.pszTitle, hmod, t.id)) {
+        WinDestroyWindow(dlg);
+        return 0;
+    }
+    for (const DlgControl& c : t.controls) {
+        std::vector<uint8_t> pres = PresBlock(c.presParams);
+        HWND h = CreateWindowIn(dlg, ClassName(c.pszClass), c.pszText, c.flStyle, c.x * DLGUNIT_X, c.y * DLGUNIT_Y,
+                                c.cx * DLGUNIT_X, c.cy * DLGUNIT_Y, dlg, HWND_BOTTOM, c.id,
+                                c.ctlData.empty() ? nullptr : const_cast<BYTE*>(c.ctlData.data()),
+                                c.presParams.empty() ? nullptr : pres.data());
+        if (!h) {
+            std::fprintf(stderr, "pm: dialog %u: control %u of class %s could not be created\n", t.id, c.id,
+                         ClassName(c.pszClass).c_str());
+            WinDestroyWindow(dlg);
+            return 0;
+        }
+    }
+    FormatFrame(dlg);
+    WinSubclassWindow(dlg, proc ? proc : WinDefDlgProc);
+    HWND focus = FirstTabStop(dlg);
+    if (!WinSendMsg(dlg, WM_INITDLG, MPFROMHWND(focus), create) && focus) WinSetFocus(HWND_DESKTOP, focus);
+    if (!WinIsWindow(0, dlg)) return 0;
+    if (t.flStyle & WS_VISIBLE) WinShowWindow(dlg, TRUE);
+    return dlg;
+}
+
+ULONG RunDialog(HWND dlg) {
+    HWND owner;
+    {
+        std::lock_guard lk(TheCore().mu);
+        Window* w = LockedFind(dlg);
+        if (!w) return DID_ERROR;
+        w->dismissed = false;
+        owner = w->owner;
+    }
+    std::vector<HWND> disabled = DisableOwners(owner);
+    WinShowWindow(dlg, TRUE);
+    WinSetActiveWindow(HWND_DESKTOP, dlg);
+    RunModalLoop(dlg, [](Window* w) { return w->dismissed; });
+    ULONG result = DID_ERROR;
+    {
+        std::lock_guard lk(TheCore().mu);
+        if (Window* w = LockedFind(dlg); w && w->dismissed) result = w->result;
+    }
+    ReenableOwners(disabled);
+    return result;
+}
+
+}  // namespace os2::pm
+
+using namespace os2::pm;
+
+HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg, PVOID pCreateParams) {
+    EnsureStarted();
+    const DlgTemplate* t = FindDialogTemplate(hmod, idDlg);
+    if (!t) return 0;
+    return CreateDialog(hwndParent, hwndOwner, pfnDlgProc, hmod, *t, pCreateParams);
+}
+
+ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg, PVOID pCreateParams) {
+    HWND dlg = WinLoadDlg(hwndParent, hwndOwner, pfnDlgProc, hmod, idDlg, pCreateParams);
+    if (!dlg) return DID_ERROR;
+    ULONG r = RunDialog(dlg);
+    WinDestroyWindow(dlg);
+    return r;
+}
+
+ULONG WinProcessDlg(HWND hwndDlg) { return RunDialog(hwndDlg); }
+
+BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult) {
+    {
+        std::lock_guard lk(TheCore().mu);
+        Window* w = LockedFind(hwndDlg);
+        if (!w) return FALSE;
+        w->dismissed = true;
+        w->result = usResult;
+        if (Queue* q = LockedQueueOf(w)) {
+            ++q->events;
+            q->cv.notify_all();
+        }
+    }
+    WinShowWindow(hwndDlg, FALSE);
+    return TRUE;
+}
+
+MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+        case WM_INITDLG: return MRFROMLONG(FALSE);
+        case WM_COMMAND: WinDismissDlg(hwndDlg, SHORT1FROMMP(mp1)); return nullptr;
+        case WM_CLOSE: {
+            // The dialog's own procedure sees the close as Cancel first; what
+            // it leaves standing is then ended here.
+            WinSendMsg(hwndDlg, WM_COMMAND, MPFROM2SHORT(DID_CANCEL, CMDSRC_OTHER), MPFROMLONG(FALSE));
+            bool up;
+            {
+                std::lock_guard lk(TheCore().mu);
+                Window* w = LockedFind(hwndDlg);
+                up = w && !w->dismissed;
+            }
+            if (up) WinDismissDlg(hwndDlg, DID_CANCEL);
+            return nullptr;
+        }
+        case WM_CHAR: {
+            USHORT fs = SHORT1FROMMP(mp1);
+            USHORT vk = SHORT2FROMMP(mp2);
+            if (!(fs & KC_VIRTUALKEY) || (fs & KC_KEYUP)) return nullptr;
+            if (vk == VK_ESC) {
+                WinSendMsg(hwndDlg, WM_COMMAND, MPFROM2SHORT(DID_CANCEL, CMDSRC_OTHER), MPFROMLONG(FALSE));
+                return MRFROMLONG(TRUE);
+            }
+            if (vk == VK_ENTER || vk == VK_NEWLINE) {
+                ULONG id = DID_OK;
+                for (HWND c = WinQueryWindow(hwndDlg, QW_TOP); c; c = WinQueryWindow(c, QW_NEXT)) {
+                    ULONG st = WinQueryWindowULong(c, QWL_STYLE);
+                    if (!(st & BS_DEFAULT) || (st & WS_DISABLED) || (st & BS_PRIMARYSTYLES) != BS_PUSHBUTTON) continue;
+                    std::lock_guard lk(TheCore().mu);
+                    if (Window* w = LockedFind(c); w && w->cls == "#3") {
+                        id = w->id;
+                        break;
+                    }
+                }
+                WinSendMsg(hwndDlg, WM_COMMAND, MPFROM2SHORT(USHORT(id), CMDSRC_PUSHBUTTON), MPFROMLONG(FALSE));
+                return MRFROMLONG(TRUE);
+            }
+            return nullptr;
+        }
+        default: return FrameWndProc(hwndDlg, msg, mp1, mp2);
+    }
+}
+
+BOOL WinSetDlgItemText(HWND hwndDlg, ULONG idItem, PCSZ pszText) {
+    HWND h = WinWindowFromID(hwndDlg, idItem);
+    return h ? WinSetWindowText(h, pszText) : FALSE;
+}
+
+ULONG WinQueryDlgItemText(HWND hwndDlg, ULONG idItem, LONG cchBufferMax, PSZ pchBuffer) {
+    if (pchBuffer && cchBufferMax > 0) pchBuffer[0] = '\0';
+    HWND h = WinWindowFromID(hwndDlg, idItem);
+    return h ? ULONG(WinQueryWindowText(h, cchBufferMax, pchBuffer)) : 0;
+}
+
+MRESULT WinSendDlgItemMsg(HWND hwndDlg, ULONG idItem, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    HWND h = WinWindowFromID(hwndDlg, idItem);
+    return h ? WinSendMsg(h, msg, mp1, mp2) : nullptr;
+}
+
+BOOL WinQueryDlgItemShort(HWND hwndDlg, ULONG idItem, SHORT* pResult, BOOL fSigned) {
+    if (!pResult) return FALSE;
+    char buf[32];
+    if (!WinQueryDlgItemText(hwndDlg, idItem, sizeof buf, buf)) return FALSE;
+    char* end = nullptr;
+    long v = std::strtol(buf, &end, 10);
+    while (end && *end == ' ') ++end;
+    if (end == buf || (end && *end) || (!fSigned && v < 0) || v > (fSigned ? 32767 : 65535) || v < -32768)
+        return FALSE;
+    *pResult = SHORT(v);
+    return TRUE;
+}
+
+BOOL WinSetDlgItemShort(HWND hwndDlg, ULONG idItem, USHORT usValue, BOOL fSigned) {
+    char buf[16];
+    if (fSigned)
+        std::snprintf(buf, sizeof buf, "%d", int(SHORT(usValue)));
+    else
+        std::snprintf(buf, sizeof buf, "%u", unsigned(usValue));
+    return WinSetDlgItemText(hwndDlg, idItem, buf);
+}

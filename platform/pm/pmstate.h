@@ -1,0 +1,51 @@
+// The window manager's state as a display or a test driver reads it, and
+// the settings of the desktop (its size and installed fonts).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "os2/pmwin.h"
+
+namespace os2::pm {
+
+struct WindowInfo {
+    HWND hwnd = 0;
+    std::string cls;  // "#3" for WC_BUTTON, or the registered name
+    ULONG id = 0;
+    std::string text;
+    ULONG style = 0;
+    HWND parent = 0;
+    HWND owner = 0;
+    LONG x = 0, y = 0, cx = 0, cy = 0;
+    bool visible = false;    // visible up to the desktop
+    bool reachable = false;  // visible and enabled up to the desktop
+    bool dialog = false;
+    bool messageBox = false;
+    std::string state;  // the control's own state, as the dump shows it
+};
+
+// Every window, parents before their children, in z-order.
+std::vector<WindowInfo> SnapshotWindows();
+// One line per window below root (root included unless it is the
+// desktop), indented by depth:
+//   #3 id=2 "~Cancel" style=0x80030000 pos=108,1,50x14 visible enabled checked=0
+std::string DumpWindowTree(HWND root = HWND_DESKTOP);
+
+// What was drawn on the window since it was created or the log was cleared.
+std::vector<std::string> PaintLogOf(HWND hwnd);
+void ClearPaintLog(HWND hwnd);
+// WinAlarm calls so far.
+std::vector<ULONG> AlarmsSoFar();
+
+// Bumped on every change to the window tree. WaitForChange returns when
+// the count differs from `seen` or after `limit` (real time).
+uint64_t ChangeCount();
+void WaitForChange(uint64_t seen, std::chrono::milliseconds limit);
+
+void SetDesktopSize(LONG cx, LONG cy);
+void SetInstalledFaces(const std::vector<std::string>& faces);
+
+}  // namespace os2::pm

@@ -1,0 +1,384 @@
+// Anchor blocks, message queues, send and post, the message loop, timers.
+#include <algorithm>
+
+#include "kernel/clock.h"
+#include "pm/core.h"
+
+namespace os2::pm {
+namespace {
+
+thread_local HMQ tlsQueue = 0;
+
+using os2::kernel::ClockNowMs;
+
+bool InFilter(Core& core, const QMSG& m, HWND filter, ULONG first, ULONG last) {
+    if (first != 0 || last != 0) {
+        if (m.msg < first || m.msg > last) return false;
+    }
+    if (filter == 0) return true;
+    for (HWND h = m.hwnd; h != 0;) {
+        if (h == filter) return true;
+        Window* w = LockedFind(h);
+        h = w ? w->parent : 0;
+        if (h == HWND_DESKTOP || h == HWND_OBJECT) break;
+    }
+    (void)core;
+    return false;
+}
+
+// Handles every message other threads have sent to this thread. The lock is
+// held on entry and on return.
+void ServiceSent(std::unique_lock<std::mutex>& lk, Queue* q) {
+    while (!q->sent.empty()) {
+        std::shared_ptr<SentMessage> s = q->sent.front();
+        q->sent.pop_front();
+        lk.unlock();
+        MRESULT r = CallProc(s->hwnd, s->msg, s->mp1, s->mp2);
+        lk.lock();
+        s->result = r;
+        s->done = true;
+        if (s->replyCv) s->replyCv->notify_all();
+    }
+}
+
+// A window of this thread that waits for WM_PAINT.
+HWND PaintPending(Core& core, Queue* q) {
+    for (auto& w : core.slots) {
+        if (w && w->hmq == q->handle && w->invalid && w->updateEnabled && LockedReachable(w.get()))
+            return w->handle;
+    }
+    return 0;
+}
+
+enum class Got { Message, None, Stopped };
+
+// The heart of WinGetMsg/WinPeekMsg and every modal loop.
+Got NextMessage(std::unique_lock<std::mutex>& lk, Queue* q, QMSG* out, HWND filter, ULONG first, ULONG last,
+                bool remove, bool wait, bool (*stop)(Window*, void*), HWND stopHwnd, void* stopCtx) {
+    Core& core = TheCore();
+    for (;;) {
+        ServiceSent(lk, q);
+        if (stop) {
+            Window* w = LockedFind(stopHwnd);
+            if (!w || stop(w, stopCtx)) return Got::Stopped;
+        }
+        uint64_t seen = q->events;
+        for (auto it = q->posted.begin(); it != q->posted.end(); ++it) {
+            if (!InFilter(core, *it, filter, first, last)) continue;
+            *out = *it;
+            if (remove) q->posted.erase(it);
+            return Got::Message;
+        }
+        if (HWND h = PaintPending(core, q)) {
+            QMSG m{h, WM_PAINT, nullptr, nullptr, static_cast<ULONG>(ClockNowMs()), core.pointer, 0};
+            if (InFilter(core, m, filter, first, last)) {
+                *out = m;
+                return Got::Message;
+            }
+        }
+        int64_t now = ClockNowMs();
+        int64_t next = now + 3'600'000;
+        for (Timer& t : q->timers) {
+            QMSG m{t.hwnd, WM_TIMER, MPFROMLONG(t.id), nullptr, static_cast<ULONG>(now), core.pointer, 0};
+            if (!InFilter(core, m, filter, first, last)) continue;
+            if (t.dueMs <= now) {
+                *out = m;
+                if (remove) t.dueMs = now + std::max<int64_t>(t.periodMs, 1);
+                return Got::Message;
+            }
+            next = std::min(next, t.dueMs);
+        }
+        if (!wait) return Got::None;
+        os2::kernel::ClockWaitUntil(lk, q->cv, next, [&] { return q->events != seen; });
+    }
+}
+
+Queue* CurrentQueue() {
+    Core& core = TheCore();
+    auto it = core.queues.find(tlsQueue);
+    return it == core.queues.end() ? nullptr : it->second.get();
+}
+
+}  // namespace
+
+Queue* LockedThreadQueue() { return CurrentQueue(); }
+
+Queue* LockedQueueOf(const Window* w) {
+    if (!w) return nullptr;
+    auto it = TheCore().queues.find(w->hmq);
+    return it == TheCore().queues.end() ? nullptr : it->second.get();
+}
+
+bool LockedPost(Window* w, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    Queue* q = LockedQueueOf(w);
+    if (!q || w->destroying) return false;
+    q->posted.push_back(
+        QMSG{w->handle, msg, mp1, mp2, static_cast<ULONG>(ClockNowMs()), TheCore().pointer, 0});
+    ++q->events;
+    q->cv.notify_all();
+    return true;
+}
+
+MRESULT CallProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    PFNWP proc = nullptr;
+    {
+        std::lock_guard lk(TheCore().mu);
+        Window* w = LockedFind(hwnd);
+        if (!w || w->thread != std::this_thread::get_id()) return nullptr;
+        proc = w->proc;
+    }
+    return proc ? proc(hwnd, msg, mp1, mp2) : nullptr;
+}
+
+void Notify(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    bool here = false;
+    {
+        std::lock_guard lk(TheCore().mu);
+        Window* w = LockedFind(hwnd);
+        if (!w) return;
+        here = w->thread == std::this_thread::get_id();
+        if (!here) LockedPost(w, msg, mp1, mp2);
+    }
+    if (here) CallProc(hwnd, msg, mp1, mp2);
+}
+
+bool RunModalLoopFn(HWND hwnd, bool (*done)(Window*, void*), void* ctx) {
+    for (;;) {
+        QMSG m{};
+        {
+            std::unique_lock lk(TheCore().mu);
+            Queue* q = CurrentQueue();
+            if (!q) return false;
+            Got g = NextMessage(lk, q, &m, 0, 0, 0, true, true, done, hwnd, ctx);
+            if (g != Got::Message) return true;
+            if (m.msg == WM_QUIT) {
+                // Ends this loop; the thread's outer loop must see it too.
+                q->posted.push_back(m);
+                ++q->events;
+                return false;
+            }
+        }
+        WinDispatchMsg(0, &m);
+    }
+}
+
+}  // namespace os2::pm
+
+using namespace os2::pm;
+
+HAB WinInitialize(ULONG) {
+    EnsureStarted();
+    Core& core = TheCore();
+    std::lock_guard lk(core.mu);
+    auto [it, added] = core.anchors.try_emplace(std::this_thread::get_id(), 0);
+    if (added) it->second = core.nextHab++;
+    return it->second;
+}
+
+BOOL WinTerminate(HAB hab) {
+    Core& core = TheCore();
+    std::lock_guard lk(core.mu);
+    auto it = core.anchors.find(std::this_thread::get_id());
+    if (it == core.anchors.end() || it->second != hab) return FALSE;
+    core.anchors.erase(it);
+    return TRUE;
+}
+
+HMQ WinCreateMsgQueue(HAB hab, LONG) {
+    EnsureStarted();
+    Core& core = TheCore();
+    std::lock_guard lk(core.mu);
+    auto a = core.anchors.find(std::this_thread::get_id());
+    if (a == core.anchors.end() || a->second != hab) return 0;
+    if (Queue* q = CurrentQueue()) return q->handle;
+    auto q = std::make_unique<Queue>();
+    q->handle = core.nextHmq++;
+    q->hab = hab;
+    q->thread = std::this_thread::get_id();
+    tlsQueue = q->handle;
+    HMQ h = q->handle;
+    core.queues.emplace(h, std::move(q));
+    return h;
+}
+
+BOOL WinDestroyMsgQueue(HMQ hmq) {
+    Core& core = TheCore();
+    std::lock_guard lk(core.mu);
+    auto it = core.queues.find(hmq);
+    if (it == core.queues.end() || it->second->thread != std::this_thread::get_id()) return FALSE;
+    // Whoever still waits for an answer from this thread gets 0.
+    for (auto& s : it->second->sent) {
+        s->done = true;
+        if (s->replyCv) s->replyCv->notify_all();
+    }
+    core.queues.erase(it);
+    if (tlsQueue == hmq) tlsQueue = 0;
+    return TRUE;
+}
+
+HAB WinQueryAnchorBlock(HWND hwnd) {
+    EnsureStarted();
+    Core& core = TheCore();
+    std::lock_guard lk(core.mu);
+    if (hwnd != HWND_DESKTOP && hwnd != HWND_OBJECT) {
+        Window* w = LockedFind(hwnd);
+        return w ? w->hab : 0;
+    }
+    auto it = core.anchors.find(std::this_thread::get_id());
+    return it == core.anchors.end() ? 1 : it->second;
+}
+
+BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last) {
+    if (!pqmsg) return FALSE;
+    std::unique_lock lk(TheCore().mu);
+    Queue* q = CurrentQueue();
+    if (!q) return FALSE;
+    NextMessage(lk, q, pqmsg, hwndFilter, first, last, true, true, nullptr, 0, nullptr);
+    return pqmsg->msg == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL WinPeekMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last, ULONG fl) {
+    if (!pqmsg) return FALSE;
+    std::unique_lock lk(TheCore().mu);
+    Queue* q = CurrentQueue();
+    if (!q) return FALSE;
+    return NextMessage(lk, q, pqmsg, hwndFilter, first, last, (fl & PM_REMOVE) != 0, false, nullptr, 0,
+                       nullptr) == Got::Message;
+}
+
+MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {
+    if (!pqmsg || pqmsg->hwnd == 0) return nullptr;
+    MRESULT r = CallProc(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
+    if (pqmsg->msg == WM_PAINT) {
+        // A procedure that never validated would get WM_PAINT for ever.
+        std::lock_guard lk(TheCore().mu);
+        if (Window* w = LockedFind(pqmsg->hwnd)) w->invalid = false;
+    }
+    return r;
+}
+
+BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    std::lock_guard lk(TheCore().mu);
+    Window* w = LockedFind(hwnd);
+    if (!w || hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT) return FALSE;
+    return LockedPost(w, msg, mp1, mp2) ? TRUE : FALSE;
+}
+
+BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    Core& core = TheCore();
+    std::lock_guard lk(core.mu);
+    auto it = core.queues.find(hmq);
+    if (it == core.queues.end()) return FALSE;
+    Queue* q = it->second.get();
+    q->posted.push_back(QMSG{0, msg, mp1, mp2, static_cast<ULONG>(ClockNowMs()), core.pointer, 0});
+    ++q->events;
+    q->cv.notify_all();
+    return TRUE;
+}
+
+MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    Core& core = TheCore();
+    std::unique_lock lk(core.mu);
+    Window* w = LockedFind(hwnd);
+    if (!w || hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT) return nullptr;
+    if (w->thread == std::this_thread::get_id()) {
+        lk.unlock();
+        return CallProc(hwnd, msg, mp1, mp2);
+    }
+    Queue* target = LockedQueueOf(w);
+    if (!target) return nullptr;
+    Queue* own = CurrentQueue();
+    std::condition_variable privateCv;
+    auto s = std::make_shared<SentMessage>();
+    s->hwnd = hwnd;
+    s->msg = msg;
+    s->mp1 = mp1;
+    s->mp2 = mp2;
+    s->replyCv = own ? &own->cv : &privateCv;
+    target->sent.push_back(s);
+    ++target->events;
+    target->cv.notify_all();
+    while (!s->done) {
+        // While waiting, answer what other threads send to us, so that two
+        // threads sending to each other never wait for ever.
+        if (own) {
+            ServiceSent(lk, own);
+            if (s->done) break;
+            uint64_t seen = own->events;
+            s->replyCv->wait(lk, [&] { return s->done || !own->sent.empty() || own->events != seen; });
+        } else {
+            s->replyCv->wait(lk, [&] { return s->done; });
+        }
+    }
+    return s->result;
+}
+
+BOOL WinBroadcastMsg(HWND hwndParent, ULONG msg, MPARAM mp1, MPARAM mp2, ULONG rgf) {
+    std::vector<HWND> targets;
+    {
+        std::lock_guard lk(TheCore().mu);
+        std::vector<HWND> stack{hwndParent};
+        while (!stack.empty()) {
+            Window* p = LockedFind(stack.back());
+            stack.pop_back();
+            if (!p) continue;
+            for (HWND c : p->children) {
+                Window* cw = LockedFind(c);
+                if (!cw) continue;
+                if (!(rgf & BMSG_FRAMEONLY) || cw->isFrame) targets.push_back(c);
+                if (rgf & BMSG_DESCENDANTS) stack.push_back(c);
+            }
+        }
+    }
+    for (HWND h : targets) {
+        if (rgf & BMSG_SEND)
+            WinSendMsg(h, msg, mp1, mp2);
+        else
+            WinPostMsg(h, msg, mp1, mp2);
+    }
+    return TRUE;
+}
+
+ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG idTimer, ULONG dtTimeout) {
+    Core& core = TheCore();
+    std::lock_guard lk(core.mu);
+    Queue* q = nullptr;
+    if (hwnd) {
+        Window* w = LockedFind(hwnd);
+        if (!w) return 0;
+        q = LockedQueueOf(w);
+    } else {
+        for (auto& [h, qq] : core.queues)
+            if (qq->hab == hab) q = qq.get();
+        idTimer = core.nextTimerId++;
+    }
+    if (!q) return 0;
+    int64_t due = ClockNowMs() + std::max<ULONG>(dtTimeout, 1);
+    auto it = std::find_if(q->timers.begin(), q->timers.end(),
+                           [&](const Timer& t) { return t.hwnd == hwnd && t.id == idTimer; });
+    if (it != q->timers.end()) {
+        it->periodMs = dtTimeout;
+        it->dueMs = due;
+    } else {
+        q->timers.push_back(Timer{hwnd, idTimer, dtTimeout, due});
+    }
+    ++q->events;
+    q->cv.notify_all();
+    return idTimer == 0 ? 1 : idTimer;
+}
+
+BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG idTimer) {
+    Core& core = TheCore();
+    std::lock_guard lk(core.mu);
+    for (auto& [h, q] : core.queues) {
+        if (hwnd == 0 && q->hab != hab) continue;
+        auto it = std::find_if(q->timers.begin(), q->timers.end(),
+                               [&](const Timer& t) { return t.hwnd == hwnd && t.id == idTimer; });
+        if (it == q->timers.end()) continue;
+        q->timers.erase(it);
+        // A WM_TIMER already queued for it is not delivered.
+        ++q->events;
+        return TRUE;
+    }
+    return FALSE;
+}

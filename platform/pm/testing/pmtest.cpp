@@ -1,0 +1,109 @@
+#include "pm/testing/pmtest.h"
+
+#include <vector>
+
+#include "pm/pminput.h"
+
+namespace pmtest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
+HWND FindWindow(const std::function<bool(const WindowInfo&)>& match) {
+    for (const WindowInfo& i : os2::pm::SnapshotWindows())
+        if (match(i)) return i.hwnd;
+    return 0;
+}
+
+HWND FindById(HWND parent, ULONG id) { return WinWindowFromID(parent, id); }
+
+HWND FindByClass(PCSZ cls) {
+    auto v = reinterpret_cast<uintptr_t>(cls);
+    std::string name = (v & 0xFFFF0000u) == 0xFFFF0000u && v <= 0xFFFFFFFFu ? "#" + std::to_string(v & 0xFFFF)
+                                                                            : std::string(cls);
+    return FindWindow([&](const WindowInfo& i) { return i.cls == name; });
+}
+
+HWND FindByText(const std::string& text) {
+    return FindWindow([&](const WindowInfo& i) { return i.text == text; });
+}
+
+HWND FindMessageBox(const std::string& caption) {
+    return FindWindow(
+        [&](const WindowInfo& i) { return i.messageBox && i.visible && (caption.empty() || i.text == caption); });
+}
+
+WindowInfo Info(HWND hwnd) {
+    for (const WindowInfo& i : os2::pm::SnapshotWindows())
+        if (i.hwnd == hwnd) return i;
+    return {};
+}
+
+bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds limit) {
+    auto end = Clock::now() + limit;
+    for (;;) {
+        uint64_t seen = os2::pm::ChangeCount();
+        if (cond()) return true;
+        auto now = Clock::now();
+        if (now >= end) return false;
+        // Some conditions (a thread ending) change nothing in the tree:
+        // look again after a short while in any case.
+        os2::pm::WaitForChange(seen, std::min<std::chrono::milliseconds>(
+                                         std::chrono::duration_cast<std::chrono::milliseconds>(end - now),
+                                         std::chrono::milliseconds(20)));
+    }
+}
+
+HWND WaitForWindow(const std::function<bool(const WindowInfo&)>& match, std::chrono::milliseconds limit) {
+    HWND found = 0;
+    WaitUntil([&] { return (found = FindWindow(match)) != 0; }, limit);
+    return found;
+}
+
+HWND WaitForMessageBox(const std::string& caption, std::chrono::milliseconds limit) {
+    HWND found = 0;
+    WaitUntil([&] { return (found = FindMessageBox(caption)) != 0; }, limit);
+    return found;
+}
+
+bool WaitForText(HWND hwnd, const std::string& text, std::chrono::milliseconds limit) {
+    return WaitUntil([&] { return Text(hwnd) == text; }, limit);
+}
+
+bool WaitForGone(HWND hwnd, std::chrono::milliseconds limit) {
+    return WaitUntil([&] { return !WinIsWindow(0, hwnd); }, limit);
+}
+
+std::string Tree(HWND root) { return os2::pm::DumpWindowTree(root); }
+
+std::string Text(HWND hwnd) {
+    for (const WindowInfo& i : os2::pm::SnapshotWindows())
+        if (i.hwnd == hwnd) return i.text;
+    return {};
+}
+
+std::vector<std::string> Painted(HWND hwnd) { return os2::pm::PaintLogOf(hwnd); }
+
+bool Click(HWND button) { return os2::pm::input::Click(button); }
+bool ClickId(HWND parent, ULONG id) { return Click(WinWindowFromID(parent, id)); }
+bool ClickWindow(HWND hwnd) { return os2::pm::input::ClickWindow(hwnd); }
+bool Type(HWND field, const std::string& text) { return os2::pm::input::Type(field, text); }
+bool PressKey(HWND hwnd, USHORT vk) { return os2::pm::input::Key(hwnd, vk); }
+bool ChooseMenuItem(HWND menu, USHORT id) { return os2::pm::input::ChooseMenuItem(menu, id); }
+bool DismissMenu(HWND menu) { return os2::pm::input::DismissMenu(menu); }
+bool Close(HWND frame) { return os2::pm::input::Close(frame); }
+bool ResizeFrame(HWND frame, LONG cx, LONG cy) { return os2::pm::input::TrackSize(frame, cx, cy); }
+
+bool AnswerMessageBox(HWND box, ULONG mbid) {
+    if (!Info(box).messageBox) return false;
+    return Click(WinWindowFromID(box, mbid));
+}
+
+void SetPointer(LONG x, LONG y) { os2::pm::input::SetPointerPos(x, y); }
+void SetDesktopSize(LONG cx, LONG cy) { os2::pm::SetDesktopSize(cx, cy); }
+void SetInstalledFaces(const std::vector<std::string>& faces) { os2::pm::SetInstalledFaces(faces); }
+std::vector<ULONG> Alarms() { return os2::pm::AlarmsSoFar(); }
+
+}  // namespace pmtest

@@ -1,0 +1,65 @@
+// The test driver: the user at a headless desktop. Every action goes
+// through the window manager's input interface from the test's own thread
+// (it never calls a window procedure; what a control would notify reaches
+// the owner's queue). Waits are bounded in real time: the bound only guards
+// against a hang, it is no speed requirement.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "os2/pmwin.h"
+#include "pm/pmstate.h"
+
+namespace pmtest {
+
+using os2::pm::WindowInfo;
+
+inline constexpr std::chrono::milliseconds kHangGuard{10'000};
+
+// Finding windows (0 when none matches).
+HWND FindWindow(const std::function<bool(const WindowInfo&)>& match);
+HWND FindById(HWND parent, ULONG id);
+// cls as given to WinCreateWindow (WC_BUTTON or a registered name).
+HWND FindByClass(PCSZ cls);
+HWND FindByText(const std::string& text);
+// The first message box up (optionally with this caption).
+HWND FindMessageBox(const std::string& caption = {});
+WindowInfo Info(HWND hwnd);
+
+// Waiting, within a hang guard. The result is 0 / false when the guard ran
+// out.
+HWND WaitForWindow(const std::function<bool(const WindowInfo&)>& match,
+                   std::chrono::milliseconds limit = kHangGuard);
+HWND WaitForMessageBox(const std::string& caption = {}, std::chrono::milliseconds limit = kHangGuard);
+bool WaitForText(HWND hwnd, const std::string& text, std::chrono::milliseconds limit = kHangGuard);
+bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds limit = kHangGuard);
+bool WaitForGone(HWND hwnd, std::chrono::milliseconds limit = kHangGuard);
+
+// Reading.
+std::string Tree(HWND root = HWND_DESKTOP);
+std::string Text(HWND hwnd);
+std::vector<std::string> Painted(HWND hwnd);
+
+// Acting as the user (false when the window is not there or not reachable).
+bool Click(HWND button);
+bool ClickId(HWND parent, ULONG id);
+bool ClickWindow(HWND hwnd);
+bool Type(HWND field, const std::string& text);
+bool PressKey(HWND hwnd, USHORT vk);
+bool ChooseMenuItem(HWND menu, USHORT id);
+bool DismissMenu(HWND menu);
+bool Close(HWND frame);
+bool ResizeFrame(HWND frame, LONG cx, LONG cy);
+// Clicks the box's button for mbid (MBID_OK, MBID_YES, ...).
+bool AnswerMessageBox(HWND box, ULONG mbid);
+void SetPointer(LONG x, LONG y);
+
+// The desktop.
+void SetDesktopSize(LONG cx, LONG cy);
+void SetInstalledFaces(const std::vector<std::string>& faces);
+std::vector<ULONG> Alarms();
+
+}  // namespace pmtest
