@@ -25,52 +25,55 @@ enum : uint8_t {
 
 constexpr uint32_t kInquiryBytes = 96;
 
-uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+uint32_t Be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+}
 
 class AspiRouter final : public kernel::Device {
-public:
+  public:
     APIRET IoCtl(ULONG category, ULONG function, void* parm, ULONG parmMax, ULONG* parmLen, void* data,
                  ULONG dataMax, ULONG* dataLen) override {
         if (category != kCatAspi) return kRcUnknownCommand;
         switch (function) {
-        case kAspiRegisterSem: {
-            if (!parm || parmMax < sizeof(HEV)) return ERROR_INVALID_PARAMETER;
-            std::lock_guard lk(mu_);
-            std::memcpy(&postSem_, parm, sizeof(HEV));
-            if (parmLen) *parmLen = sizeof(HEV);
-            return Answer(data, dataMax, dataLen);
-        }
-        case kAspiLockBuffer: {
-            // The packet is the transfer buffer itself; the router keeps
-            // its address and moves data through it from now on.
-            if (!parm) return ERROR_INVALID_PARAMETER;
-            std::lock_guard lk(mu_);
-            buffer_ = static_cast<uint8_t*>(parm);
-            if (parmLen) *parmLen = parmMax;
-            return Answer(data, dataMax, dataLen);
-        }
-        case kAspiSendSrb: {
-            if (!parm || parmMax < sizeof(AspiSrb)) return ERROR_INVALID_PARAMETER;
-            AspiSrb srb;
-            std::memcpy(&srb, parm, sizeof srb);
-            HEV post;
-            {
+            case kAspiRegisterSem: {
+                if (!parm || parmMax < sizeof(HEV)) return ERROR_INVALID_PARAMETER;
                 std::lock_guard lk(mu_);
-                Execute(&srb);
-                post = postSem_;
+                std::memcpy(&postSem_, parm, sizeof(HEV));
+                if (parmLen) *parmLen = sizeof(HEV);
+                return Answer(data, dataMax, dataLen);
             }
-            std::memcpy(parm, &srb, sizeof srb);
-            if (data && data != parm && dataMax >= sizeof srb) std::memcpy(data, &srb, sizeof srb);
-            if (parmLen) *parmLen = sizeof srb;
-            if (dataLen) *dataLen = data ? sizeof srb : 0;
-            if ((srb.flags & kSrbFlagPost) && post) DosPostEventSem(post);
-            return NO_ERROR;
-        }
-        default: return kRcUnknownCommand;
+            case kAspiLockBuffer: {
+                // The packet is the transfer buffer itself; the router keeps
+                // its address and moves data through it from now on.
+                if (!parm) return ERROR_INVALID_PARAMETER;
+                std::lock_guard lk(mu_);
+                buffer_ = static_cast<uint8_t*>(parm);
+                if (parmLen) *parmLen = parmMax;
+                return Answer(data, dataMax, dataLen);
+            }
+            case kAspiSendSrb: {
+                if (!parm || parmMax < sizeof(AspiSrb)) return ERROR_INVALID_PARAMETER;
+                AspiSrb srb;
+                std::memcpy(&srb, parm, sizeof srb);
+                HEV post;
+                {
+                    std::lock_guard lk(mu_);
+                    Execute(&srb);
+                    post = postSem_;
+                }
+                std::memcpy(parm, &srb, sizeof srb);
+                if (data && data != parm && dataMax >= sizeof srb) std::memcpy(data, &srb, sizeof srb);
+                if (parmLen) *parmLen = sizeof srb;
+                if (dataLen) *dataLen = data ? sizeof srb : 0;
+                if ((srb.flags & kSrbFlagPost) && post) DosPostEventSem(post);
+                return NO_ERROR;
+            }
+            default:
+                return kRcUnknownCommand;
         }
     }
 
-private:
+  private:
     static APIRET Answer(void* data, ULONG dataMax, ULONG* dataLen) {
         if (data && dataMax >= 2) {
             std::memset(data, 0, 2);
@@ -120,44 +123,46 @@ private:
         Drive& drive = *drives[srb->target];
         bool dataIn = (srb->flags & kSrbFlagNoData) == kSrbFlagDataIn;
         switch (srb->cdb[0]) {
-        case kScsiTestUnitReady:
-            if (drive.IsReady())
+            case kScsiTestUnitReady:
+                if (drive.IsReady())
+                    srb->status = kSrbDone;
+                else
+                    Sense(srb, kSenseNotReady, 0x3A);
+                return;
+            case kScsiInquiry: {
+                uint32_t n = std::min({uint32_t(srb->cdb[4]), srb->dataLength, kInquiryBytes});
+                if (!dataIn || !buffer_) return Sense(srb, kSenseIllegalRequest, 0x24);
+                uint8_t answer[kInquiryBytes] = {};
+                InquiryRecord rec;
+                FillInquiry(drive.Inquiry(), &rec);
+                rec.additionalLength = kInquiryBytes - 5;
+                std::memcpy(answer, &rec, sizeof rec);
+                std::memcpy(buffer_, answer, n);
                 srb->status = kSrbDone;
-            else
-                Sense(srb, kSenseNotReady, 0x3A);
-            return;
-        case kScsiInquiry: {
-            uint32_t n = std::min({uint32_t(srb->cdb[4]), srb->dataLength, kInquiryBytes});
-            if (!dataIn || !buffer_) return Sense(srb, kSenseIllegalRequest, 0x24);
-            uint8_t answer[kInquiryBytes] = {};
-            InquiryRecord rec;
-            FillInquiry(drive.Inquiry(), &rec);
-            rec.additionalLength = kInquiryBytes - 5;
-            std::memcpy(answer, &rec, sizeof rec);
-            std::memcpy(buffer_, answer, n);
-            srb->status = kSrbDone;
-            return;
-        }
-        case kScsiReadCd: {
-            uint32_t lba = Be32(srb->cdb + 2), count = Be32(srb->cdb + 6);
-            uint64_t bytes = uint64_t(count) * kRawSectorBytes;
-            if (!dataIn || !buffer_ || count == 0 || bytes > kAspiBufferBytes || bytes > srb->dataLength ||
-                lba > UINT32_MAX - kLeadInFrames)
-                return Sense(srb, kSenseIllegalRequest, 0x24);
-            APIRET rc = drive.ReadSectors(lba + kLeadInFrames, count, std::span<uint8_t>(buffer_, bytes));
-            if (rc == kRcOk)
-                srb->status = kSrbDone;
-            else if (rc == kRcNotReady || rc == kRcDriveNotReady)
-                Sense(srb, kSenseNotReady, 0x3A);
-            else if (rc == kRcSectorNotFound)
-                Sense(srb, kSenseMediumError, 0x11);
-            else if (rc == kRcBadParameter || rc == kRcUnknownCommand)
+                return;
+            }
+            case kScsiReadCd: {
+                uint32_t lba = Be32(srb->cdb + 2), count = Be32(srb->cdb + 6);
+                uint64_t bytes = uint64_t(count) * kRawSectorBytes;
+                if (!dataIn || !buffer_ || count == 0 || bytes > kAspiBufferBytes ||
+                    bytes > srb->dataLength || lba > UINT32_MAX - kLeadInFrames)
+                    return Sense(srb, kSenseIllegalRequest, 0x24);
+                APIRET rc = drive.ReadSectors(lba + kLeadInFrames, count, std::span<uint8_t>(buffer_, bytes));
+                if (rc == kRcOk)
+                    srb->status = kSrbDone;
+                else if (rc == kRcNotReady || rc == kRcDriveNotReady)
+                    Sense(srb, kSenseNotReady, 0x3A);
+                else if (rc == kRcSectorNotFound)
+                    Sense(srb, kSenseMediumError, 0x11);
+                else if (rc == kRcBadParameter || rc == kRcUnknownCommand)
+                    Sense(srb, kSenseIllegalRequest, 0x20);
+                else
+                    Sense(srb, kSenseAborted, 0);
+                return;
+            }
+            default:
                 Sense(srb, kSenseIllegalRequest, 0x20);
-            else
-                Sense(srb, kSenseAborted, 0);
-            return;
-        }
-        default: Sense(srb, kSenseIllegalRequest, 0x20); return;
+                return;
         }
     }
 
@@ -168,6 +173,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<kernel::Device> MakeAspiRouter() { return std::make_unique<AspiRouter>(); }
+std::unique_ptr<kernel::Device> MakeAspiRouter() {
+    return std::make_unique<AspiRouter>();
+}
 
 }  // namespace os2::cdrom

@@ -46,7 +46,7 @@ struct InquiryText {
 };
 
 class DriveBackend {
-public:
+  public:
     virtual ~DriveBackend() = default;
     // kRcOk when a disc can be read now, else kRcDriveNotReady.
     [[nodiscard]] virtual APIRET Ready() = 0;

@@ -50,17 +50,17 @@ std::string ConfigureFromEnvironment();
 
 // Counters and state of one drive, as a test may check them.
 struct DriveCounters {
-    uint32_t opens = 0;        // successful DosOpen of the drive letter
-    uint32_t readRequests = 0; // READ LONG requests (80h/72h) and ASPI reads
-    uint32_t sectorsRead = 0;  // sectors delivered
-    uint32_t failedReads = 0;  // reads answered with an injected code
+    uint32_t opens = 0;         // successful DosOpen of the drive letter
+    uint32_t readRequests = 0;  // READ LONG requests (80h/72h) and ASPI reads
+    uint32_t sectorsRead = 0;   // sectors delivered
+    uint32_t failedReads = 0;   // reads answered with an injected code
     uint32_t seeks = 0;
     uint32_t plays = 0;
     uint32_t stops = 0;
     uint32_t doorLocks = 0;
     uint32_t doorUnlocks = 0;
-    uint32_t ejects = 0;       // successful ejects
-    uint32_t loads = 0;        // tray closes (load medium)
+    uint32_t ejects = 0;  // successful ejects
+    uint32_t loads = 0;   // tray closes (load medium)
     bool doorLocked = false;
     bool trayOpen = false;
     bool discPresent = false;
@@ -70,8 +70,8 @@ struct DriveCounters {
 struct ReadFault {
     uint32_t firstSector = 0;  // HSG sectors, inclusive
     uint32_t lastSector = 0;
-    APIRET code = 8;           // e.g. 8 sector not found, 2 not ready
-    uint32_t times = 1;        // 0: fails every time
+    APIRET code = 8;     // e.g. 8 sector not found, 2 not ready
+    uint32_t times = 1;  // 0: fails every time
 };
 
 // All return false when no drive has that letter.
@@ -89,8 +89,8 @@ std::optional<DriveCounters> QueryCounters(char letter);
 bool ResetCounters(char letter);  // zeroes the counts, keeps the state
 
 // Faults of the device manager, for tests of drive discovery.
-void SetDeviceManagerAbsent(bool absent);        // "CD-ROM2$" cannot be opened
-void SetTestcfgAbsent(bool absent);              // "TESTCFG$" cannot be opened
+void SetDeviceManagerAbsent(bool absent);                   // "CD-ROM2$" cannot be opened
+void SetTestcfgAbsent(bool absent);                         // "TESTCFG$" cannot be opened
 void SetReportedDriveCount(std::optional<uint16_t> count);  // what 82h/60h reports
 
 uint16_t DriveCount();

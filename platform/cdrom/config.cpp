@@ -35,8 +35,8 @@ bool ParseOption(std::string_view opt, DriveOptions* o, std::string* why) {
         auto range = parts.empty() ? std::vector<std::string_view>{} : Split(parts[0], '-');
         ReadFault f;
         if (parts.size() != 3 || range.size() > 2 || !Number(range[0], &f.firstSector) ||
-            !Number(range.back(), &f.lastSector) || !Number(parts[1], &f.code) || !Number(parts[2], &f.times) ||
-            f.lastSector < f.firstSector || f.code == 0) {
+            !Number(range.back(), &f.lastSector) || !Number(parts[1], &f.code) ||
+            !Number(parts[2], &f.times) || f.lastSector < f.firstSector || f.code == 0) {
             *why = "fail= wants FIRST-LAST:CODE:TIMES";
             return false;
         }
@@ -58,8 +58,9 @@ bool ParseOption(std::string_view opt, DriveOptions* o, std::string* why) {
         o->startEmpty = true;
     } else if (key == "vendor" || key == "product" || key == "rev") {
         if (!o->inquiry) o->inquiry = InquiryText{};
-        (key == "vendor" ? o->inquiry->vendor : key == "product" ? o->inquiry->product : o->inquiry->revision) =
-            std::string(value);
+        (key == "vendor"    ? o->inquiry->vendor
+         : key == "product" ? o->inquiry->product
+                            : o->inquiry->revision) = std::string(value);
     } else {
         *why = "unknown option \"" + std::string(opt) + "\"";
         return false;
@@ -84,7 +85,8 @@ bool ParseDriveSpec(std::string_view spec, std::vector<DriveConfig>* out, std::s
         DriveConfig c;
         if (entry.size() >= 2 && entry[1] == '=') {
             char l = static_cast<char>(std::toupper(static_cast<unsigned char>(entry[0])));
-            if (l != next) return fail(std::string("drive letters run from E: without gaps; expected ") + next);
+            if (l != next)
+                return fail(std::string("drive letters run from E: without gaps; expected ") + next);
             entry.remove_prefix(2);
         }
         if (next > 'Z') return fail("no drive letter left");
@@ -95,7 +97,8 @@ bool ParseDriveSpec(std::string_view spec, std::vector<DriveConfig>* out, std::s
         std::string_view rest = entry.substr(colon + 1);
         size_t q = rest.find('?');
         c.target = std::string(rest.substr(0, q));
-        if (c.backend != "image" && c.backend != "linux") return fail("unknown backend \"" + c.backend + "\"");
+        if (c.backend != "image" && c.backend != "linux")
+            return fail("unknown backend \"" + c.backend + "\"");
         if (c.target.empty()) return fail("no target");
         if (q != std::string_view::npos) {
             for (std::string_view opt : Split(rest.substr(q + 1), '&')) {

@@ -13,8 +13,12 @@
 namespace os2::cdrom {
 namespace {
 
-uint32_t Le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t Le16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t Le32(const unsigned char* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t Le16(const unsigned char* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
 
 struct PendingTrack {
     uint32_t number = 0;
@@ -28,7 +32,7 @@ struct PendingTrack {
 };
 
 class CueParser {
-public:
+  public:
     CueParser(std::string_view name, std::string baseDir) : name_(name), baseDir_(std::move(baseDir)) {}
 
     bool Parse(std::string_view text, DiscImage* out, std::string* err) {
@@ -52,7 +56,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::string Where(int line) const { return std::string(name_) + ":" + std::to_string(line) + ": "; }
     bool Error(int line, const std::string& why) {
         error_ = Where(line) + why;
@@ -101,8 +105,8 @@ private:
         if (!Words(l, &w)) return Error(line, "unclosed quote");
         if (w.empty()) return true;
         std::string key = Upper(w[0]);
-        static const char* const kIgnored[] = {"REM",      "TITLE", "PERFORMER", "SONGWRITER",
-                                               "CATALOG",  "ISRC",  "FLAGS",     "CDTEXTFILE"};
+        static const char* const kIgnored[] = {"REM",     "TITLE", "PERFORMER", "SONGWRITER",
+                                               "CATALOG", "ISRC",  "FLAGS",     "CDTEXTFILE"};
         for (const char* k : kIgnored)
             if (key == k) return true;
         if (key == "FILE") return ParseFile(w, line);

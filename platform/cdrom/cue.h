@@ -11,11 +11,11 @@
 namespace os2::cdrom {
 
 struct ImageFile {
-    std::string path;        // Linux path
+    std::string path;  // Linux path
     bool wave = false;
-    uint64_t dataOffset = 0; // where the samples or sectors begin
+    uint64_t dataOffset = 0;  // where the samples or sectors begin
     uint64_t dataBytes = 0;
-    uint32_t frames = 0;     // dataBytes / 2352, a short last frame counted
+    uint32_t frames = 0;  // dataBytes / 2352, a short last frame counted
 };
 
 // A run of frames of the disc: from a file, or silence (fileIndex -1,

@@ -111,18 +111,21 @@ APIRET Drive::HandleRequest(const void* owner, ULONG category, ULONG function, v
     std::lock_guard lk(mu_);
     if (retired_) return kRcDriveNotReady;
     switch (category) {
-    case kCatCdrom: return Cdrom(owner, function, p, parmLen, d, dataLen);
-    case kCatAudio: return Audio(function, p, parmLen, d, dataLen);
-    case kCatDisk:
-        if (function == kDiskLockVolume) {
-            auto cmd = Take<uint8_t>(p, parmLen, false);
-            if (!cmd || *cmd != 0) return kRcBadParameter;
-            if (volumeOwner_ && volumeOwner_ != owner) return kRcDriveLocked;
-            volumeOwner_ = owner;
-            return kRcOk;
-        }
-        return kRcUnknownCommand;
-    default: return kRcUnknownCommand;
+        case kCatCdrom:
+            return Cdrom(owner, function, p, parmLen, d, dataLen);
+        case kCatAudio:
+            return Audio(function, p, parmLen, d, dataLen);
+        case kCatDisk:
+            if (function == kDiskLockVolume) {
+                auto cmd = Take<uint8_t>(p, parmLen, false);
+                if (!cmd || *cmd != 0) return kRcBadParameter;
+                if (volumeOwner_ && volumeOwner_ != owner) return kRcDriveLocked;
+                volumeOwner_ = owner;
+                return kRcOk;
+            }
+            return kRcUnknownCommand;
+        default:
+            return kRcUnknownCommand;
     }
 }
 
@@ -140,139 +143,143 @@ uint32_t Drive::StatusWordLocked() {
 APIRET Drive::Cdrom(const void*, ULONG function, std::span<const uint8_t> p, ULONG* parmLen,
                     std::span<uint8_t> d, ULONG* dataLen) {
     switch (function) {
-    case kCdDeviceStatus: {
-        if (!Take<SigParm>(p, parmLen)) return kRcBadParameter;
-        return Give<uint32_t>(StatusWordLocked(), d, dataLen);
-    }
-    case kCdReadLong: {
-        auto rl = Take<ReadLongParm>(p, parmLen);
-        if (!rl) return kRcBadParameter;
-        auto start = Address(rl->addrMode, rl->start);
-        if (!start || rl->sectors == 0) return kRcBadParameter;
-        size_t bytes = size_t(rl->sectors) * kRawSectorBytes;
-        if (d.size() < bytes) return kRcBadParameter;
-        APIRET rc = ReadLocked(*start, rl->sectors, d.first(bytes));
-        if (rc == kRcOk && dataLen) *dataLen = static_cast<ULONG>(bytes);
-        return rc;
-    }
-    case kCdSeek: {
-        auto sk = Take<SeekParm>(p, parmLen);
-        if (!sk) return kRcBadParameter;
-        auto at = Address(sk->addrMode, sk->start);
-        if (!at) return kRcBadParameter;
-        ++counters_.seeks;
-        if (busy_) return busy_;
-        return backend_->Seek(*at);
-    }
-    case kCdDoorLock: {
-        auto dl = Take<DoorLockParm>(p, parmLen);
-        if (!dl || dl->lock > 1) return kRcBadParameter;
-        if (busy_) return busy_;
-        APIRET rc = backend_->SetDoorLock(dl->lock == 1);
-        if (rc == kRcOk) ++(dl->lock ? counters_.doorLocks : counters_.doorUnlocks);
-        return rc;
-    }
-    case kCdHeadLocation: {
-        auto hl = Take<HeadLocationParm>(p, parmLen);
-        if (!hl || hl->addrMode > kAddrRedBook) return kRcBadParameter;
-        uint32_t frame = 0;
-        if (APIRET rc = backend_->HeadLocation(&frame); rc != kRcOk) return rc;
-        if (hl->addrMode == kAddrRedBook) return Give(ToRedBook(frame), d, dataLen);
-        return Give<uint32_t>(frame >= kLeadInFrames ? frame - kLeadInFrames : 0, d, dataLen);
-    }
-    case kCdVolumeSize: {
-        if (!Take<SigParm>(p, parmLen)) return kRcBadParameter;
-        Toc toc;
-        if (APIRET rc = backend_->ReadToc(&toc); rc != kRcOk) return rc;
-        return Give<uint32_t>(toc.leadOutFrame - kLeadInFrames, d, dataLen);
-    }
-    default: return kRcUnknownCommand;
+        case kCdDeviceStatus: {
+            if (!Take<SigParm>(p, parmLen)) return kRcBadParameter;
+            return Give<uint32_t>(StatusWordLocked(), d, dataLen);
+        }
+        case kCdReadLong: {
+            auto rl = Take<ReadLongParm>(p, parmLen);
+            if (!rl) return kRcBadParameter;
+            auto start = Address(rl->addrMode, rl->start);
+            if (!start || rl->sectors == 0) return kRcBadParameter;
+            size_t bytes = size_t(rl->sectors) * kRawSectorBytes;
+            if (d.size() < bytes) return kRcBadParameter;
+            APIRET rc = ReadLocked(*start, rl->sectors, d.first(bytes));
+            if (rc == kRcOk && dataLen) *dataLen = static_cast<ULONG>(bytes);
+            return rc;
+        }
+        case kCdSeek: {
+            auto sk = Take<SeekParm>(p, parmLen);
+            if (!sk) return kRcBadParameter;
+            auto at = Address(sk->addrMode, sk->start);
+            if (!at) return kRcBadParameter;
+            ++counters_.seeks;
+            if (busy_) return busy_;
+            return backend_->Seek(*at);
+        }
+        case kCdDoorLock: {
+            auto dl = Take<DoorLockParm>(p, parmLen);
+            if (!dl || dl->lock > 1) return kRcBadParameter;
+            if (busy_) return busy_;
+            APIRET rc = backend_->SetDoorLock(dl->lock == 1);
+            if (rc == kRcOk) ++(dl->lock ? counters_.doorLocks : counters_.doorUnlocks);
+            return rc;
+        }
+        case kCdHeadLocation: {
+            auto hl = Take<HeadLocationParm>(p, parmLen);
+            if (!hl || hl->addrMode > kAddrRedBook) return kRcBadParameter;
+            uint32_t frame = 0;
+            if (APIRET rc = backend_->HeadLocation(&frame); rc != kRcOk) return rc;
+            if (hl->addrMode == kAddrRedBook) return Give(ToRedBook(frame), d, dataLen);
+            return Give<uint32_t>(frame >= kLeadInFrames ? frame - kLeadInFrames : 0, d, dataLen);
+        }
+        case kCdVolumeSize: {
+            if (!Take<SigParm>(p, parmLen)) return kRcBadParameter;
+            Toc toc;
+            if (APIRET rc = backend_->ReadToc(&toc); rc != kRcOk) return rc;
+            return Give<uint32_t>(toc.leadOutFrame - kLeadInFrames, d, dataLen);
+        }
+        default:
+            return kRcUnknownCommand;
     }
 }
 
 APIRET Drive::Audio(ULONG function, std::span<const uint8_t> p, ULONG* parmLen, std::span<uint8_t> d,
                     ULONG* dataLen) {
     switch (function) {
-    case kAudioDiscInfo: {
-        if (!Take<SigParm>(p, parmLen)) return kRcBadParameter;
-        Toc toc;
-        if (APIRET rc = backend_->ReadToc(&toc); rc != kRcOk) return rc;
-        return Give(DiscInfoData{toc.firstTrack, toc.lastTrack, ToRedBook(toc.leadOutFrame)}, d, dataLen);
-    }
-    case kAudioTrackInfo: {
-        auto ti = Take<TrackInfoParm>(p, parmLen);
-        if (!ti) return kRcBadParameter;
-        Toc toc;
-        if (APIRET rc = backend_->ReadToc(&toc); rc != kRcOk) return rc;
-        if (ti->track < toc.firstTrack || ti->track > toc.lastTrack) return kRcBadParameter;
-        const TocEntry& e = toc.tracks[ti->track - toc.firstTrack];
-        return Give(TrackInfoData{ToRedBook(e.startFrame), e.control}, d, dataLen);
-    }
-    case kAudioPlay: {
-        auto pl = Take<PlayParm>(p, parmLen);
-        if (!pl) return kRcBadParameter;
-        auto from = Address(pl->addrMode, pl->start);
-        auto to = Address(pl->addrMode, pl->end);
-        if (!from || !to) return kRcBadParameter;
-        ++counters_.plays;
-        if (busy_) return busy_;
-        return backend_->Play(*from, *to);
-    }
-    case kAudioStop: {
-        if (!Take<SigParm>(p, parmLen)) return kRcBadParameter;
-        ++counters_.stops;
-        if (busy_) return busy_;
-        return backend_->Stop();
-    }
-    default: return kRcUnknownCommand;
+        case kAudioDiscInfo: {
+            if (!Take<SigParm>(p, parmLen)) return kRcBadParameter;
+            Toc toc;
+            if (APIRET rc = backend_->ReadToc(&toc); rc != kRcOk) return rc;
+            return Give(DiscInfoData{toc.firstTrack, toc.lastTrack, ToRedBook(toc.leadOutFrame)}, d, dataLen);
+        }
+        case kAudioTrackInfo: {
+            auto ti = Take<TrackInfoParm>(p, parmLen);
+            if (!ti) return kRcBadParameter;
+            Toc toc;
+            if (APIRET rc = backend_->ReadToc(&toc); rc != kRcOk) return rc;
+            if (ti->track < toc.firstTrack || ti->track > toc.lastTrack) return kRcBadParameter;
+            const TocEntry& e = toc.tracks[ti->track - toc.firstTrack];
+            return Give(TrackInfoData{ToRedBook(e.startFrame), e.control}, d, dataLen);
+        }
+        case kAudioPlay: {
+            auto pl = Take<PlayParm>(p, parmLen);
+            if (!pl) return kRcBadParameter;
+            auto from = Address(pl->addrMode, pl->start);
+            auto to = Address(pl->addrMode, pl->end);
+            if (!from || !to) return kRcBadParameter;
+            ++counters_.plays;
+            if (busy_) return busy_;
+            return backend_->Play(*from, *to);
+        }
+        case kAudioStop: {
+            if (!Take<SigParm>(p, parmLen)) return kRcBadParameter;
+            ++counters_.stops;
+            if (busy_) return busy_;
+            return backend_->Stop();
+        }
+        default:
+            return kRcUnknownCommand;
     }
 }
 
-APIRET Drive::UnitRequest(ULONG function, void* parm, ULONG parmMax, ULONG* parmLen, void* data, ULONG dataMax,
-                          ULONG* dataLen) {
+APIRET Drive::UnitRequest(ULONG function, void* parm, ULONG parmMax, ULONG* parmLen, void* data,
+                          ULONG dataMax, ULONG* dataLen) {
     std::lock_guard lk(mu_);
     if (retired_) return kRcInvalidDrive;
     auto up = Take<UnitParm>(Bytes(static_cast<const void*>(parm), parmMax), parmLen, false);
     if (!up) return kRcBadParameter;
     auto d = Bytes(data, dataMax);
     switch (function) {
-    case kDiskDeviceParams: {
-        if (up->command != 0) return kRcBadParameter;
-        DeviceParamsData dp{};
-        dp.bytesPerSector = 2048;
-        dp.sectorsPerCluster = 1;
-        dp.sectorsPerTrack = 0xFFFF;
-        dp.heads = 1;
-        Toc toc;
-        if (backend_->ReadToc(&toc) == kRcOk) dp.largeSectors = toc.leadOutFrame - kLeadInFrames;
-        dp.deviceType = 7;
-        dp.deviceAttributes = 6;
-        return Give(dp, d, dataLen);
-    }
-    case kDiskRemovable: {
-        if (up->command != 0) return kRcBadParameter;
-        return Give<uint8_t>(0, d, dataLen);  // 0: removable medium
-    }
-    case kDiskEjectLoad: {
-        APIRET rc;
-        switch (up->command) {
-        case 0:
-        case 1:
-            rc = backend_->SetDoorLock(up->command == 1);
-            if (rc == kRcOk) ++(up->command ? counters_.doorLocks : counters_.doorUnlocks);
-            return rc;
-        case 2:
-            rc = backend_->Eject();
-            if (rc == kRcOk) ++counters_.ejects;
-            return rc;
-        case 3:
-            rc = backend_->CloseTray();
-            if (rc == kRcOk) ++counters_.loads;
-            return rc;
-        default: return kRcBadParameter;
+        case kDiskDeviceParams: {
+            if (up->command != 0) return kRcBadParameter;
+            DeviceParamsData dp{};
+            dp.bytesPerSector = 2048;
+            dp.sectorsPerCluster = 1;
+            dp.sectorsPerTrack = 0xFFFF;
+            dp.heads = 1;
+            Toc toc;
+            if (backend_->ReadToc(&toc) == kRcOk) dp.largeSectors = toc.leadOutFrame - kLeadInFrames;
+            dp.deviceType = 7;
+            dp.deviceAttributes = 6;
+            return Give(dp, d, dataLen);
         }
-    }
-    default: return kRcUnknownCommand;
+        case kDiskRemovable: {
+            if (up->command != 0) return kRcBadParameter;
+            return Give<uint8_t>(0, d, dataLen);  // 0: removable medium
+        }
+        case kDiskEjectLoad: {
+            APIRET rc;
+            switch (up->command) {
+                case 0:
+                case 1:
+                    rc = backend_->SetDoorLock(up->command == 1);
+                    if (rc == kRcOk) ++(up->command ? counters_.doorLocks : counters_.doorUnlocks);
+                    return rc;
+                case 2:
+                    rc = backend_->Eject();
+                    if (rc == kRcOk) ++counters_.ejects;
+                    return rc;
+                case 3:
+                    rc = backend_->CloseTray();
+                    if (rc == kRcOk) ++counters_.loads;
+                    return rc;
+                default:
+                    return kRcBadParameter;
+            }
+        }
+        default:
+            return kRcUnknownCommand;
     }
 }
 

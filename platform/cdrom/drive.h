@@ -27,7 +27,7 @@ struct DriveOptions {
 };
 
 class Drive {
-public:
+  public:
     Drive(char letter, std::unique_ptr<DriveBackend> backend, DriveOptions options);
 
     char Letter() const { return letter_; }
@@ -63,7 +63,7 @@ public:
     DriveCounters Counters();
     void ResetCounters();
 
-private:
+  private:
     struct Fault {
         ReadFault rule;
         uint32_t left;

@@ -15,7 +15,7 @@
 namespace os2::cdrom {
 
 class ImageBackend final : public DriveBackend {
-public:
+  public:
     std::string Insert(std::string_view cuePath) {
         StopPlay();
         disc_.reset();
@@ -105,7 +105,7 @@ public:
     InquiryText Inquiry() override { return {"RIPWELL", "CD IMAGE DRIVE", "1.0"}; }
     bool DeliversCdda() override { return true; }
 
-private:
+  private:
     struct PlayState {
         uint32_t start;
         uint32_t end;
@@ -147,7 +147,8 @@ private:
         std::ifstream& in = streams_[s.fileIndex];
         in.clear();
         in.seekg(static_cast<std::streamoff>(f.dataOffset + offset));
-        return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(n)));
+        return static_cast<bool>(
+            in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(n)));
     }
 
     std::optional<DiscImage> disc_;

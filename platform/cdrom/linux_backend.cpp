@@ -22,13 +22,18 @@ namespace {
 // the program's retry try again.
 APIRET MapErrno(int err, bool isRead) {
     switch (err) {
-    case ENOMEDIUM: return isRead ? kRcNotReady : kRcDriveNotReady;
-    case EBUSY: return kRcInUse;
-    case EINVAL: return kRcBadParameter;
-    case ENOTTY:
-    case ENOSYS:
-    case EOPNOTSUPP: return kRcUnknownCommand;
-    default: return kRcSectorNotFound;
+        case ENOMEDIUM:
+            return isRead ? kRcNotReady : kRcDriveNotReady;
+        case EBUSY:
+            return kRcInUse;
+        case EINVAL:
+            return kRcBadParameter;
+        case ENOTTY:
+        case ENOSYS:
+        case EOPNOTSUPP:
+            return kRcUnknownCommand;
+        default:
+            return kRcSectorNotFound;
     }
 }
 
@@ -44,14 +49,15 @@ cdrom_msf ToMsfRange(uint32_t start, uint32_t end) {
 }
 
 std::string Trim(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.pop_back();
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.pop_back();
     size_t i = 0;
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
     return s.substr(i);
 }
 
 class LinuxBackend final : public DriveBackend {
-public:
+  public:
     LinuxBackend(std::string path, LinuxSyscalls sys) : path_(std::move(path)), sys_(std::move(sys)) {}
     ~LinuxBackend() override {
         if (fd_ >= 0) sys_.close(fd_);
@@ -87,7 +93,8 @@ public:
             if (n > t.lastTrack)
                 t.leadOutFrame = frame;
             else
-                t.tracks.push_back({frame, static_cast<uint8_t>((e.cdte_ctrl & CDROM_DATA_TRACK) ? 0x40 : 0x00)});
+                t.tracks.push_back(
+                    {frame, static_cast<uint8_t>((e.cdte_ctrl & CDROM_DATA_TRACK) ? 0x40 : 0x00)});
         }
         *toc = std::move(t);
         return kRcOk;
@@ -161,7 +168,7 @@ public:
 
     bool DeliversCdda() override { return true; }
 
-private:
+  private:
     int Call(unsigned long request, void* arg) {
         if (fd_ < 0) {
             int fd = sys_.open(path_, O_RDONLY | O_NONBLOCK);

@@ -2,6 +2,8 @@
 // letters, the device manager "CD-ROM2$", "TESTCFG$", the unit requests of
 // category 08h and the ASPI router "aspirou$" (aspi.cpp). The drive table
 // is one process-wide list, replaced whole by a re-configuration.
+#include "cdrom/manager.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,7 +20,6 @@
 #include "cdrom/config.h"
 #include "cdrom/drive.h"
 #include "cdrom/linux_backend.h"
-#include "cdrom/manager.h"
 #include "cdrom/packets.h"
 #include "kernel/device.h"
 #include "os2/errors.h"
@@ -44,9 +45,8 @@ Registry& Reg() {
 
 const std::array<BackendEntry, 2> kBackends = {{
     {.name = "image",
-     .make = [](std::string_view target, bool startEmpty, std::string* err) {
-         return MakeImageBackend(target, startEmpty, err);
-     }},
+     .make = [](std::string_view target, bool startEmpty,
+                std::string* err) { return MakeImageBackend(target, startEmpty, err); }},
     {.name = "linux",
      .make = [](std::string_view target, bool, std::string*) -> std::unique_ptr<DriveBackend> {
          return MakeLinuxBackend(std::string(target), RealLinuxSyscalls());
@@ -54,20 +54,21 @@ const std::array<BackendEntry, 2> kBackends = {{
 }};
 
 class DriveHandle final : public kernel::Device {
-public:
+  public:
     explicit DriveHandle(std::shared_ptr<Drive> d) : drive_(std::move(d)) {}
     ~DriveHandle() override { drive_->CloseHandle(this); }
     APIRET IoCtl(ULONG category, ULONG function, void* parm, ULONG parmMax, ULONG* parmLen, void* data,
                  ULONG dataMax, ULONG* dataLen) override {
-        return drive_->HandleRequest(this, category, function, parm, parmMax, parmLen, data, dataMax, dataLen);
+        return drive_->HandleRequest(this, category, function, parm, parmMax, parmLen, data, dataMax,
+                                     dataLen);
     }
 
-private:
+  private:
     std::shared_ptr<Drive> drive_;
 };
 
 class ManagerDevice final : public kernel::Device {
-public:
+  public:
     APIRET IoCtl(ULONG category, ULONG function, void*, ULONG, ULONG* parmLen, void* data, ULONG dataMax,
                  ULONG* dataLen) override {
         if (category != kCatManager || function != kManagerDriveCount) return kRcUnknownCommand;
@@ -87,7 +88,7 @@ public:
 };
 
 class TestcfgDevice final : public kernel::Device {
-public:
+  public:
     APIRET IoCtl(ULONG category, ULONG function, void* parm, ULONG parmMax, ULONG* parmLen, void* data,
                  ULONG dataMax, ULONG* dataLen) override {
         if (category != kCatCdrom || function != kCdInquiry) return kRcUnknownCommand;
@@ -130,29 +131,32 @@ APIRET UnitHandler(ULONG category, ULONG function, void* parm, ULONG parmMax, UL
 void HookKernel() {
     static std::once_flag once;
     std::call_once(once, [] {
-    kernel::RegisterDevice("CD-ROM2$", [](std::string_view, ULONG, std::unique_ptr<kernel::Device>* out) -> APIRET {
-        {
-            Registry& reg = Reg();
-            std::lock_guard lk(reg.mu);
-            if (reg.managerAbsent) return ERROR_FILE_NOT_FOUND;
-        }
-        *out = std::make_unique<ManagerDevice>();
-        return NO_ERROR;
-    });
-    kernel::RegisterDevice("TESTCFG$", [](std::string_view, ULONG, std::unique_ptr<kernel::Device>* out) -> APIRET {
-        {
-            Registry& reg = Reg();
-            std::lock_guard lk(reg.mu);
-            if (reg.testcfgAbsent) return ERROR_FILE_NOT_FOUND;
-        }
-        *out = std::make_unique<TestcfgDevice>();
-        return NO_ERROR;
-    });
-    kernel::RegisterDevice("aspirou$", [](std::string_view, ULONG, std::unique_ptr<kernel::Device>* out) -> APIRET {
-        *out = MakeAspiRouter();
-        return NO_ERROR;
-    });
-    kernel::SetUnitRequestHandler(UnitHandler);
+        kernel::RegisterDevice("CD-ROM2$",
+                               [](std::string_view, ULONG, std::unique_ptr<kernel::Device>* out) -> APIRET {
+                                   {
+                                       Registry& reg = Reg();
+                                       std::lock_guard lk(reg.mu);
+                                       if (reg.managerAbsent) return ERROR_FILE_NOT_FOUND;
+                                   }
+                                   *out = std::make_unique<ManagerDevice>();
+                                   return NO_ERROR;
+                               });
+        kernel::RegisterDevice("TESTCFG$",
+                               [](std::string_view, ULONG, std::unique_ptr<kernel::Device>* out) -> APIRET {
+                                   {
+                                       Registry& reg = Reg();
+                                       std::lock_guard lk(reg.mu);
+                                       if (reg.testcfgAbsent) return ERROR_FILE_NOT_FOUND;
+                                   }
+                                   *out = std::make_unique<TestcfgDevice>();
+                                   return NO_ERROR;
+                               });
+        kernel::RegisterDevice("aspirou$",
+                               [](std::string_view, ULONG, std::unique_ptr<kernel::Device>* out) -> APIRET {
+                                   *out = MakeAspiRouter();
+                                   return NO_ERROR;
+                               });
+        kernel::SetUnitRequestHandler(UnitHandler);
     });
 }
 
@@ -241,7 +245,9 @@ std::vector<std::shared_ptr<Drive>> AllDrives() {
     return r.drives;
 }
 
-std::span<const BackendEntry> Backends() { return kBackends; }
+std::span<const BackendEntry> Backends() {
+    return kBackends;
+}
 
 std::string ConfigureDrives(std::string_view spec) {
     std::vector<DriveConfig> configs;

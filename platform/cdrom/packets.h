@@ -49,9 +49,9 @@ enum : uint32_t {
     kRcNotReady = 2,        // READ LONG without a readable disc
     kRcUnknownCommand = 3,  // function not known, or audio read on a drive without CD-DA
     kRcSectorNotFound = 8,
-    kRcBusy = 13,           // a busy drive (stop, play)
+    kRcBusy = 13,  // a busy drive (stop, play)
     kRcUncertainMedia = 16,
-    kRcBadParameter = 19,   // packet too short, no "CD01", bad addressing mode or count
+    kRcBadParameter = 19,  // packet too short, no "CD01", bad addressing mode or count
     kRcInUse = 20,
     kRcInvalidDrive = 15,   // unit requests for a unit that is no CD-ROM drive
     kRcDriveNotReady = 21,  // open, seek and the other requests without a disc
@@ -178,7 +178,8 @@ struct DeviceParamsData {  // 08h/63h: BIOS parameter block, cylinders, type, at
 };
 static_assert(sizeof(DeviceParamsData) == 36);
 static_assert(offsetof(DeviceParamsData, sectorsPerTrack) == 13 && offsetof(DeviceParamsData, heads) == 15);
-static_assert(offsetof(DeviceParamsData, deviceType) == 33 && offsetof(DeviceParamsData, deviceAttributes) == 34);
+static_assert(offsetof(DeviceParamsData, deviceType) == 33 &&
+              offsetof(DeviceParamsData, deviceAttributes) == 34);
 
 struct ManagerCountData {  // 82h/60h on CD-ROM2$
     uint16_t driveCount;

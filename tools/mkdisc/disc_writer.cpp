@@ -23,7 +23,9 @@ void Put32(uint8_t* p, uint32_t v) {
     Put16(p, static_cast<uint16_t>(v));
     Put16(p + 2, static_cast<uint16_t>(v >> 16));
 }
-uint8_t Bcd(uint32_t v) { return static_cast<uint8_t>((v / 10) << 4 | (v % 10)); }
+uint8_t Bcd(uint32_t v) {
+    return static_cast<uint8_t>((v / 10) << 4 | (v % 10));
+}
 
 std::string Msf(uint32_t frames) {
     char buf[16];
@@ -53,7 +55,7 @@ void DataFrame(uint32_t track, uint32_t absFrame, uint8_t* out) {
 }
 
 class Output {
-public:
+  public:
     bool Open(const std::string& path, bool wave, std::string* err) {
         Close();
         path_ = path;
@@ -104,7 +106,7 @@ public:
         Put32(h + 40, dataBytes);
     }
 
-private:
+  private:
     std::string path_;
     bool wave_ = false;
     std::ofstream out_;
@@ -227,14 +229,20 @@ bool WriteDisc(const std::string& cuePath, const DiscSpec& spec, std::string* er
         sheet += "    INDEX 01 " + Msf(fileFrame) + "\n";
         for (uint32_t f = 0; f < lengths[t]; ++f, ++abs, ++fileFrame) {
             switch (ts.kind) {
-            case SourceKind::Tone: ToneFrame(ts.hz, f, frame); break;
-            case SourceKind::Pattern: PatternFrame(static_cast<uint32_t>(t + 1), abs, frame); break;
-            case SourceKind::Data: DataFrame(static_cast<uint32_t>(t + 1), abs, frame); break;
-            case SourceKind::Wav: {
-                std::memset(frame, 0, kFrameBytes);
-                wavs[t]->in.read(reinterpret_cast<char*>(frame), kFrameBytes);
-                break;
-            }
+                case SourceKind::Tone:
+                    ToneFrame(ts.hz, f, frame);
+                    break;
+                case SourceKind::Pattern:
+                    PatternFrame(static_cast<uint32_t>(t + 1), abs, frame);
+                    break;
+                case SourceKind::Data:
+                    DataFrame(static_cast<uint32_t>(t + 1), abs, frame);
+                    break;
+                case SourceKind::Wav: {
+                    std::memset(frame, 0, kFrameBytes);
+                    wavs[t]->in.read(reinterpret_cast<char*>(frame), kFrameBytes);
+                    break;
+                }
             }
             out.Write(frame);
         }

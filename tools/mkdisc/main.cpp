@@ -15,10 +15,11 @@ using os2::cdrom::image::SourceKind;
 using os2::cdrom::image::TrackSpec;
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: mkdisc -o OUT.cue [--track1-start MM:SS:FF] [--pregap TRACK:FRAMES]...\n"
-                 "              [--files single|bin|wav]\n"
-                 "              (--tone SECONDS:HZ | --pattern SECONDS | --data SECONDS | --wav FILE.wav)...\n");
+    std::fprintf(
+        stderr,
+        "usage: mkdisc -o OUT.cue [--track1-start MM:SS:FF] [--pregap TRACK:FRAMES]...\n"
+        "              [--files single|bin|wav]\n"
+        "              (--tone SECONDS:HZ | --pattern SECONDS | --data SECONDS | --wav FILE.wav)...\n");
     return 2;
 }
 

@@ -9,7 +9,6 @@ using namespace cdtest;
 
 namespace {
 
-
 struct Router {
     HFILE h = 0;
     HEV sem = 0;

@@ -29,8 +29,9 @@ using os2::cdrom::image::TrackSpec;
 inline fs::path TestDir() {
     const char* build = std::getenv("RIPWELL_BUILD_DIR");
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    fs::path dir = fs::path(build ? build : ".") / "test-tmp" / "cdrom" /
-                   (std::string(info->test_suite_name()) + "." + info->name() + "." + std::to_string(getpid()));
+    fs::path dir =
+        fs::path(build ? build : ".") / "test-tmp" / "cdrom" /
+        (std::string(info->test_suite_name()) + "." + info->name() + "." + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;

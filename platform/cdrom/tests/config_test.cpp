@@ -1,7 +1,8 @@
 // OS2_CDROM: the drive list, its options, and the default without it.
+#include "cdrom/config.h"
+
 #include <fstream>
 
-#include "cdrom/config.h"
 #include "cdrom_test_util.h"
 
 using namespace cdtest;
@@ -11,9 +12,10 @@ namespace {
 TEST(DriveSpec, ParsesLettersBackendsAndOptions) {
     std::vector<DriveConfig> drives;
     std::string err;
-    ASSERT_TRUE(ParseDriveSpec("E=image:/d/a b.cue?fail=1000-1026:8:3&fail=5:2:0&slow=20&busy;F=linux:/dev/sr0"
-                               "?nocdda&vendor=AB&product=DRIVE&rev=1.0;image:/x.cue?nodisc&busy=20",
-                               &drives, &err))
+    ASSERT_TRUE(
+        ParseDriveSpec("E=image:/d/a b.cue?fail=1000-1026:8:3&fail=5:2:0&slow=20&busy;F=linux:/dev/sr0"
+                       "?nocdda&vendor=AB&product=DRIVE&rev=1.0;image:/x.cue?nodisc&busy=20",
+                       &drives, &err))
         << err;
     ASSERT_EQ(drives.size(), 3u);
     EXPECT_EQ(drives[0].letter, 'E');

@@ -1,8 +1,9 @@
 // Cue sheets: what a drive makes of good ones, and the file:line of the
 // fault in bad ones.
+#include "cdrom/cue.h"
+
 #include <fstream>
 
-#include "cdrom/cue.h"
 #include "cdrom_test_util.h"
 
 using namespace cdtest;
@@ -32,9 +33,9 @@ TEST(CueSheet, SeveralFilesIndexZeroPregapAndIgnoredLines) {
         "    INDEX 01 00:00:00\r\n"
         "  TRACK 02 AUDIO\r\n"
         "    TITLE \"two\"\r\n"
-        "    INDEX 00 00:01:00\r\n"      // a pregap inside a.bin
+        "    INDEX 00 00:01:00\r\n"  // a pregap inside a.bin
         "FILE \"c.bin\" BINARY\r\n"
-        "    INDEX 01 00:00:00\r\n"      // track 2 starts in c.bin
+        "    INDEX 01 00:00:00\r\n"  // track 2 starts in c.bin
         "  TRACK 03 MODE1/2352\r\n"
         "    PREGAP 00:00:10\r\n"
         "    INDEX 01 00:00:20\r\n";
@@ -56,9 +57,7 @@ TEST(CueSheet, SeveralFilesIndexZeroPregapAndIgnoredLines) {
 TEST(CueSheet, BadSheetsNameFileAndLine) {
     auto dir = TestDir();
     WriteFrames(dir / "a.bin", 100);
-    {
-        std::ofstream(dir / "odd.wav") << "RIFF\x04\0\0\0WAVEfmt junk";
-    }
+    { std::ofstream(dir / "odd.wav") << "RIFF\x04\0\0\0WAVEfmt junk"; }
     const std::string head = "FILE \"a.bin\" BINARY\n";
     struct Case {
         std::string text;
@@ -67,7 +66,8 @@ TEST(CueSheet, BadSheetsNameFileAndLine) {
         {"", "x.cue:0: no TRACK"},
         {"TRACK 01 AUDIO\n", "x.cue:1: TRACK before FILE"},
         {head + "  TRACK 01 AUDIO\n  INDEX 01 00:00:00\n  TRACK 03 AUDIO\n", "x.cue:4: track numbers"},
-        {head + "  TRACK 01 AUDIO\n  TRACK 02 AUDIO\n  INDEX 01 00:01:00\n", "x.cue:2: track has no INDEX 01"},
+        {head + "  TRACK 01 AUDIO\n  TRACK 02 AUDIO\n  INDEX 01 00:01:00\n",
+         "x.cue:2: track has no INDEX 01"},
         {head + "  TRACK 01 AUDIO\n", "x.cue:2: track has no INDEX 01"},
         {head + "  TRACK 01 AUDIO\n  INDEX 01 00:60:00\n", "x.cue:3: bad time"},
         {head + "  TRACK 01 AUDIO\n  INDEX 01 00:00:75\n", "x.cue:3: bad time"},
@@ -75,12 +75,14 @@ TEST(CueSheet, BadSheetsNameFileAndLine) {
         {head + "  TRACK 01 AUDIO\n  INDEX 01 00:00:50\n  TRACK 02 AUDIO\n  INDEX 01 00:00:40\n",
          "x.cue:5: INDEX 01 not after"},
         {head + "  TRACK 01 MODE1/2048\n", "x.cue:2: unsupported track type"},
-        {head + "  TRACK 01 AUDIO\n  INDEX 01 00:00:00\n  POSTGAP 00:02:00\n", "x.cue:4: unsupported command"},
+        {head + "  TRACK 01 AUDIO\n  INDEX 01 00:00:00\n  POSTGAP 00:02:00\n",
+         "x.cue:4: unsupported command"},
         {"FILE \"missing.bin\" BINARY\n", "x.cue:1: missing.bin: cannot open"},
         {"FILE \"a.bin\" MP3\n", "x.cue:1: unsupported file type"},
         {"FILE \"a.bin BINARY\n", "x.cue:1: unclosed quote"},
         {"FILE \"odd.wav\" WAVE\n", "x.cue:1: odd.wav:"},
-        {head + "  TRACK 01 AUDIO\n  INDEX 01 00:00:00\n  PREGAP 00:00:02\n", "x.cue:4: PREGAP after INDEX 01"},
+        {head + "  TRACK 01 AUDIO\n  INDEX 01 00:00:00\n  PREGAP 00:00:02\n",
+         "x.cue:4: PREGAP after INDEX 01"},
         {head + "INDEX 01 00:00:00\n", "x.cue:2: INDEX before TRACK"},
     };
     for (const Case& c : cases) {
@@ -94,17 +96,20 @@ TEST(CueSheet, BadSheetsNameFileAndLine) {
 TEST(CueSheet, WaveFormatsOtherThanCdAudioAreRefused) {
     auto dir = TestDir();
     // sox writes real WAV files of other formats.
-    const std::pair<const char*, const char*> formats[] = {
-        {"-r 48000 -c 2 -b 16", "48k.wav"}, {"-r 44100 -c 1 -b 16", "mono.wav"}, {"-r 44100 -c 2 -b 24", "24.wav"}};
+    const std::pair<const char*, const char*> formats[] = {{"-r 48000 -c 2 -b 16", "48k.wav"},
+                                                           {"-r 44100 -c 1 -b 16", "mono.wav"},
+                                                           {"-r 44100 -c 2 -b 24", "24.wav"}};
     for (auto [args, name] : formats) {
-        std::string cmd = std::string("sox -n ") + args + " " + (dir / name).string() + " trim 0 0.1 2>/dev/null";
+        std::string cmd =
+            std::string("sox -n ") + args + " " + (dir / name).string() + " trim 0 0.1 2>/dev/null";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
         uint64_t off, bytes;
         std::string why;
         EXPECT_FALSE(ProbeWave((dir / name).string(), &off, &bytes, &why)) << name;
         EXPECT_EQ(why, "only 44100 Hz 16-bit stereo PCM is supported") << name;
     }
-    ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 " + (dir / "ok.wav").string() + " trim 0 0.1").c_str()), 0);
+    ASSERT_EQ(
+        std::system(("sox -n -r 44100 -c 2 -b 16 " + (dir / "ok.wav").string() + " trim 0 0.1").c_str()), 0);
     uint64_t off = 0, bytes = 0;
     std::string why;
     ASSERT_TRUE(ProbeWave((dir / "ok.wav").string(), &off, &bytes, &why)) << why;

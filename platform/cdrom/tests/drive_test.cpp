@@ -90,7 +90,8 @@ TEST(DriveRead, ReadLongDeliversTheFramesTheTocNames) {
     RedBookAddr at = ToRedBook(436);
     std::memcpy(&p.start, &at, 4);
     buf.assign(2 * kRawSectorBytes, 0);
-    ASSERT_EQ(Ioctl(e.h, kCatCdrom, kCdReadLong, &p, sizeof p, buf.data(), static_cast<ULONG>(buf.size())), 0u);
+    ASSERT_EQ(Ioctl(e.h, kCatCdrom, kCdReadLong, &p, sizeof p, buf.data(), static_cast<ULONG>(buf.size())),
+              0u);
     EXPECT_EQ(buf, PatternBytes(2, 436, 2));
 }
 
@@ -133,7 +134,8 @@ TEST(DriveRead, RefusesBadPacketsAndSectorsPastTheLeadOut) {
     };
     for (auto& c : cases) {
         std::vector<uint8_t> buf(c.dataLen + 16, 0xEE);
-        EXPECT_EQ(Ioctl(e.h, kCatCdrom, kCdReadLong, &c.parm, c.parmLen, buf.data(), c.dataLen), c.expect) << c.name;
+        EXPECT_EQ(Ioctl(e.h, kCatCdrom, kCdReadLong, &c.parm, c.parmLen, buf.data(), c.dataLen), c.expect)
+            << c.name;
         // Nothing is written past the packet the caller gave.
         EXPECT_TRUE(std::all_of(buf.end() - 16, buf.end(), [](uint8_t b) { return b == 0xEE; })) << c.name;
     }
@@ -192,7 +194,8 @@ TEST(DriveImage, WaveDataChunkIsFoundBehindOtherChunks) {
     wav.insert(wav.end(), pcm.begin(), pcm.end());
     {
         std::ofstream(dir / "t.wav", std::ios::binary).write(reinterpret_cast<char*>(wav.data()), wav.size());
-        std::ofstream(dir / "t.cue") << "TITLE \"x\"\nFILE \"t.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+        std::ofstream(dir / "t.cue")
+            << "TITLE \"x\"\nFILE \"t.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
     }
     DriveScope drives("image:" + (dir / "t.cue").string());
     OpenDrive e;
@@ -512,7 +515,8 @@ TEST(DriveManager, TestcfgGivesOneInquiryRecordPerDriveThatFits) {
     // Five records fill the 200 bytes; the sixth drive is not written.
     EXPECT_TRUE(std::all_of(data.begin() + 200, data.end(), [](uint8_t b) { return b == 0xEE; }));
     TestcfgParm wrongType{0, 4};
-    EXPECT_EQ(Ioctl(t, kCatCdrom, kCdInquiry, &wrongType, sizeof wrongType, data.data(), 200), kRcBadParameter);
+    EXPECT_EQ(Ioctl(t, kCatCdrom, kCdInquiry, &wrongType, sizeof wrongType, data.data(), 200),
+              kRcBadParameter);
     DosClose(t);
     SetTestcfgAbsent(true);
     EXPECT_NE(OpenDevice("TESTCFG$", &t, OPEN_SHARE_DENYNONE | OPEN_ACCESS_READWRITE), NO_ERROR);

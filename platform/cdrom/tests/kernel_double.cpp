@@ -69,10 +69,13 @@ int64_t ClockNowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
-int64_t ClockCalendarSeconds() { return ClockNowMs() / 1000; }
+int64_t ClockCalendarSeconds() {
+    return ClockNowMs() / 1000;
+}
 void ClockSleepMs(int64_t ms) {
     int64_t until = ClockNowMs() + ms;
-    while (ClockNowMs() < until) std::this_thread::sleep_for(std::chrono::milliseconds(virtualClock ? 1 : ms));
+    while (ClockNowMs() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(virtualClock ? 1 : ms));
 }
 void ClockUseVirtual(int64_t startMs, int64_t) {
     virtualNow = startMs;
@@ -82,10 +85,16 @@ void ClockAdvanceMs(int64_t ms) {
     virtualNow += ms;
     ++generation;
 }
-void ClockUseReal() { virtualClock = false; }
-bool ClockIsVirtual() { return virtualClock; }
+void ClockUseReal() {
+    virtualClock = false;
+}
+bool ClockIsVirtual() {
+    return virtualClock;
+}
 namespace detail {
-uint64_t ClockGeneration() { return generation; }
+uint64_t ClockGeneration() {
+    return generation;
+}
 }  // namespace detail
 
 }  // namespace os2::kernel

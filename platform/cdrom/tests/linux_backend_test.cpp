@@ -1,12 +1,13 @@
 // The linux backend's translation of the driver's requests into CD-ROM
 // ioctls, against a fake drive behind the system-call table.
+#include "cdrom/linux_backend.h"
+
 #include <linux/cdrom.h>
 
 #include <cerrno>
 #include <map>
 
 #include "cdrom/drive.h"
-#include "cdrom/linux_backend.h"
 #include "cdrom_test_util.h"
 
 using namespace cdtest;
@@ -47,52 +48,62 @@ struct FakeDrive {
         EXPECT_EQ(fd, 7);
         calls.push_back(req);
         switch (req) {
-        case CDROM_DRIVE_STATUS: return status;
-        case CDROMREADTOCHDR: {
-            auto* h = static_cast<cdrom_tochdr*>(arg);
-            h->cdth_trk0 = 1;
-            h->cdth_trk1 = 3;
-            return 0;
-        }
-        case CDROMREADTOCENTRY: {
-            auto* e = static_cast<cdrom_tocentry*>(arg);
-            EXPECT_EQ(e->cdte_format, CDROM_LBA);
-            const std::map<int, std::pair<int, int>> toc = {
-                {1, {0, 0}}, {2, {1000, 0}}, {3, {1500, CDROM_DATA_TRACK}}, {CDROM_LEADOUT, {2000, 0}}};
-            auto it = toc.find(e->cdte_track);
-            if (it == toc.end()) return -EIO;
-            e->cdte_addr.lba = it->second.first;
-            e->cdte_ctrl = static_cast<uint8_t>(it->second.second);
-            return 0;
-        }
-        case CDROMREADAUDIO: {
-            auto* ra = static_cast<cdrom_read_audio*>(arg);
-            EXPECT_EQ(ra->addr_format, CDROM_LBA);
-            readSizes.push_back(ra->nframes);
-            readLbas.push_back(ra->addr.lba);
-            if (readErrno) return -readErrno;
-            if (ra->nframes > 75) return -EINVAL;  // what the kernel allows at once
-            for (int i = 0; i < ra->nframes; ++i)
-                image::PatternFrame(9, static_cast<uint32_t>(ra->addr.lba + i + 150), ra->buf + i * 2352);
-            return 0;
-        }
-        case CDROM_LOCKDOOR: lockArg = static_cast<int>(reinterpret_cast<uintptr_t>(arg)); return 0;
-        case CDROMEJECT: return ejectErrno ? -ejectErrno : (status = CDS_TRAY_OPEN, 0);
-        case CDROMCLOSETRAY: status = CDS_DISC_OK; return 0;
-        case CDROMPLAYMSF:
-            played = *static_cast<cdrom_msf*>(arg);
-            audioStatus = CDROM_AUDIO_PLAY;
-            return 0;
-        case CDROMSTOP: audioStatus = CDROM_AUDIO_COMPLETED; return 0;
-        case CDROMSEEK: return 0;
-        case CDROMSUBCHNL: {
-            auto* sc = static_cast<cdrom_subchnl*>(arg);
-            EXPECT_EQ(sc->cdsc_format, CDROM_LBA);
-            sc->cdsc_audiostatus = static_cast<uint8_t>(audioStatus);
-            sc->cdsc_absaddr.lba = subchannelLba;
-            return 0;
-        }
-        default: return -ENOTTY;
+            case CDROM_DRIVE_STATUS:
+                return status;
+            case CDROMREADTOCHDR: {
+                auto* h = static_cast<cdrom_tochdr*>(arg);
+                h->cdth_trk0 = 1;
+                h->cdth_trk1 = 3;
+                return 0;
+            }
+            case CDROMREADTOCENTRY: {
+                auto* e = static_cast<cdrom_tocentry*>(arg);
+                EXPECT_EQ(e->cdte_format, CDROM_LBA);
+                const std::map<int, std::pair<int, int>> toc = {
+                    {1, {0, 0}}, {2, {1000, 0}}, {3, {1500, CDROM_DATA_TRACK}}, {CDROM_LEADOUT, {2000, 0}}};
+                auto it = toc.find(e->cdte_track);
+                if (it == toc.end()) return -EIO;
+                e->cdte_addr.lba = it->second.first;
+                e->cdte_ctrl = static_cast<uint8_t>(it->second.second);
+                return 0;
+            }
+            case CDROMREADAUDIO: {
+                auto* ra = static_cast<cdrom_read_audio*>(arg);
+                EXPECT_EQ(ra->addr_format, CDROM_LBA);
+                readSizes.push_back(ra->nframes);
+                readLbas.push_back(ra->addr.lba);
+                if (readErrno) return -readErrno;
+                if (ra->nframes > 75) return -EINVAL;  // what the kernel allows at once
+                for (int i = 0; i < ra->nframes; ++i)
+                    image::PatternFrame(9, static_cast<uint32_t>(ra->addr.lba + i + 150), ra->buf + i * 2352);
+                return 0;
+            }
+            case CDROM_LOCKDOOR:
+                lockArg = static_cast<int>(reinterpret_cast<uintptr_t>(arg));
+                return 0;
+            case CDROMEJECT:
+                return ejectErrno ? -ejectErrno : (status = CDS_TRAY_OPEN, 0);
+            case CDROMCLOSETRAY:
+                status = CDS_DISC_OK;
+                return 0;
+            case CDROMPLAYMSF:
+                played = *static_cast<cdrom_msf*>(arg);
+                audioStatus = CDROM_AUDIO_PLAY;
+                return 0;
+            case CDROMSTOP:
+                audioStatus = CDROM_AUDIO_COMPLETED;
+                return 0;
+            case CDROMSEEK:
+                return 0;
+            case CDROMSUBCHNL: {
+                auto* sc = static_cast<cdrom_subchnl*>(arg);
+                EXPECT_EQ(sc->cdsc_format, CDROM_LBA);
+                sc->cdsc_audiostatus = static_cast<uint8_t>(audioStatus);
+                sc->cdsc_absaddr.lba = subchannelLba;
+                return 0;
+            }
+            default:
+                return -ENOTTY;
         }
     }
 };
@@ -145,9 +156,11 @@ TEST(LinuxBackend, ReadLongGoesOutInPiecesOfAtMost75Frames) {
 }
 
 TEST(LinuxBackend, ErrnoBecomesTheDriversAnswer) {
-    const std::pair<int, APIRET> cases[] = {
-        {EIO, kRcSectorNotFound}, {ENOMEDIUM, kRcNotReady}, {EBUSY, kRcInUse}, {EINVAL, kRcBadParameter},
-        {ENOTTY, kRcUnknownCommand}};
+    const std::pair<int, APIRET> cases[] = {{EIO, kRcSectorNotFound},
+                                            {ENOMEDIUM, kRcNotReady},
+                                            {EBUSY, kRcInUse},
+                                            {EINVAL, kRcBadParameter},
+                                            {ENOTTY, kRcUnknownCommand}};
     for (auto [err, expect] : cases) {
         LinuxDrive d;
         d.fake.readErrno = err;

@@ -52,7 +52,9 @@ int ZeroCrossings(const std::vector<uint8_t>& raw, uint32_t from, uint32_t count
 TEST(Mkdisc, TonesDataPregapAndLateTrackOne) {
     auto dir = TestDir();
     std::string cue = (dir / "t.cue").string();
-    ASSERT_EQ(Mkdisc("-o '" + cue + "' --track1-start 00:03:00 --pregap 3:75 --tone 1:440 --tone 1:880 --data 1"), 0);
+    ASSERT_EQ(
+        Mkdisc("-o '" + cue + "' --track1-start 00:03:00 --pregap 3:75 --tone 1:440 --tone 1:880 --data 1"),
+        0);
     DiscImage img;
     std::string err;
     ASSERT_TRUE(ParseCueSheet(cue, &img, &err)) << err;
@@ -91,7 +93,8 @@ TEST(Mkdisc, WavInputBecomesTheTrackAndWaveOutputIsCdAudio) {
     EXPECT_TRUE(std::all_of(b.begin() + outOff + inBytes, b.end(), [](uint8_t x) { return x == 0; }));
     // sox reads the written WAV as CD audio.
     std::string wav = "'" + (dir / "w-01.wav").string() + "'", to = " >> '" + (dir / "info").string() + "'";
-    for (const char* opt : {"-r ", "-c ", "-b "}) ASSERT_EQ(std::system((std::string("soxi ") + opt + wav + to).c_str()), 0);
+    for (const char* opt : {"-r ", "-c ", "-b "})
+        ASSERT_EQ(std::system((std::string("soxi ") + opt + wav + to).c_str()), 0);
     std::ifstream f(dir / "info");
     std::string rate, channels, bits;
     f >> rate >> channels >> bits;
