@@ -180,6 +180,12 @@ MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (!s) return nullptr;
             s->readOnly = (w->style & ES_READONLY) != 0;
             if (w->text.size() > s->limit) w->text.resize(s->limit);
+            if ((w->style & ES_MARGIN) && (w->cx || w->cy)) {
+                w->x += ENTRYFIELD_MARGIN;
+                w->y += ENTRYFIELD_MARGIN;
+                w->cx = std::max<LONG>(w->cx - 2 * ENTRYFIELD_MARGIN, 0);
+                w->cy = std::max<LONG>(w->cy - 2 * ENTRYFIELD_MARGIN, 0);
+            }
             return nullptr;
         }
         case WM_ADJUSTWINDOWPOS: {

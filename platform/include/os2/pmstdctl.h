@@ -4,23 +4,23 @@
 
 #include "os2/types.h"
 
-// Standard class names. PM names its classes by small numbers ("#3"); a
-// WC_* value is such a number dressed as a pointer, and the window manager
-// accepts both forms.
-#define OS2_WC(n) (reinterpret_cast<PCSZ>(static_cast<uintptr_t>(0xFFFF0000u | (n))))
-#define WC_FRAME OS2_WC(0x0001)
-#define WC_COMBOBOX OS2_WC(0x0002)
-#define WC_BUTTON OS2_WC(0x0003)
-#define WC_MENU OS2_WC(0x0004)
-#define WC_STATIC OS2_WC(0x0005)
-#define WC_ENTRYFIELD OS2_WC(0x0006)
-#define WC_LISTBOX OS2_WC(0x0007)
-#define WC_SCROLLBAR OS2_WC(0x0008)
-#define WC_TITLEBAR OS2_WC(0x0009)
-#define WC_MLE OS2_WC(0x000A)
-#define WC_SPINBUTTON OS2_WC(0x0020)
-#define WC_CONTAINER OS2_WC(0x0025)
-#define WC_NOTEBOOK OS2_WC(0x0028)
+// Standard class names. PM names its classes by small numbers: "#3" is
+// WC_BUTTON. The names are texts here so that constant dialog templates can
+// hold them; the window manager also takes the number dressed as a pointer
+// (0xFFFF0003), the form PM programs pass.
+#define WC_FRAME "#1"
+#define WC_COMBOBOX "#2"
+#define WC_BUTTON "#3"
+#define WC_MENU "#4"
+#define WC_STATIC "#5"
+#define WC_ENTRYFIELD "#6"
+#define WC_LISTBOX "#7"
+#define WC_SCROLLBAR "#8"
+#define WC_TITLEBAR "#9"
+#define WC_MLE "#10"
+#define WC_SPINBUTTON "#32"
+#define WC_CONTAINER "#37"
+#define WC_NOTEBOOK "#40"
 
 // Buttons.
 inline constexpr ULONG BS_PUSHBUTTON = 0x0000;

@@ -1,0 +1,286 @@
+// Queues across threads: posts, sends, WM_QUIT, timers and message boxes
+// of worker threads.
+#include <atomic>
+#include <thread>
+
+#include "fixture.h"
+#include "kernel/clock.h"
+#include "os2/dosproc.h"
+#include "os2/runtime.h"
+#include "pm/testing/pmtest.h"
+
+namespace {
+
+// --- posts from a worker reach a modal loop, in order ----------------------
+
+struct OrderRun {
+    HWND recorder = 0;
+    std::vector<ULONG> seen;  // by the dialog
+    TID worker = 0;
+};
+OrderRun* gOrder = nullptr;
+
+void PostingWorker(void*) {
+    // No anchor block, no queue: posting needs neither.
+    for (ULONG i = 0; i < 200; ++i) {
+        WinPostMsg(gOrder->recorder, WM_USER, MPFROMLONG(i), nullptr);
+        HWND dlg = pmtest::FindWindow([](const pmtest::WindowInfo& w) { return w.dialog && w.text == "Close test"; });
+        WinPostMsg(dlg, WM_USER + 1, MPFROMLONG(i), nullptr);
+    }
+    HWND dlg = pmtest::FindWindow([](const pmtest::WindowInfo& w) { return w.dialog && w.text == "Close test"; });
+    WinPostMsg(dlg, WM_CLOSE, nullptr, nullptr);
+}
+
+MRESULT OrderDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_INITDLG) {
+        gOrder->worker = TID(_beginthread(PostingWorker, nullptr, 65536, nullptr));
+        return MRFROMLONG(FALSE);
+    }
+    if (msg == WM_USER + 1) {
+        gOrder->seen.push_back(LONGFROMMP(mp1));
+        return nullptr;
+    }
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+class Messages : public PmTest {};
+
+TEST_F(Messages, PostsFromAWorkerArriveInOrderInsideAModalDialog) {
+    OrderRun run;
+    gOrder = &run;
+    run.recorder = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
+    ASSERT_NE(run.recorder, 0u);
+    ULONG result = WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, OrderDlgProc, 0, kDlgClose, nullptr);
+    DosWaitThread(&run.worker, DCWW_WAIT);
+    EXPECT_EQ(result, DID_CANCEL);
+    std::vector<ULONG> expected(200);
+    for (ULONG i = 0; i < 200; ++i) expected[i] = i;
+    // The dialog's loop served the dialog and the thread's other window alike.
+    EXPECT_EQ(run.seen, expected);
+    std::vector<ULONG> other;
+    for (const Received& r : ReceivedBy(run.recorder))
+        if (r.msg == WM_USER) other.push_back(r.mp1);
+    EXPECT_EQ(other, expected);
+    WinDestroyWindow(run.recorder);
+    gOrder = nullptr;
+}
+
+// --- sends across threads, both ways at once ---------------------------------
+
+std::atomic<HWND> gWorkerWindow{0};
+std::atomic<HWND> gPmWindow{0};
+std::atomic<bool> gWorkerQuit{false};
+
+MRESULT EchoBackProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_USER + 2) {
+        // Sends back to the PM thread's window while the PM thread waits
+        // for this very answer.
+        MRESULT r = WinSendMsg(gPmWindow, WM_USER + 1, mp1, nullptr);
+        return MRFROMLONG(LONGFROMMR(r) + 1);
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+void SendingWorker(std::atomic<ULONG>* sum) {
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    WinRegisterClass(hab, "EchoBack", EchoBackProc, 0, 0);
+    gWorkerWindow = WinCreateWindow(HWND_OBJECT, "EchoBack", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 2, nullptr, nullptr);
+    for (ULONG i = 1; i <= 50; ++i) *sum += LONGFROMMR(WinSendMsg(gPmWindow, WM_USER + 1, MPFROMLONG(i), nullptr));
+    QMSG q;
+    while (!gWorkerQuit) {
+        if (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE))
+            WinDispatchMsg(hab, &q);
+        else
+            std::this_thread::yield();
+    }
+    WinDestroyWindow(gWorkerWindow);
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+}
+
+TEST_F(Messages, SendsAcrossThreadsInBothDirectionsAtOnceComplete) {
+    gPmWindow = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
+    std::atomic<ULONG> workerSum{0};
+    std::thread worker(SendingWorker, &workerSum);
+    ASSERT_TRUE(pmtest::WaitUntil([] { return gWorkerWindow != 0; }));
+    ULONG pmSum = 0;
+    // Each of these is answered by the worker only after it has sent back
+    // to us, while the worker also sends its own 50 messages.
+    for (ULONG i = 1; i <= 50; ++i)
+        pmSum += LONGFROMMR(WinSendMsg(gWorkerWindow, WM_USER + 2, MPFROMLONG(i), nullptr));
+    EXPECT_EQ(pmSum, 2 * (50 * 51 / 2) + 50);
+    // Our sends served the worker's too, before or while we waited.
+    ASSERT_TRUE(pmtest::WaitUntil([&] {
+        QMSG q;
+        if (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &q);
+        return workerSum == 2 * (50 * 51 / 2);
+    }));
+    gWorkerQuit = true;
+    worker.join();
+    WinDestroyWindow(gPmWindow);
+}
+
+// --- WM_QUIT ---------------------------------------------------------------------
+
+MRESULT PlainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefDlgProc(hwnd, msg, mp1, mp2); }
+
+TEST_F(Messages, QuitEndsTheModalLoopAndThenTheOuterLoop) {
+    HWND rec = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
+    std::thread poster([rec] {
+        ASSERT_TRUE(pmtest::WaitForWindow([](const pmtest::WindowInfo& w) { return w.dialog && w.visible; }));
+        WinPostMsg(rec, WM_QUIT, nullptr, nullptr);
+        WinPostMsg(rec, WM_USER, MPFROMLONG(7), nullptr);
+    });
+    ULONG result = WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, PlainDlgProc, 0, kDlgClose, nullptr);
+    poster.join();
+    EXPECT_EQ(result, DID_ERROR);
+    // The dialog is gone and the outer loop sees the quit next, after what
+    // was queued before it had been taken again.
+    QMSG q;
+    int dispatched = 0;
+    while (WinGetMsg(hab, &q, 0, 0, 0)) {
+        WinDispatchMsg(hab, &q);
+        ++dispatched;
+    }
+    EXPECT_EQ(q.msg, WM_QUIT);
+    EXPECT_EQ(dispatched, 1);
+    EXPECT_EQ(pmtest::FindWindow([](const pmtest::WindowInfo& w) { return w.dialog; }), 0u);
+    WinDestroyWindow(rec);
+}
+
+// --- stale handles ------------------------------------------------------------------
+
+TEST_F(Messages, CallsOnADestroyedWindowFailQuietly) {
+    HWND gone = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "x", 0, 0, 0, 10, 10, 0, HWND_TOP, 5, nullptr, nullptr);
+    ASSERT_TRUE(WinDestroyWindow(gone));
+    // Its slot is taken again at once; the old handle must not name it.
+    HWND next = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "y", 0, 0, 0, 10, 10, 0, HWND_TOP, 5, nullptr, nullptr);
+    ASSERT_NE(next, gone);
+    char buf[9] = "sentinel";
+    SWP swp{};
+    struct Case {
+        const char* call;
+        ULONG got;
+    } cases[] = {
+        {"WinPostMsg", WinPostMsg(gone, WM_USER, MPFROMLONG(1), nullptr)},
+        {"WinSendMsg", LONGFROMMR(WinSendMsg(gone, WM_USER + 1, MPFROMLONG(1), nullptr))},
+        {"WinIsWindow", WinIsWindow(hab, gone)},
+        {"WinDestroyWindow", WinDestroyWindow(gone)},
+        {"WinSetWindowText", WinSetWindowText(gone, "z")},
+        {"WinQueryWindowText", ULONG(WinQueryWindowText(gone, sizeof buf, buf))},
+        {"WinSetWindowPos", WinSetWindowPos(gone, 0, 1, 1, 1, 1, SWP_MOVE)},
+        {"WinQueryWindowPos", WinQueryWindowPos(gone, &swp)},
+        {"WinQueryWindowULong", WinQueryWindowULong(gone, QWL_STYLE)},
+        {"WinSetWindowULong", WinSetWindowULong(gone, QWL_USER, 1)},
+        {"WinStartTimer", WinStartTimer(hab, gone, 1, 10)},
+        {"WinEnableWindow", WinEnableWindow(gone, FALSE)},
+        {"WinQueryWindow", WinQueryWindow(gone, QW_PARENT)},
+        {"WinSetPresParam", WinSetPresParam(gone, PP_FOREGROUNDCOLOR, 4, &swp.fl)},
+        {"WinQueryAnchorBlock", WinQueryAnchorBlock(gone)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, 0u) << c.call;
+    EXPECT_STREQ(buf, "");
+    // Nothing meant for the old window reached the new one.
+    for (const Received& r : ReceivedBy(next)) EXPECT_NE(r.msg, WM_USER) << "stale post delivered";
+    EXPECT_EQ(pmtest::Text(next), "y");
+    WinDestroyWindow(next);
+}
+
+// --- timers -------------------------------------------------------------------------
+
+TEST_F(Messages, ATimerRestartedFromAWorkerRunsAFullPeriodFromThen) {
+    os2::kernel::ClockUseVirtual(0);
+    HWND client = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
+    ASSERT_NE(WinStartTimer(hab, client, 0, 30000), 0u);
+    auto timerDue = [&] {
+        QMSG q;
+        return WinPeekMsg(hab, &q, client, WM_TIMER, WM_TIMER, PM_REMOVE) && q.msg == WM_TIMER &&
+               LONGFROMMP(q.mp1) == 0;
+    };
+    os2::kernel::ClockAdvanceMs(20000);
+    EXPECT_FALSE(timerDue());
+    // As a worker's report does: stop and start the PM thread's timer,
+    // with the PM thread's anchor block, without the PM thread's help.
+    std::thread worker([&] {
+        WinStopTimer(hab, client, 0);
+        WinStartTimer(hab, client, 0, 30000);
+    });
+    worker.join();
+    os2::kernel::ClockAdvanceMs(20000);  // 40 s: 30 s after the first start, 20 s after the restart
+    EXPECT_FALSE(timerDue());
+    os2::kernel::ClockAdvanceMs(10000);  // 30 s after the restart
+    EXPECT_TRUE(timerDue());
+    EXPECT_FALSE(timerDue());
+    os2::kernel::ClockAdvanceMs(30000);  // periodic
+    EXPECT_TRUE(timerDue());
+    EXPECT_TRUE(WinStopTimer(hab, client, 0));
+    os2::kernel::ClockAdvanceMs(60000);
+    EXPECT_FALSE(timerDue());
+    os2::kernel::ClockUseReal();
+    WinDestroyWindow(client);
+}
+
+// --- a worker's message box while the PM thread is blocked --------------------------------
+
+struct BoxRun {
+    HWND owner = 0;
+    ULONG result = 0;
+};
+
+void BoxWorker(void* arg) {
+    auto* run = static_cast<BoxRun*>(arg);
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    run->result = WinMessageBox(HWND_DESKTOP, run->owner, "File x exist, Overwrite it?", "File Exist", 1000,
+                                MB_YESNO | MB_QUERY | MB_MOVEABLE);
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+}
+
+TEST_F(Messages, AWorkersBoxIsAnsweredWhileThePmThreadWaitsForTheWorker) {
+    BoxRun run;
+    // The owner is a window of the PM thread, as the writing dialog is.
+    run.owner = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "owner", WS_VISIBLE, 0, 0, 100, 100, 0, HWND_TOP, 1,
+                                nullptr, nullptr);
+    bool ownerDisabledMeanwhile = false;
+    std::thread user([&] {
+        HWND box = pmtest::WaitForMessageBox("File Exist");
+        ASSERT_NE(box, 0u) << pmtest::Tree();
+        ownerDisabledMeanwhile = !WinIsWindowEnabled(run.owner);
+        EXPECT_TRUE(pmtest::AnswerMessageBox(box, MBID_NO));
+    });
+    TID tid = TID(_beginthread(BoxWorker, nullptr, 65536, &run));
+    ASSERT_EQ(DosWaitThread(&tid, DCWW_WAIT), 0u);  // the PM thread dispatches nothing here
+    user.join();
+    EXPECT_EQ(run.result, MBID_NO);
+    EXPECT_TRUE(ownerDisabledMeanwhile);
+    EXPECT_TRUE(WinIsWindowEnabled(run.owner));
+    // The owner heard of both changes through its queue.
+    QMSG q;
+    while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &q);
+    std::vector<ULONG> enables;
+    for (const Received& r : ReceivedBy(run.owner))
+        if (r.msg == WM_ENABLE) enables.push_back(r.mp1);
+    EXPECT_EQ(enables, (std::vector<ULONG>{FALSE, TRUE}));
+    WinDestroyWindow(run.owner);
+}
+
+TEST_F(Messages, MessageBoxDefaultsAndNeedsAQueue) {
+    std::thread user([] {
+        HWND box = pmtest::WaitForMessageBox();
+        ASSERT_NE(box, 0u);
+        EXPECT_EQ(pmtest::Text(box), "Error");
+        EXPECT_NE(WinWindowFromID(box, MBID_OK), 0u);
+        EXPECT_EQ(WinWindowFromID(box, MBID_CANCEL), 0u);
+        EXPECT_TRUE(pmtest::Close(box));
+    });
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Nothing is selected", nullptr, 0, 0), MBID_OK);
+    user.join();
+    ULONG noQueue = 0;
+    std::thread bare([&] { noQueue = WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "x", "y", 0, MB_OK); });
+    bare.join();
+    EXPECT_EQ(noQueue, MBID_ERROR);
+}
+
+}  // namespace
