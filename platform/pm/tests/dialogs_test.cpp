@@ -58,6 +58,8 @@ struct CloseCase {
     int cancels;
 };
 
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
 class DialogClose : public PmTest, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(DialogClose, EndsOnceWithTheExpectedResult) {

@@ -83,11 +83,14 @@ TEST_F(Windows, UserResizeKeepsTheMinimumTrackingSizeOfAFrameSubclass) {
     gOldFrameProc = WinSubclassWindow(frame, MinSizeFrameProc);
     ASSERT_NE(gOldFrameProc, nullptr);
     SWP swp{};
-    for (auto [cx, cy, wantCx, wantCy] : {std::tuple{200, 100, 350, 400}, {600, 300, 600, 400}, {700, 500, 700, 500}}) {
-        ASSERT_TRUE(pmtest::ResizeFrame(frame, cx, cy));
+    struct Case {
+        LONG cx, cy, wantCx, wantCy;
+    } cases[] = {{200, 100, 350, 400}, {600, 300, 600, 400}, {700, 500, 700, 500}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(pmtest::ResizeFrame(frame, c.cx, c.cy));
         ASSERT_TRUE(PumpUntil([&] {
             WinQueryWindowPos(frame, &swp);
-            return swp.cx == wantCx && swp.cy == wantCy;
+            return swp.cx == c.wantCx && swp.cy == c.wantCy;
         }));
     }
     // The client was laid out inside the frame and heard of it.
