@@ -95,7 +95,8 @@ struct CduPlayParm {  // 81h/50h
     BYTE start[4];  // frame, second, minute, 0
     BYTE end[4];
 };
-static_assert(sizeof(CduPlayParm) == 13 && offsetof(CduPlayParm, start) == 5 && offsetof(CduPlayParm, end) == 9);
+static_assert(sizeof(CduPlayParm) == 13 && offsetof(CduPlayParm, start) == 5 &&
+              offsetof(CduPlayParm, end) == 9);
 
 struct CduTrackInfoParm {  // 81h/62h
     char sig[4];
@@ -132,8 +133,8 @@ struct CduDeviceParamsData {  // 08h/63h: BIOS parameter block, cylinders, type,
     USHORT deviceAttributes;
 };
 static_assert(sizeof(CduDeviceParamsData) == 36);
-static_assert(offsetof(CduDeviceParamsData, sectorsPerTrack) == 13 && offsetof(CduDeviceParamsData, heads) == 15 &&
-              offsetof(CduDeviceParamsData, deviceType) == 33 &&
+static_assert(offsetof(CduDeviceParamsData, sectorsPerTrack) == 13 &&
+              offsetof(CduDeviceParamsData, heads) == 15 && offsetof(CduDeviceParamsData, deviceType) == 33 &&
               offsetof(CduDeviceParamsData, deviceAttributes) == 34);
 
 struct CduManagerCountData {  // 82h/60h on "CD-ROM2$"
@@ -163,8 +164,8 @@ constexpr ULONG CDU_TESTCFG_RECORDS = (CDU_TESTCFG_DATA - CDU_TESTCFG_FIRST) / s
 static_assert(CDU_TESTCFG_RECORDS == 5);
 
 struct CduAspiSrb {  // 92h/02h: both parameter and data packet
-    BYTE command;  // 0 host adapter inquiry, 2 execute SCSI command
-    BYTE status;   // written by the router
+    BYTE command;    // 0 host adapter inquiry, 2 execute SCSI command
+    BYTE status;     // written by the router
     BYTE hostAdapter;
     BYTE flags;
     ULONG reserved;

@@ -74,8 +74,8 @@ constexpr ULONG CDU_DESCRIPTION_LEN = 30;
 constexpr ULONG CDU_DRIVE_LIST_SIZE = 25;
 
 struct CdDriveNode {
-    char name[CDU_DRIVE_NAME_SIZE];  // "E:"
-    ULONG deviceStatus;              // last status word read; 0 until one is read
+    char name[CDU_DRIVE_NAME_SIZE];             // "E:"
+    ULONG deviceStatus;                         // last status word read; 0 until one is read
     char description[CDU_DESCRIPTION_LEN + 1];  // "vendor product revision", or empty
     CdDriveNode* next;
 };
@@ -90,16 +90,16 @@ struct CdTrackNode {
     BYTE end[5];       // the next track's start, or the lead-out for the last track
     ULONG startFrame;  // absolute frames, lead-in included
     ULONG endFrame;
-    ULONG sizeBytes;   // frames x 2,352 (audio) or x 2,048 (data)
-    char* title;       // heap text or none
+    ULONG sizeBytes;  // frames x 2,352 (audio) or x 2,048 (data)
+    char* title;      // heap text or none
     CdTrackNode* next;
 };
 
 struct CdDiscState {
     ULONG loadedDrive;
     ULONG discId;
-    ULONG reading;      // 1 while a READ LONG request of the module runs
-    LONG discType;      // CDU_DISC_*
+    ULONG reading;  // 1 while a READ LONG request of the module runs
+    LONG discType;  // CDU_DISC_*
     USHORT playSeconds;
     ULONG trackCount;
     ULONG firstTrackFrame;  // read sector numbers count from this absolute frame
@@ -108,7 +108,7 @@ struct CdDiscState {
     char* discTextA;
     char* discTextB;
     CdTrackNode* trackList;
-    UCHAR driveCount;   // as the device manager reports it
+    UCHAR driveCount;  // as the device manager reports it
     ULONG initialised;
     CdDriveNode* driveList;
     HFILE aspiRouter;
@@ -126,8 +126,8 @@ struct CdTrackInfo {
     ULONG startSector;    // startFrame - firstTrackFrame (0 for track 1)
     ULONG lengthSectors;  // endFrame - startFrame
     ULONG sizeBytes;
-    ULONG seconds;        // lengthSectors / 75, the remainder dropped
-    char* title;          // in: none for no title; out: the title behind the record, or none
+    ULONG seconds;  // lengthSectors / 75, the remainder dropped
+    char* title;    // in: none for no title; out: the title behind the record, or none
 };
 
 struct CdDiscInfo {
@@ -140,8 +140,8 @@ struct CdDiscInfo {
 };
 
 struct CdPlayState {
-    LONG state;       // 1 playing audio, 2 the module reads sectors; else not written
-    LONG trackIndex;  // track under the head; not written when none holds it
+    LONG state;            // 1 playing audio, 2 the module reads sectors; else not written
+    LONG trackIndex;       // track under the head; not written when none holds it
     BYTE headPosition[4];  // frame, second, minute, reserved
 };
 

@@ -80,13 +80,13 @@ ULONG _CduAspiOpen() {
              answer == 0;
     }
     if (ok)
-        ok = DosAllocMem(&CduState.aspiBuffer, CDU_ASPI_BUFFER_SIZE, PAG_COMMIT | PAG_READ | PAG_WRITE | OBJ_TILE) ==
-             NO_ERROR;
+        ok = DosAllocMem(&CduState.aspiBuffer, CDU_ASPI_BUFFER_SIZE,
+                         PAG_COMMIT | PAG_READ | PAG_WRITE | OBJ_TILE) == NO_ERROR;
     if (ok) {
         USHORT answer = 1;
         ULONG parmLen = 4, dataLen = sizeof answer;
-        ok = DosDevIOCtl(CduState.aspiRouter, CDU_CAT_ASPI, CDU_ASPI_LOCKBUFFER, CduState.aspiBuffer, 4, &parmLen,
-                         &answer, sizeof answer, &dataLen) == NO_ERROR &&
+        ok = DosDevIOCtl(CduState.aspiRouter, CDU_CAT_ASPI, CDU_ASPI_LOCKBUFFER, CduState.aspiBuffer, 4,
+                         &parmLen, &answer, sizeof answer, &dataLen) == NO_ERROR &&
              answer == 0;
     }
     if (!ok) {
@@ -110,8 +110,8 @@ APIRET _CduAspiClose() {
 
 APIRET _CduAspiSendSrb(PVOID srb192) {
     ULONG parmLen = CDU_SRB_SIZE, dataLen = CDU_SRB_SIZE;
-    return DosDevIOCtl(CduState.aspiRouter, CDU_CAT_ASPI, CDU_ASPI_SENDSRB, srb192, CDU_SRB_SIZE, &parmLen, srb192,
-                       CDU_SRB_SIZE, &dataLen);
+    return DosDevIOCtl(CduState.aspiRouter, CDU_CAT_ASPI, CDU_ASPI_SENDSRB, srb192, CDU_SRB_SIZE, &parmLen,
+                       srb192, CDU_SRB_SIZE, &dataLen);
 }
 
 ULONG _CduAspiWaitPost() {

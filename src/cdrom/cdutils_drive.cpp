@@ -49,15 +49,17 @@ void CduReadDescriptions() {
             // Records belong to the nodes by position; only five fit the
             // packet, so a sixth drive and beyond keep an empty description.
             ULONG k = 0;
-            for (CdDriveNode* node = CduState.driveList; node && k < CduState.driveCount && k < CDU_TESTCFG_RECORDS;
-                 node = node->next, ++k) {
+            for (CdDriveNode* node = CduState.driveList;
+                 node && k < CduState.driveCount && k < CDU_TESTCFG_RECORDS; node = node->next, ++k) {
                 CduInquiryRecord rec;
                 std::memcpy(&rec, data + CDU_TESTCFG_FIRST + k * sizeof rec, sizeof rec);
-                char vendor[sizeof rec.vendor + 1], product[sizeof rec.product + 1], revision[sizeof rec.revision + 1];
+                char vendor[sizeof rec.vendor + 1], product[sizeof rec.product + 1],
+                    revision[sizeof rec.revision + 1];
                 CduInquiryText(rec.vendor, sizeof rec.vendor, vendor);
                 CduInquiryText(rec.product, sizeof rec.product, product);
                 CduInquiryText(rec.revision, sizeof rec.revision, revision);
-                std::snprintf(node->description, sizeof node->description, "%s %s %s", vendor, product, revision);
+                std::snprintf(node->description, sizeof node->description, "%s %s %s", vendor, product,
+                              revision);
             }
         }
         std::free(data);
@@ -72,8 +74,8 @@ void CduReadDescriptions() {
 APIRET CduOpenDrive(const char* name, HFILE* handle) {
     ULONG action = 0;
     DosError(FERR_DISABLEHARDERR | FERR_DISABLEEXCEPTION);
-    APIRET rc = DosOpen(name, handle, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS, CDU_DRIVE_OPEN_MODE,
-                        nullptr);
+    APIRET rc = DosOpen(name, handle, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                        CDU_DRIVE_OPEN_MODE, nullptr);
     DosError(FERR_ENABLEHARDERR | FERR_ENABLEEXCEPTION);
     return rc;
 }
@@ -86,7 +88,9 @@ CdDriveNode* CduFindDrive(ULONG drive) {
     return node;
 }
 
-bool CduTableLoaded(ULONG drive) { return CduState.trackList && CduState.loadedDrive == drive; }
+bool CduTableLoaded(ULONG drive) {
+    return CduState.trackList && CduState.loadedDrive == drive;
+}
 
 APIRET CduQueryStatus(HFILE handle, ULONG* status) {
     CduSigParm parm;
@@ -141,16 +145,17 @@ CduResult _CduInit() {
         return ERR_CDU_NO_DEVICE;
     CduManagerCountData count = {};
     ULONG dataLen = sizeof count;
-    APIRET rc = DosDevIOCtl(manager, CDU_CAT_MANAGER, CDU_MGR_DRIVECOUNT, nullptr, 0, nullptr, &count, sizeof count,
-                            &dataLen);
+    APIRET rc = DosDevIOCtl(manager, CDU_CAT_MANAGER, CDU_MGR_DRIVECOUNT, nullptr, 0, nullptr, &count,
+                            sizeof count, &dataLen);
     DosClose(manager);
     if (rc != NO_ERROR) return ERR_CDU_NO_DEVICE;
     CduState.driveCount = static_cast<UCHAR>(count.driveCount & 0xFF);
 
     if (CduState.driveCount != 0) {
+        // Letters that are no CD-ROM drive may lie between the drives.
         CdDriveNode* last = nullptr;
-        ULONG tested = 0;
-        for (ULONG letter = 'A' + count.firstDrive; letter <= 'Z' && tested < CduState.driveCount; ++letter, ++tested) {
+        ULONG found = 0;
+        for (ULONG letter = 'A' + count.firstDrive; letter <= 'Z' && found < CduState.driveCount; ++letter) {
             char name[CDU_DRIVE_NAME_SIZE] = {static_cast<char>(letter), ':', 0};
             if (!_CduIsCDROMDrive(name)) continue;
             CdDriveNode* node = last ? static_cast<CdDriveNode*>(std::calloc(1, sizeof(CdDriveNode))) : first;
@@ -158,6 +163,7 @@ CduResult _CduInit() {
             std::memcpy(node->name, name, sizeof name);
             if (last) last->next = node;
             last = node;
+            ++found;
         }
     }
 
@@ -269,8 +275,8 @@ ULONG _CduIsCDROMDrive(const char* name) {
 ULONG _CduLockVolume(HFILE drive) {
     BYTE command = 0;
     ULONG parmLen = sizeof command;
-    return DosDevIOCtl(drive, CDU_CAT_DISK, CDU_DSK_LOCKVOLUME, &command, sizeof command, &parmLen, nullptr, 0,
-                       nullptr) == NO_ERROR
+    return DosDevIOCtl(drive, CDU_CAT_DISK, CDU_DSK_LOCKVOLUME, &command, sizeof command, &parmLen, nullptr,
+                       0, nullptr) == NO_ERROR
                ? 1
                : 0;
 }

@@ -12,7 +12,9 @@ inline ULONG CduFrame(const BYTE* addr) {
            60 * CDU_FRAMES_PER_SECOND * addr[CDU_ADDR_MINUTE];
 }
 
-inline void CduSetSignature(char* sig) { std::memcpy(sig, CDU_SIGNATURE, sizeof CDU_SIGNATURE); }
+inline void CduSetSignature(char* sig) {
+    std::memcpy(sig, CDU_SIGNATURE, sizeof CDU_SIGNATURE);
+}
 
 // Opens a drive by name for device requests, with hard-error and
 // exception pop-ups off around the open.

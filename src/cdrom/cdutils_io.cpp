@@ -78,7 +78,8 @@ APIRET _CduReadLong(HFILE drive, ULONG sector, ULONG count, PVOID buffer) {
     return rc;
 }
 
-APIRET _CduReadSectorsRetry(HFILE drive, ULONG sector, ULONG count, PVOID buffer, ULONG attempts, ULONG delayMs) {
+APIRET _CduReadSectorsRetry(HFILE drive, ULONG sector, ULONG count, PVOID buffer, ULONG attempts,
+                            ULONG delayMs) {
     ULONG failed = 0;
     for (;;) {
         APIRET rc = _CduReadLong(drive, sector, count, buffer);
@@ -98,7 +99,8 @@ CduResult _CduReadSectors(ULONG drive, ULONG sector, ULONG count, PVOID buffer) 
     if (count == 0 || count > CDU_MAX_SECTORS || !buffer) return ERR_CDU_INTERNAL;
     CdDriveNode* node = CduFindDrive(drive);
     if (!node) return ERR_CDU_BAD_DRIVE;
-    if (static_cast<LONG>(sector) < 0 || static_cast<LONG>(sector) > CduState.leadOutSector) return ERR_CDU_NO_SECTOR;
+    if (static_cast<LONG>(sector) < 0 || static_cast<LONG>(sector) > CduState.leadOutSector)
+        return ERR_CDU_NO_SECTOR;
     if (!CduTableLoaded(drive)) return ERR_CDU_NO_TOC;
     if (CduState.discType == CDU_DISC_DATA) return ERR_CDU_NO_AUDIO;
     if ((node->deviceStatus & CDU_ST_CDDA) == 0) return ERR_CDU_NO_CDDA;
@@ -227,6 +229,10 @@ CduResult _CduGetVolumeSize(ULONG drive, ULONG* size) {
     return 0;
 }
 
-APIRET _CduEjectMedia(const char* driveName) { return CduEjectLoad(driveName, CDU_EJECT); }
+APIRET _CduEjectMedia(const char* driveName) {
+    return CduEjectLoad(driveName, CDU_EJECT);
+}
 
-APIRET _CduLoadMedia(const char* driveName) { return CduEjectLoad(driveName, CDU_LOAD); }
+APIRET _CduLoadMedia(const char* driveName) {
+    return CduEjectLoad(driveName, CDU_LOAD);
+}

@@ -31,14 +31,16 @@ APIRET CduTrackInfoRequest(HFILE h, ULONG track, BYTE entry[5]) {
     parm.track = static_cast<BYTE>(track);
     CduTrackInfoData data = {};
     ULONG parmLen = sizeof parm, dataLen = sizeof data;
-    APIRET rc = DosDevIOCtl(h, CDU_CAT_AUDIO, CDU_AU_TRACKINFO, &parm, sizeof parm, &parmLen, &data, sizeof data,
-                            &dataLen);
+    APIRET rc = DosDevIOCtl(h, CDU_CAT_AUDIO, CDU_AU_TRACKINFO, &parm, sizeof parm, &parmLen, &data,
+                            sizeof data, &dataLen);
     std::memcpy(entry, data.start, sizeof data.start);
     entry[CDU_ADDR_CONTROL] = data.control;
     return rc;
 }
 
-bool CduIsDataTrack(const CdTrackNode* node) { return (node->start[CDU_ADDR_CONTROL] & CDU_CONTROL_DATA) != 0; }
+bool CduIsDataTrack(const CdTrackNode* node) {
+    return (node->start[CDU_ADDR_CONTROL] & CDU_CONTROL_DATA) != 0;
+}
 
 // Builds the nodes of tracks 1 to count. 0, 301 (the driver refused a
 // request) or 305.
@@ -144,9 +146,9 @@ CduResult _CduReadTOC(ULONG drive, ULONG* discId) {
     const BYTE* first = CduState.trackList->start;
     CduState.firstTrackFrame = CduFrame(first);
     CduState.leadOutSector = static_cast<LONG>(CduFrame(disc.leadOut) - CduState.firstTrackFrame);
-    CduState.playSeconds = static_cast<USHORT>(
-        (disc.leadOut[CDU_ADDR_MINUTE] * 60u + disc.leadOut[CDU_ADDR_SECOND]) -
-        (first[CDU_ADDR_MINUTE] * 60u + first[CDU_ADDR_SECOND]));
+    CduState.playSeconds =
+        static_cast<USHORT>((disc.leadOut[CDU_ADDR_MINUTE] * 60u + disc.leadOut[CDU_ADDR_SECOND]) -
+                            (first[CDU_ADDR_MINUTE] * 60u + first[CDU_ADDR_SECOND]));
     _CduComputeTrackSectors();
     DosClose(h);
 
@@ -169,7 +171,8 @@ CduResult _CduReadTOC(ULONG drive, ULONG* discId) {
 USHORT _CduGetDiscType() {
     USHORT type = CDU_DISC_EMPTY;
     ULONG i = 0;
-    for (const CdTrackNode* node = CduState.trackList; node && i < CduState.trackCount; node = node->next, ++i) {
+    for (const CdTrackNode* node = CduState.trackList; node && i < CduState.trackCount;
+         node = node->next, ++i) {
         if (CduIsDataTrack(node)) {
             if (type == CDU_DISC_EMPTY) type = CDU_DISC_DATA;
             if (type == CDU_DISC_AUDIO) type = CDU_DISC_MIXED;
@@ -192,8 +195,10 @@ void _CduComputeTrackSectors() {
 
 ULONG _CduComputeDiscId() {
     ULONG n = 0, i = 0;
-    for (const CdTrackNode* node = CduState.trackList; node && i < CduState.trackCount; node = node->next, ++i) {
-        for (ULONG s = node->start[CDU_ADDR_MINUTE] * 60u + node->start[CDU_ADDR_SECOND]; s > 0; s /= 10) n += s % 10;
+    for (const CdTrackNode* node = CduState.trackList; node && i < CduState.trackCount;
+         node = node->next, ++i) {
+        for (ULONG s = node->start[CDU_ADDR_MINUTE] * 60u + node->start[CDU_ADDR_SECOND]; s > 0; s /= 10)
+            n += s % 10;
     }
     return (n % 255) << 24 | static_cast<ULONG>(CduState.playSeconds) << 8 | (CduState.trackCount & 0xFF);
 }
@@ -205,7 +210,8 @@ char* _CduBuildCddbQuery() {
     int len = std::snprintf(line, sizeof line, "cddb query %08x %u", static_cast<unsigned>(CduState.discId),
                             static_cast<unsigned>(CduState.trackCount));
     ULONG i = 0;
-    for (const CdTrackNode* node = CduState.trackList; node && i < CduState.trackCount; node = node->next, ++i)
+    for (const CdTrackNode* node = CduState.trackList; node && i < CduState.trackCount;
+         node = node->next, ++i)
         len += std::snprintf(line + len, sizeof line - len, " %u", static_cast<unsigned>(node->startFrame));
     len += std::snprintf(line + len, sizeof line - len, " %u\n", static_cast<unsigned>(CduState.playSeconds));
     if (len <= 0 || static_cast<size_t>(len) >= sizeof line) return nullptr;
@@ -313,7 +319,9 @@ CduResult _CduGetDiscInfo(ULONG drive, CdDiscInfo* info, ULONG* size) {
     return 0;
 }
 
-ULONG _CduGetDiscSeconds() { return CduState.playSeconds; }
+ULONG _CduGetDiscSeconds() {
+    return CduState.playSeconds;
+}
 
 CduResult _CduSetTrackTitle(ULONG drive, ULONG track, const char* title) {
     if (!CduState.initialised) return ERR_CDU_NOT_INIT;
@@ -334,7 +342,9 @@ CduResult _CduSetDiscText(ULONG drive, const char* text, ULONG kind) {
     if (!CduTableLoaded(drive)) return ERR_CDU_NO_TOC;
     if (!CduFindDrive(drive)) return ERR_CDU_BAD_DRIVE;
     if (!text) return ERR_CDU_INTERNAL;
-    char** target = kind == CDU_TEXT_A ? &CduState.discTextA : kind == CDU_TEXT_B ? &CduState.discTextB : nullptr;
+    char** target = kind == CDU_TEXT_A   ? &CduState.discTextA
+                    : kind == CDU_TEXT_B ? &CduState.discTextB
+                                         : nullptr;
     if (!target) return 0;
     char* copy = CduDupText(text);
     if (!copy) return ERR_CDU_NO_MEMORY;

@@ -30,7 +30,8 @@ TEST_F(CduTest, AspiReadsInquiresAndTestsUnits) {
     ASSERT_EQ(_CduAspiReadCdda(0, 0, 0, 10, 3, got.data()), 1u);
     for (ULONG i = 0; i < 3; ++i) {
         cd::image::PatternFrame(1, 160 + i, want.data());
-        EXPECT_EQ(std::memcmp(got.data() + i * CDU_RAW_SECTOR, want.data(), CDU_RAW_SECTOR), 0) << "block " << 10 + i;
+        EXPECT_EQ(std::memcmp(got.data() + i * CDU_RAW_SECTOR, want.data(), CDU_RAW_SECTOR), 0)
+            << "block " << 10 + i;
     }
     std::vector<BYTE> big(28 * CDU_RAW_SECTOR, 0xAA);
     EXPECT_EQ(_CduAspiReadCdda(0, 0, 0, 0, 28, big.data()), 0u) << "more than the transfer buffer holds";
@@ -59,12 +60,8 @@ struct ValueCase {
 
 TEST(CduQueryStr, GetValueFindsWholeNamesOnly) {
     const ValueCase cases[] = {
-        {"a=1&b=22&c=", "b", 16, "22"},
-        {"a=1&b=22&c=", "c", 16, ""},
-        {"a=1&b=22&c=", "x", 16, ""},
-        {"ab=1&b=2", "b", 16, "2"},
-        {"bb=3", "b", 16, ""},
-        {"b", "b", 16, ""},
+        {"a=1&b=22&c=", "b", 16, "22"},    {"a=1&b=22&c=", "c", 16, ""}, {"a=1&b=22&c=", "x", 16, ""},
+        {"ab=1&b=2", "b", 16, "2"},        {"bb=3", "b", 16, ""},        {"b", "b", 16, ""},
         {"a=1&b=22222&c=3", "b", 3, "22"},  // cut at the buffer
         {"a=1&b=22222&c=3", "b", 1, ""},
     };

@@ -188,9 +188,8 @@ TEST_F(CduTest, DriveStatusThatTheDriveDoesNotGiveIsNotHandedOut) {
     ASSERT_NE(status, 0u);
     // The drive opens but refuses the status request: the status read
     // before is not passed off as the drive's present one.
-    FakeDrive fake('E', [](FakeRequest& r) -> APIRET {
-        return r.category == 0x80 && r.function == 0x60 ? 21 : 0;
-    });
+    FakeDrive fake(
+        'E', [](FakeRequest& r) -> APIRET { return r.category == 0x80 && r.function == 0x60 ? 21 : 0; });
     status = 12345;
     EXPECT_EQ(_CduGetDriveStatus(0, &status), ERR_CDU_NO_DISC);
     EXPECT_EQ(status, 0u);

@@ -78,17 +78,18 @@ struct FakeRequest {
 // disc's, a refused status or seek), and logs every request. The device
 // manager and the unit requests still come from the driver stand-in.
 class FakeDrive {
-public:
+  public:
     using Handler = std::function<APIRET(FakeRequest&)>;
 
     FakeDrive(char letter, Handler handler) : state_(std::make_shared<State>()) {
         state_->handler = std::move(handler);
         auto state = state_;
-        os2::kernel::RegisterDevice(std::string(1, letter) + ":",
-                                    [state](std::string_view, ULONG, std::unique_ptr<os2::kernel::Device>* out) {
-                                        *out = std::make_unique<Handle>(state);
-                                        return APIRET(0);
-                                    });
+        os2::kernel::RegisterDevice(
+            std::string(1, letter) + ":",
+            [state](std::string_view, ULONG, std::unique_ptr<os2::kernel::Device>* out) {
+                *out = std::make_unique<Handle>(state);
+                return APIRET(0);
+            });
     }
 
     // The requests of a category and function, in order.
@@ -100,17 +101,17 @@ public:
         return out;
     }
 
-private:
+  private:
     struct State {
         std::mutex mu;
         Handler handler;
         std::vector<FakeRequest> log;
     };
     class Handle : public os2::kernel::Device {
-    public:
+      public:
         explicit Handle(std::shared_ptr<State> s) : s_(std::move(s)) {}
-        APIRET IoCtl(ULONG category, ULONG function, void* parm, ULONG parmMax, ULONG*, void* data, ULONG dataMax,
-                     ULONG*) override {
+        APIRET IoCtl(ULONG category, ULONG function, void* parm, ULONG parmMax, ULONG*, void* data,
+                     ULONG dataMax, ULONG*) override {
             FakeRequest r{category, function, {}, static_cast<BYTE*>(data), data ? dataMax : 0};
             if (parm) r.parm.assign(static_cast<BYTE*>(parm), static_cast<BYTE*>(parm) + parmMax);
             std::lock_guard lk(s_->mu);
@@ -120,7 +121,7 @@ private:
             return rc;
         }
 
-    private:
+      private:
         std::shared_ptr<State> s_;
     };
     std::shared_ptr<State> state_;
@@ -157,7 +158,8 @@ struct FakeToc {
 inline FakeDrive::Handler TocHandler(FakeToc toc) {
     return [toc](FakeRequest& r) -> APIRET {
         if (r.category == 0x81 && r.function == 0x61 && r.dataMax >= 6) {
-            BYTE d[6] = {toc.lowest, toc.highest, toc.leadOut[0], toc.leadOut[1], toc.leadOut[2], toc.leadOut[3]};
+            BYTE d[6] = {toc.lowest,     toc.highest,    toc.leadOut[0],
+                         toc.leadOut[1], toc.leadOut[2], toc.leadOut[3]};
             std::memcpy(r.data, d, sizeof d);
         } else if (r.category == 0x81 && r.function == 0x62 && r.dataMax >= 5 && r.parm.size() >= 5) {
             ULONG t = r.parm[4];
@@ -174,7 +176,7 @@ inline FakeDrive::Handler TocHandler(FakeToc toc) {
 // Every test starts with no drive and leaves none, with the module
 // terminated and the device manager's faults undone.
 class CduTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         _CduTerminate();
         os2::cdrom::ConfigureDrives("none");

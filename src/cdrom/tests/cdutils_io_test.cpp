@@ -28,9 +28,13 @@ struct DriveHandle {
     }
 };
 
-ULONG FrameOf(const BYTE* addr) { return addr[0] + 75u * addr[1] + 4500u * addr[2]; }
+ULONG FrameOf(const BYTE* addr) {
+    return addr[0] + 75u * addr[1] + 4500u * addr[2];
+}
 
-cd::DriveCounters Counters() { return cd::QueryCounters('E').value_or(cd::DriveCounters{}); }
+cd::DriveCounters Counters() {
+    return cd::QueryCounters('E').value_or(cd::DriveCounters{});
+}
 
 // The track whose pattern frames hold absFrame (0: the hidden track).
 uint32_t TrackAt(uint32_t absFrame) {
@@ -111,7 +115,8 @@ TEST_F(CduTest, ReadSectorsChecksItsArguments) {
         {"table of another drive", 1, 0, 1, ERR_CDU_NO_TOC},
         {"27 sectors", 0, 0, 27, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(_CduReadSectors(c.drive, c.sector, c.count, buf.data()), c.rc) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(_CduReadSectors(c.drive, c.sector, c.count, buf.data()), c.rc) << c.name;
     // The lead-out itself passes the range test; the drive then refuses.
     EXPECT_EQ(_CduReadSectors(0, 300, 1, buf.data()), -1);
 

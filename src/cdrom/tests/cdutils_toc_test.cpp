@@ -75,8 +75,15 @@ TEST_F(CduTest, DiscIdAndQueryLineAreThoseOfLibdiscid) {
     int manyLeadOut = 0;
     DiscSpec manyDisc = NinetyNineTracks(&many, &manyLeadOut);
     const IdCase cases[] = {
-        {"audio only", Disc({Pattern(1000), Pattern(2300), Pattern(777)}), {150, 1150, 3450}, 4227, CDU_DISC_AUDIO},
-        {"data track last", Disc({Pattern(900), Pattern(1200), Data(600)}), {150, 1050, 2250}, 2850,
+        {"audio only",
+         Disc({Pattern(1000), Pattern(2300), Pattern(777)}),
+         {150, 1150, 3450},
+         4227,
+         CDU_DISC_AUDIO},
+        {"data track last",
+         Disc({Pattern(900), Pattern(1200), Data(600)}),
+         {150, 1050, 2250},
+         2850,
          CDU_DISC_MIXED},
         {"99 tracks", manyDisc, many, manyLeadOut, CDU_DISC_AUDIO},
         {"track 1 starts late", Disc({Pattern(800), Pattern(500)}, 375), {375, 1175}, 1675, CDU_DISC_AUDIO},
@@ -100,7 +107,9 @@ TEST_F(CduTest, DiscIdAndQueryLineAreThoseOfLibdiscid) {
 }
 
 // Track 1 at 00:02:00, track 2 at 03:30:15, lead-out at 07:12:40.
-FakeToc SampleToc() { return FakeToc::Of({150, 15765}, 32440); }
+FakeToc SampleToc() {
+    return FakeToc::Of({150, 15765}, 32440);
+}
 
 TEST_F(CduTest, SampleDiscGivesTheKnownValues) {
     Drives("image:" + MakeDisc(Disc({Pattern(100)})));
@@ -196,10 +205,10 @@ TEST_F(CduTest, DataOnlyDiscIsLoadedWithoutAnIdentity) {
 
 TEST_F(CduTest, TablesThatCannotBeADiscsLeaveNoTableLoaded) {
     std::vector<FakeToc> tocs;
-    tocs.push_back(FakeToc::Of({}, 1000));                // no track
-    tocs.push_back(FakeToc::Of({150, 900, 600}, 2000));   // starts fall
-    tocs.push_back(FakeToc::Of({150, 900}, 900));         // lead-out at the last start
-    tocs.push_back(FakeToc::Of({100, 900}, 2000));        // track 1 inside the lead-in
+    tocs.push_back(FakeToc::Of({}, 1000));               // no track
+    tocs.push_back(FakeToc::Of({150, 900, 600}, 2000));  // starts fall
+    tocs.push_back(FakeToc::Of({150, 900}, 900));        // lead-out at the last start
+    tocs.push_back(FakeToc::Of({100, 900}, 2000));       // track 1 inside the lead-in
     FakeToc high = FakeToc::Of({150}, 1000);
     high.highest = 100;
     tocs.push_back(high);
@@ -276,7 +285,8 @@ TEST_F(CduTest, TrackInfoHandsOutTheTitleBehindTheRecord) {
     EXPECT_STREQ(info->title, "Second Song");
     EXPECT_EQ(info->startSector, 300u);
     EXPECT_EQ(info->lengthSectors, 200u);
-    for (size_t i = size; i < block.size(); ++i) EXPECT_EQ(block[i], 0xEE) << "byte " << i << " past the block";
+    for (size_t i = size; i < block.size(); ++i)
+        EXPECT_EQ(block[i], 0xEE) << "byte " << i << " past the block";
 
     // A caller that wants no title gets none.
     CdTrackInfo plain = {};
@@ -318,7 +328,8 @@ TEST_F(CduTest, DiscInfoCopiesTheTextsBehindTheRecord) {
     EXPECT_EQ(info->discTextA, nullptr);
     ASSERT_EQ(info->discTextB, info->queryLine + query.size() + 1);
     EXPECT_STREQ(info->discTextB, "text B");
-    for (size_t i = size; i < block.size(); ++i) EXPECT_EQ(block[i], 0xEE) << "byte " << i << " past the block";
+    for (size_t i = size; i < block.size(); ++i)
+        EXPECT_EQ(block[i], 0xEE) << "byte " << i << " past the block";
     ULONG small = size - 1;
     EXPECT_EQ(_CduGetDiscInfo(0, info, &small), ERR_CDU_INTERNAL);
     EXPECT_EQ(_CduGetDiscInfo(0, info, nullptr), ERR_CDU_INTERNAL);

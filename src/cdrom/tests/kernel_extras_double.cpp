@@ -9,7 +9,9 @@
 #include "os2/dosfile.h"
 #include "os2/dosproc.h"
 
-APIRET DosError(ULONG) { return NO_ERROR; }
+APIRET DosError(ULONG) {
+    return NO_ERROR;
+}
 
 APIRET DosSleep(ULONG msec) {
     os2::kernel::ClockSleepMs(msec);
@@ -27,4 +29,6 @@ APIRET DosFreeMem(PVOID pb) {
 }
 
 // Every drive answers as attached to no file system.
-APIRET DosQueryFSAttach(PCSZ, ULONG, ULONG, PFSQBUFFER2, PULONG) { return ERROR_NOT_READY; }
+APIRET DosQueryFSAttach(PCSZ, ULONG, ULONG, PFSQBUFFER2, PULONG) {
+    return ERROR_NOT_READY;
+}
