@@ -22,12 +22,18 @@ ULONG CduHsgSector(ULONG sector) {
     return sector + offset;
 }
 
+// A request that carries only a parameter packet.
+template <class Parm>
+APIRET CduSend(HFILE h, ULONG category, ULONG function, Parm& parm) {
+    ULONG parmLen = sizeof parm;
+    return DosDevIOCtl(h, category, function, &parm, sizeof parm, &parmLen, nullptr, 0, nullptr);
+}
+
 APIRET CduDoorLock(HFILE h, BYTE lock) {
     CduDoorLockParm parm;
     CduSetSignature(parm.sig);
     parm.lock = lock;
-    ULONG parmLen = sizeof parm;
-    return DosDevIOCtl(h, CDU_CAT_CDROM, CDU_CD_DOORLOCK, &parm, sizeof parm, &parmLen, nullptr, 0, nullptr);
+    return CduSend(h, CDU_CAT_CDROM, CDU_CD_DOORLOCK, parm);
 }
 
 APIRET CduSeek(HFILE h, ULONG sector) {
@@ -35,15 +41,13 @@ APIRET CduSeek(HFILE h, ULONG sector) {
     CduSetSignature(parm.sig);
     parm.addrMode = CDU_ADDR_HSG;
     parm.sector = sector;
-    ULONG parmLen = sizeof parm;
-    return DosDevIOCtl(h, CDU_CAT_CDROM, CDU_CD_SEEK, &parm, sizeof parm, &parmLen, nullptr, 0, nullptr);
+    return CduSend(h, CDU_CAT_CDROM, CDU_CD_SEEK, parm);
 }
 
-APIRET CduSimpleAudio(HFILE h, ULONG function) {
+APIRET CduStop(HFILE h) {
     CduSigParm parm;
     CduSetSignature(parm.sig);
-    ULONG parmLen = sizeof parm;
-    return DosDevIOCtl(h, CDU_CAT_AUDIO, function, &parm, sizeof parm, &parmLen, nullptr, 0, nullptr);
+    return CduSend(h, CDU_CAT_AUDIO, CDU_AU_STOP, parm);
 }
 
 APIRET CduPlay(HFILE h, const BYTE* start, const BYTE* end) {
@@ -52,8 +56,7 @@ APIRET CduPlay(HFILE h, const BYTE* start, const BYTE* end) {
     parm.addrMode = CDU_ADDR_REDBOOK;
     std::memcpy(parm.start, start, 3);
     std::memcpy(parm.end, end, 3);
-    ULONG parmLen = sizeof parm;
-    return DosDevIOCtl(h, CDU_CAT_AUDIO, CDU_AU_PLAY, &parm, sizeof parm, &parmLen, nullptr, 0, nullptr);
+    return CduSend(h, CDU_CAT_AUDIO, CDU_AU_PLAY, parm);
 }
 
 APIRET CduEjectLoad(const char* driveName, BYTE command) {
@@ -153,7 +156,7 @@ CduResult _CduPlayTrack(ULONG drive, ULONG track) {
     if (CduState.discType == CDU_DISC_DATA) return ERR_CDU_NO_AUDIO;
     HFILE h = 0;
     if (CduOpenDrive(node->name, &h) != NO_ERROR) return ERR_CDU_NO_DISC;
-    APIRET stop = CduSimpleAudio(h, CDU_AU_STOP);
+    APIRET stop = CduStop(h);
     APIRET play = CduPlay(h, t->start, t->end);
     DosClose(h);
     return stop == CDU_RC_BUSY || play == CDU_RC_BUSY ? ERR_CDU_BUSY : 0;
@@ -165,7 +168,7 @@ CduResult _CduStopAudio(ULONG drive) {
     if (!node) return ERR_CDU_BAD_DRIVE;
     HFILE h = 0;
     if (CduOpenDrive(node->name, &h) != NO_ERROR) return ERR_CDU_NO_DISC;
-    APIRET rc = CduSimpleAudio(h, CDU_AU_STOP);
+    APIRET rc = CduStop(h);
     DosClose(h);
     return rc == CDU_RC_BUSY ? ERR_CDU_BUSY : 0;
 }
