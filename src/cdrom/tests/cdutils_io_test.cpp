@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -133,9 +134,24 @@ struct RetryRun {
     uint32_t seeks = 0;
 };
 
+// Lets a wait of the thread under test pass, once it is about to wait or
+// waiting: the wait must hold the thread (moved() stays false) until the
+// whole delay has passed on the virtual clock.
+void PassWait(int64_t delayMs, const std::function<bool()>& moved, const std::atomic<bool>& done) {
+    std::this_thread::sleep_for(20ms);
+    os2::kernel::ClockAdvanceMs(delayMs - 1);
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(moved()) << "the wait ended before its delay";
+    os2::kernel::ClockAdvanceMs(1);
+    for (int i = 1; !moved() && !done; ++i) {
+        std::this_thread::sleep_for(1ms);
+        // The wait began only after the clock moved: let it pass too.
+        if (i % 2000 == 0) os2::kernel::ClockAdvanceMs(delayMs);
+    }
+}
+
 // Runs the retry on a thread of its own under the virtual clock and lets
-// each of its waits pass: a wait must hold the thread for the whole delay
-// and no longer.
+// each of its waits pass.
 RetryRun RunRetry(HFILE h, ULONG sector, ULONG count, BYTE* buf, ULONG attempts) {
     constexpr ULONG delay = 1000;
     os2::kernel::ClockUseVirtual();
@@ -152,17 +168,9 @@ RetryRun RunRetry(HFILE h, ULONG sector, ULONG count, BYTE* buf, ULONG attempts)
             std::this_thread::sleep_for(1ms);
             continue;
         }
-        // Between a failed read and its seek: the thread must be waiting.
-        std::this_thread::sleep_for(20ms);
-        os2::kernel::ClockAdvanceMs(delay - 1);
-        std::this_thread::sleep_for(20ms);
-        EXPECT_EQ(Counters().seeks, c.seeks) << "the wait ended before its delay";
-        os2::kernel::ClockAdvanceMs(1);
-        for (int i = 1; Counters().seeks == c.seeks && !done; ++i) {
-            std::this_thread::sleep_for(1ms);
-            // The wait began only after the clock moved: let it pass too.
-            if (i % 2000 == 0) os2::kernel::ClockAdvanceMs(delay);
-        }
+        // Between a failed read and its seek.
+        PassWait(
+            delay, [&] { return Counters().seeks != c.seeks; }, done);
         ++run.waits;
     }
     worker.join();
@@ -269,6 +277,25 @@ TEST_F(CduTest, PrepareLocksTheDoorUntilRelease) {
     EXPECT_FALSE(Counters().trayOpen);
     EXPECT_EQ(_CduReadTOC(0, nullptr), 0);
     EXPECT_EQ(_CduReleaseDrive(1, 0), ERR_CDU_BAD_DRIVE);
+}
+
+TEST_F(CduTest, PrepareWaitsForTheClosedTrayBeforeItOpensTheDrive) {
+    LoadDisc(Disc({Pattern(300)}));
+    ASSERT_EQ(_CduEjectMedia("E:"), NO_ERROR);
+    os2::kernel::ClockUseVirtual();
+    cd::ResetCounters('E');
+    std::atomic<bool> done{false};
+    std::atomic<CduResult> rc{99};
+    std::thread worker([&] {
+        rc = _CduPrepareDrive(0);
+        done = true;
+    });
+    while (Counters().loads == 0) std::this_thread::sleep_for(1ms);
+    PassWait(
+        200, [] { return Counters().opens != 0; }, done);
+    worker.join();
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(Counters().doorLocks, 1u);
 }
 
 TEST_F(CduTest, PrepareWithoutADiscClosesTheTrayAndGivesNoDisc) {
