@@ -8,6 +8,9 @@ function(ripwell_test name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        PROPERTIES ENVIRONMENT "OS2_CDROM=none;RIPWELL_BUILD_DIR=${CMAKE_BINARY_DIR}"
+        # Two properties of one value each: a list in ENVIRONMENT would be split
+        # by the discovery script.
+        PROPERTIES ENVIRONMENT "OS2_CDROM=none"
+                   ENVIRONMENT_MODIFICATION "RIPWELL_BUILD_DIR=set:${CMAKE_BINARY_DIR}"
         DISCOVERY_TIMEOUT 60)
 endfunction()
