@@ -184,6 +184,8 @@ class CduTest : public ::testing::Test {
         os2::cdrom::SetTestcfgAbsent(false);
         os2::cdrom::SetReportedDriveCount(std::nullopt);
         if (os2::kernel::ClockIsVirtual()) os2::kernel::ClockUseReal();
+        // The images of a failed test stay for a look.
+        if (!dir_.empty() && !HasFailure()) fs::remove_all(dir_);
     }
 
     std::string MakeDisc(const DiscSpec& spec, const std::string& name = "disc.cue") {
