@@ -14,6 +14,9 @@ namespace os2::kernel {
 int64_t ClockNowMs();
 // Seconds since 1970-01-01 UTC, as the runtime's time() gives them.
 int64_t ClockCalendarSeconds();
+// The same calendar time in milliseconds (for the hundredths of
+// DosGetDateTime).
+int64_t ClockCalendarMs();
 // Sleeps ms of clock time (a virtual clock: until that much was advanced).
 void ClockSleepMs(int64_t ms);
 

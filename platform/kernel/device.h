@@ -6,8 +6,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os2/types.h"
 
@@ -44,5 +46,18 @@ void SetUnitRequestHandler(UnitRequestHandler handler);
 // What DosQueryFSAttach reports for a registered drive letter: the FSD
 // name ("CDFS") or empty for none.
 void SetDriveFsName(char letter, std::string fsdName);
+
+// The kernel's own look-ups (DosOpen, DosDevIOCtl, DosQueryFSAttach and
+// the path mapping use them).
+bool DeviceIsRegistered(std::string_view name);
+// Calls the opener of name; ERROR_FILE_NOT_FOUND when none is registered.
+APIRET DeviceOpen(std::string_view name, ULONG openMode, std::unique_ptr<Device>* out);
+// ERROR_INVALID_HANDLE when no unit handler is set.
+APIRET DeviceUnitRequest(ULONG category, ULONG function, void* parm, ULONG parmMax, ULONG* parmLen,
+                         void* data, ULONG dataMax, ULONG* dataLen);
+// The FSD name set for a drive letter (upper case), nullopt when none is.
+std::optional<std::string> DriveFsName(char letter);
+// Every registered name, in upper case, sorted.
+std::vector<std::string> DeviceNames();
 
 }  // namespace os2::kernel

@@ -73,7 +73,7 @@ struct DATETIME {
     UCHAR day;
     UCHAR month;
     USHORT year;
-    SHORT timezone;  // minutes from UTC, -1 when unknown
+    SHORT timezone;  // minutes west of UTC (positive west of Greenwich)
     UCHAR weekday;   // 0 is Sunday
 };
 #pragma pack(pop)

@@ -1,0 +1,174 @@
+// Directory entries: delete, move, copy, make and remove directories.
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "kernel/ea.h"
+#include "kernel/errmap.h"
+#include "kernel/paths.h"
+#include "os2/dosfile.h"
+
+using namespace os2::kernel;
+
+namespace {
+
+// The Linux path of a path argument; false with *rc set when there is
+// none.
+bool MapArg(PCSZ os2, std::string* out, APIRET* rc) {
+    if (os2 == nullptr) {
+        *rc = ERROR_INVALID_PARAMETER;
+        return false;
+    }
+    auto mapped = MapPathToLinux(os2, rc);
+    if (!mapped) return false;
+    *out = std::move(*mapped);
+    return true;
+}
+
+APIRET FailureFor(const std::string& path, int err) {
+    return err == ENOENT ? MissingPathError(path) : ErrnoToOs2(err);
+}
+
+// Closes a descriptor on every path out of DosCopy.
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+}  // namespace
+
+APIRET DosDelete(PCSZ pszFile) {
+    std::string pathPath;
+    if (APIRET rc = NO_ERROR; !MapArg(pszFile, &pathPath, &rc)) return rc;
+    const std::string* path = &pathPath;
+    if (::unlink(path->c_str()) == 0) return NO_ERROR;
+    return FailureFor(*path, errno);
+}
+
+APIRET DosMove(PCSZ pszOld, PCSZ pszNew) {
+    std::string fromPath;
+    if (APIRET rc = NO_ERROR; !MapArg(pszOld, &fromPath, &rc)) return rc;
+    const std::string* from = &fromPath;
+    std::string toPath;
+    if (APIRET rc = NO_ERROR; !MapArg(pszNew, &toPath, &rc)) return rc;
+    const std::string* to = &toPath;
+    // The system never replaces an existing target.
+    if (::renameat2(AT_FDCWD, from->c_str(), AT_FDCWD, to->c_str(), RENAME_NOREPLACE) == 0) return NO_ERROR;
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS) {
+        // A file system without the no-replace rename: link and unlink
+        // keep the same promise for files.
+        if (::link(from->c_str(), to->c_str()) == 0) {
+            ::unlink(from->c_str());
+            return NO_ERROR;
+        }
+        err = errno;
+    }
+    if (err == EEXIST || err == ENOTEMPTY) return ERROR_ACCESS_DENIED;
+    if (err == ENOENT) {
+        struct stat st {};
+        return ::stat(from->c_str(), &st) != 0 ? MissingPathError(*from) : ERROR_PATH_NOT_FOUND;
+    }
+    return ErrnoToOs2(err);
+}
+
+APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG option) {
+    if (option & ~(DCPY_EXISTING | DCPY_APPEND | DCPY_FAILEAS)) return ERROR_INVALID_PARAMETER;
+    std::string fromPath;
+    if (APIRET rc = NO_ERROR; !MapArg(pszSource, &fromPath, &rc)) return rc;
+    const std::string* from = &fromPath;
+    std::string toPath;
+    if (APIRET rc = NO_ERROR; !MapArg(pszTarget, &toPath, &rc)) return rc;
+    const std::string* to = &toPath;
+    Fd src;
+    src.fd = ::open(from->c_str(), O_RDONLY | O_CLOEXEC);
+    if (src.fd < 0) return FailureFor(*from, errno);
+    struct stat st {};
+    if (::fstat(src.fd, &st) != 0) return ErrnoToOs2(errno);
+    // Only files are copied; a directory tree is not.
+    if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
+
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+    if (option & DCPY_APPEND) {
+        flags |= O_APPEND;
+    } else if (option & DCPY_EXISTING) {
+        flags |= O_TRUNC;
+    } else {
+        flags |= O_EXCL;  // an existing target is kept
+    }
+    Fd dst;
+    bool existed = ::access(to->c_str(), F_OK) == 0;
+    dst.fd = ::open(to->c_str(), flags, st.st_mode & 0777);
+    if (dst.fd < 0) {
+        if (errno == EEXIST || errno == EISDIR) return ERROR_ACCESS_DENIED;
+        return FailureFor(*to, errno);
+    }
+    auto fail = [&](APIRET rc) {
+        if (!existed) ::unlink(to->c_str());
+        return rc;
+    };
+    struct stat dstSt {};
+    if (::fstat(dst.fd, &dstSt) == 0 && dstSt.st_dev == st.st_dev && dstSt.st_ino == st.st_ino) {
+        return ERROR_ACCESS_DENIED;  // copying a file onto itself
+    }
+
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+        ssize_t n = ::read(src.fd, buf.data(), buf.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(ErrnoToOs2(errno));
+        }
+        if (n == 0) break;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = ::write(dst.fd, buf.data() + done, static_cast<size_t>(n - done));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                return fail(ErrnoToOs2(errno));
+            }
+            done += w;
+        }
+    }
+    APIRET rc = EaCopyAll(src.fd, dst.fd);
+    if (rc == ERROR_EAS_NOT_SUPPORTED && !(option & DCPY_FAILEAS)) rc = NO_ERROR;
+    if (rc != NO_ERROR) return fail(rc);
+    if (!(option & DCPY_APPEND)) {
+        struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ::futimens(dst.fd, times);
+    }
+    return NO_ERROR;
+}
+
+APIRET DosCreateDir(PCSZ pszDirName, PEAOP2 peaop2) {
+    std::string pathPath;
+    if (APIRET rc = NO_ERROR; !MapArg(pszDirName, &pathPath, &rc)) return rc;
+    const std::string* path = &pathPath;
+    if (::mkdir(path->c_str(), 0777) != 0) {
+        if (errno == EEXIST) return ERROR_ACCESS_DENIED;
+        return errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrnoToOs2(errno);
+    }
+    if (peaop2 != nullptr && peaop2->fpFEA2List != nullptr) {
+        APIRET rc = EaSet(EaTarget{-1, path->c_str()}, peaop2);
+        if (rc != NO_ERROR) {
+            ::rmdir(path->c_str());
+            return rc;
+        }
+    }
+    return NO_ERROR;
+}
+
+APIRET DosDeleteDir(PCSZ pszDir) {
+    std::string pathPath;
+    if (APIRET rc = NO_ERROR; !MapArg(pszDir, &pathPath, &rc)) return rc;
+    const std::string* path = &pathPath;
+    if (::rmdir(path->c_str()) == 0) return NO_ERROR;
+    if (errno == ENOENT) return ERROR_PATH_NOT_FOUND;
+    return ErrnoToOs2(errno);
+}

@@ -1,0 +1,257 @@
+// Files: open, read, write, seek, close, and the directory-entry calls.
+//
+// Share modes are accepted and not enforced: within the process every
+// opener gets its own descriptor, as a layer without share locks does.
+// (The MP3 writer closes its file before the encoder reopens it.)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "kernel/device.h"
+#include "kernel/ea.h"
+#include "kernel/errmap.h"
+#include "kernel/handles.h"
+#include "kernel/paths.h"
+#include "os2/dosfile.h"
+
+using namespace os2::kernel;
+
+namespace {
+
+constexpr ULONG kAccessMask = 0x0007;
+constexpr ULONG kShareMask = 0x0070;
+constexpr ULONG kExistsMask = 0x000F;
+constexpr ULONG kNewMask = 0x00F0;
+
+// Device names may be given as "\DEV\NAME" as well.
+std::string_view DeviceNameOf(std::string_view name) {
+    if (name.size() > 5 && (name[0] == '\\' || name[0] == '/') &&
+        (name[1] == 'D' || name[1] == 'd') && (name[2] == 'E' || name[2] == 'e') &&
+        (name[3] == 'V' || name[3] == 'v') && (name[4] == '\\' || name[4] == '/')) {
+        name.remove_prefix(5);
+    }
+    return name;
+}
+
+APIRET OpenDevice(std::string_view name, ULONG mode, PHFILE phf, PULONG pulAction) {
+    auto file = std::make_shared<OpenFile>();
+    APIRET rc = DeviceOpen(name, mode, &file->device);
+    if (rc != NO_ERROR) return rc;
+    HFILE h = HandleAdd(std::move(file));
+    if (h == 0) return ERROR_TOO_MANY_OPEN_FILES;
+    *phf = h;
+    if (pulAction) *pulAction = FILE_EXISTED;
+    return NO_ERROR;
+}
+
+// A drive opened as a whole (DASD): only the CD drives are devices; C:
+// is not opened raw.
+APIRET OpenDrive(std::string_view name, ULONG mode, PHFILE phf, PULONG pulAction) {
+    char letter = DriveLetterOf(name);
+    if (letter == 0 || name.size() != 2) return ERROR_INVALID_PARAMETER;
+    std::string drive{letter, ':'};
+    if (DeviceIsRegistered(drive)) return OpenDevice(drive, mode, phf, pulAction);
+    return letter == 'C' ? ERROR_ACCESS_DENIED : ERROR_INVALID_DRIVE;
+}
+
+int LinuxAccess(ULONG access) {
+    switch (access) {
+        case OPEN_ACCESS_READONLY:
+            return O_RDONLY;
+        case OPEN_ACCESS_WRITEONLY:
+            return O_WRONLY;
+        default:
+            return O_RDWR;
+    }
+}
+
+// Opens or creates the file as the open actions say; *action tells what
+// happened.
+APIRET OpenPath(const std::string& path, ULONG openFlags, int accessFlags, ULONG attribute, int* fd,
+                ULONG* action) {
+    ULONG ifExists = openFlags & kExistsMask;
+    ULONG ifNew = openFlags & kNewMask;
+    mode_t perm = (attribute & FILE_READONLY) ? 0444 : 0666;
+    int base = accessFlags | O_CLOEXEC;
+    // Two tries cover a file that appears or vanishes between them.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (ifExists != OPEN_ACTION_FAIL_IF_EXISTS) {
+            int flags = base | (ifExists == OPEN_ACTION_REPLACE_IF_EXISTS ? O_TRUNC : 0);
+            int f = ::open(path.c_str(), flags);
+            if (f >= 0) {
+                *fd = f;
+                *action = ifExists == OPEN_ACTION_REPLACE_IF_EXISTS ? FILE_TRUNCATED : FILE_EXISTED;
+                return NO_ERROR;
+            }
+            if (errno != ENOENT) return ErrnoToOs2(errno);
+            if (ifNew != OPEN_ACTION_CREATE_IF_NEW) {
+                APIRET missing = MissingPathError(path);
+                return missing == ERROR_FILE_NOT_FOUND ? ERROR_OPEN_FAILED : missing;
+            }
+        }
+        if (ifNew == OPEN_ACTION_CREATE_IF_NEW) {
+            int f = ::open(path.c_str(), base | O_CREAT | O_EXCL, perm);
+            if (f >= 0) {
+                *fd = f;
+                *action = FILE_CREATED;
+                return NO_ERROR;
+            }
+            if (errno == ENOENT) return MissingPathError(path);
+            if (errno != EEXIST) return ErrnoToOs2(errno);
+            if (ifExists == OPEN_ACTION_FAIL_IF_EXISTS) return ERROR_OPEN_FAILED;
+            continue;  // someone created it meanwhile: open it as existing
+        }
+        return ERROR_OPEN_FAILED;
+    }
+    return ERROR_OPEN_FAILED;
+}
+
+}  // namespace
+
+APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
+               ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2) {
+    if (pszFileName == nullptr || phf == nullptr) return ERROR_INVALID_PARAMETER;
+    ULONG access = fsOpenMode & kAccessMask;
+    if (access > OPEN_ACCESS_READWRITE) return ERROR_INVALID_ACCESS;
+    ULONG share = fsOpenMode & kShareMask;
+    if (share < OPEN_SHARE_DENYREADWRITE || share > OPEN_SHARE_DENYNONE) return ERROR_INVALID_PARAMETER;
+    if ((fsOpenFlags & ~(kExistsMask | kNewMask)) != 0 || (fsOpenFlags & kExistsMask) > 2 ||
+        (fsOpenFlags & kNewMask) > OPEN_ACTION_CREATE_IF_NEW || fsOpenFlags == 0) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    std::string_view name(pszFileName);
+    if (fsOpenMode & OPEN_FLAGS_DASD) return OpenDrive(name, fsOpenMode, phf, pulAction);
+    std::string_view device = DeviceNameOf(name);
+    if (DeviceIsRegistered(device)) return OpenDevice(device, fsOpenMode, phf, pulAction);
+
+    APIRET rc = NO_ERROR;
+    auto path = MapPathToLinux(name, &rc);
+    if (!path) return rc;
+    int accessFlags = LinuxAccess(access);
+    if (fsOpenMode & OPEN_FLAGS_WRITE_THROUGH) accessFlags |= O_DSYNC;
+    int fd = -1;
+    ULONG action = 0;
+    rc = OpenPath(*path, fsOpenFlags, accessFlags, ulAttribute, &fd, &action);
+    if (rc != NO_ERROR) return rc;
+
+    auto file = std::make_shared<OpenFile>();
+    file->fd = fd;
+    file->linuxPath = *path;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;  // file closes fd
+    if (action != FILE_EXISTED) {
+        if (cbFile != 0 && ::ftruncate(fd, static_cast<off_t>(cbFile)) != 0) return ErrnoToOs2(errno);
+        if (peaop2 != nullptr && peaop2->fpFEA2List != nullptr) {
+            rc = EaSet(EaTarget{fd, nullptr}, peaop2);
+            if (rc != NO_ERROR) {
+                if (action == FILE_CREATED) ::unlink(path->c_str());
+                return rc;
+            }
+        }
+    }
+    HFILE h = HandleAdd(std::move(file));
+    if (h == 0) return ERROR_TOO_MANY_OPEN_FILES;
+    *phf = h;
+    if (pulAction) *pulAction = action;
+    return NO_ERROR;
+}
+
+APIRET DosClose(HFILE hFile) {
+    return HandleRemove(hFile) ? NO_ERROR : ERROR_INVALID_HANDLE;
+}
+
+APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
+    if (pcbActual == nullptr || (pBuffer == nullptr && cbRead != 0)) return ERROR_INVALID_PARAMETER;
+    *pcbActual = 0;
+    auto file = HandleFind(hFile);
+    if (!file) return ERROR_INVALID_HANDLE;
+    if (file->device) return file->device->Read(pBuffer, cbRead, pcbActual);
+    auto* p = static_cast<char*>(pBuffer);
+    ULONG done = 0;
+    // Reads until the count or the end of the file, as the system does;
+    // a pipe or terminal may deliver less at a time.
+    while (done < cbRead) {
+        ssize_t n = ::read(file->fd, p + done, cbRead - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            *pcbActual = done;
+            return errno == EBADF ? ERROR_ACCESS_DENIED : ErrnoToOs2(errno);
+        }
+        if (n == 0) break;
+        done += static_cast<ULONG>(n);
+    }
+    *pcbActual = done;
+    return NO_ERROR;
+}
+
+APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, PULONG pcbActual) {
+    if (pcbActual == nullptr || (pBuffer == nullptr && cbWrite != 0)) return ERROR_INVALID_PARAMETER;
+    *pcbActual = 0;
+    auto file = HandleFind(hFile);
+    if (!file) return ERROR_INVALID_HANDLE;
+    if (file->device) return ERROR_INVALID_FUNCTION;
+    const auto* p = static_cast<const char*>(pBuffer);
+    ULONG done = 0;
+    while (done < cbWrite) {
+        ssize_t n = ::write(file->fd, p + done, cbWrite - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            *pcbActual = done;
+            // A descriptor opened for reading only refuses writes.
+            return errno == EBADF ? ERROR_ACCESS_DENIED : ErrnoToOs2(errno);
+        }
+        done += static_cast<ULONG>(n);
+    }
+    *pcbActual = done;
+    return NO_ERROR;
+}
+
+APIRET DosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActual) {
+    int whence = 0;
+    switch (method) {
+        case FILE_BEGIN:
+            whence = SEEK_SET;
+            break;
+        case FILE_CURRENT:
+            whence = SEEK_CUR;
+            break;
+        case FILE_END:
+            whence = SEEK_END;
+            break;
+        default:
+            return ERROR_INVALID_FUNCTION;
+    }
+    auto file = HandleFind(hFile);
+    if (!file) return ERROR_INVALID_HANDLE;
+    if (file->device) return ERROR_INVALID_FUNCTION;
+    off_t cur = ::lseek(file->fd, 0, SEEK_CUR);
+    if (cur < 0) return ErrnoToOs2(errno);
+    off_t from = whence == SEEK_SET ? 0 : cur;
+    if (whence == SEEK_END) {
+        struct stat st {};
+        if (::fstat(file->fd, &st) != 0) return ErrnoToOs2(errno);
+        from = st.st_size;
+    }
+    int64_t target = static_cast<int64_t>(from) + ib;
+    if (target < 0) return ERROR_NEGATIVE_SEEK;
+    if (target > 0xFFFFFFFFll) return ERROR_SEEK;
+    if (::lseek(file->fd, static_cast<off_t>(target), SEEK_SET) < 0) return ErrnoToOs2(errno);
+    if (ibActual) *ibActual = static_cast<ULONG>(target);
+    return NO_ERROR;
+}
+
+APIRET DosResetBuffer(HFILE hFile) {
+    if (hFile == 0xFFFFFFFFu) {
+        ::sync();
+        return NO_ERROR;
+    }
+    auto file = HandleFind(hFile);
+    if (!file) return ERROR_INVALID_HANDLE;
+    if (file->device || file->fd <= 2) return NO_ERROR;
+    return ::fsync(file->fd) == 0 ? NO_ERROR : ErrnoToOs2(errno);
+}

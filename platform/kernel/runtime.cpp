@@ -1,0 +1,52 @@
+// The runtime library's calls that take OS/2 paths or hand out texts.
+#include "os2/runtime.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "kernel/paths.h"
+
+using namespace os2::kernel;
+
+FILE* Os2Fopen(const char* os2Path, const char* mode) {
+    if (os2Path == nullptr || mode == nullptr) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    auto path = MapPathToLinux(os2Path);
+    if (!path) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    // Linux has no text mode: "t" goes, and descriptors never leak into
+    // child processes.
+    std::string m;
+    for (const char* p = mode; *p; ++p) {
+        if (*p != 't') m.push_back(*p);
+    }
+    m.push_back('e');
+    return std::fopen(path->c_str(), m.c_str());
+}
+
+const char* Os2Getenv(const char* name) {
+    if (name == nullptr) return nullptr;
+    const char* value = std::getenv(name);
+    if (value == nullptr) return nullptr;
+    std::string latin1 = Utf8ToLatin1(value);
+    // Each distinct value of a name keeps its own buffer for the life of
+    // the process, so a pointer handed out earlier stays valid when the
+    // variable changes.
+    static std::mutex mu;
+    static std::map<std::string, std::deque<std::string>> values;
+    std::lock_guard lk(mu);
+    std::deque<std::string>& seen = values[name];
+    for (const std::string& v : seen) {
+        if (v == latin1) return v.c_str();
+    }
+    seen.push_back(std::move(latin1));
+    return seen.back().c_str();
+}
