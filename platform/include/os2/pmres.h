@@ -100,7 +100,7 @@ enum : ULONG { BCA_UNCOMP = 0 };
 // non-zero the bitmap is stretched to that size; with either 0 it keeps its
 // own. hps is the presentation space it is meant for and is not otherwise
 // used. Returns NULLHANDLE when the resource is absent or malformed or the
-// size is negative. Like a pointer, the bitmap outlives its module.
+// size is negative or above 4096. Like a pointer, the bitmap outlives its module.
 HBITMAP GpiLoadBitmap(HPS hps, HMODULE hmod, ULONG idBitmap, LONG lWidth, LONG lHeight);
 // FALSE for a handle that is not a loaded bitmap.
 BOOL GpiDeleteBitmap(HBITMAP hbm);
