@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test: once with GCC and
-# once with Clang under AddressSanitizer and UndefinedBehaviorSanitizer.
+# once with Clang under AddressSanitizer and UndefinedBehaviorSanitizer,
+# which also builds and briefly runs the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -14,17 +15,18 @@ ctest --test-dir build/gcc --output-on-failure -j "$jobs" --timeout 300
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DRIPWELL_SANITIZE=ON
 cmake --build build/asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600
 
-# Fuzz targets of the sanitizer build: each for a bounded time (60 s at most,
-# all of them together well under 5 minutes).
-fuzz_dir=build/asan/fuzz-corpus
+# Fuzz targets: each for a bounded time (60 s at most, all of them together
+# well under 5 minutes).
 for target in build/asan/bin/*_fuzz; do
     [ -x "$target" ] || continue
     name=$(basename "$target")
-    mkdir -p "$fuzz_dir/$name"
+    corpus=build/asan/fuzz-corpus/$name
+    mkdir -p "$corpus"
     echo "fuzzing $name for 30 s"
-    "$target" -max_total_time=30 -timeout=10 -print_final_stats=0 "$fuzz_dir/$name" > "build/asan/$name.log" 2>&1 \
+    "$target" -max_total_time=30 -timeout=10 "$corpus" > "build/asan/$name.log" 2>&1 \
         || { tail -50 "build/asan/$name.log"; exit 1; }
 done
+
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600
