@@ -216,6 +216,7 @@ TEST_F(CduTest, DriveListNamesRemovableDrivesOfTheFileSystem) {
     std::memset(letters, 'x', sizeof letters);
     EXPECT_STREQ(DriveListByFsName(letters, nullptr), "EF");
     EXPECT_STREQ(DriveListByFsName(letters, "NOSUCHFS"), "");
+    EXPECT_STREQ(DriveListByFsName(letters, "cdfs"), "EF");
 }
 
 TEST(CduTrimRight, RemovesTrailingBlanksOnly) {
