@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+#include <sys/xattr.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "kernel_test_util.h"
+#include "os2/dosfile.h"
+
+namespace {
+
+std::string Slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+APIRET Open(const std::string& path, ULONG flags, ULONG mode, HFILE* h, ULONG* action = nullptr) {
+    ULONG a = 0;
+    APIRET rc = DosOpen(path.c_str(), h, &a, 0, FILE_NORMAL, flags, mode, nullptr);
+    if (action) *action = a;
+    return rc;
+}
+
+class FileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = kerneltest::FreshDir();
+        base_ = kerneltest::Os2Path(dir_);
+    }
+    std::string P(const char* name) const { return base_ + "\\" + name; }
+    std::filesystem::path dir_;
+    std::string base_;
+};
+
+TEST_F(FileTest, OpenActionsOnNewAndExistingFiles) {
+    constexpr ULONG kWrite = OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYREADWRITE;
+    constexpr ULONG kCreateOrReplace = OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS;
+    constexpr ULONG kCreateOnly = OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_FAIL_IF_EXISTS;
+    constexpr ULONG kOpenOnly = OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW;
+    struct Case {
+        ULONG flags;
+        bool exists;
+        APIRET rc;
+        ULONG action;
+        const char* content;  // afterwards; null: no file
+    } cases[] = {
+        {kCreateOrReplace, false, NO_ERROR, FILE_CREATED, ""},
+        {kCreateOrReplace, true, NO_ERROR, FILE_TRUNCATED, ""},
+        {kCreateOnly, false, NO_ERROR, FILE_CREATED, ""},
+        {kCreateOnly, true, ERROR_OPEN_FAILED, 0, "old"},
+        {kOpenOnly, true, NO_ERROR, FILE_EXISTED, "old"},
+        {kOpenOnly, false, ERROR_OPEN_FAILED, 0, nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string name = "f" + std::to_string(n++);
+        if (c.exists) std::ofstream(dir_ / name) << "old";
+        HFILE h = 0;
+        ULONG action = 0;
+        EXPECT_EQ(Open(P(name.c_str()), c.flags, kWrite, &h, &action), c.rc) << name;
+        if (c.rc == NO_ERROR) {
+            EXPECT_EQ(action, c.action) << name;
+            EXPECT_EQ(DosClose(h), NO_ERROR);
+        }
+        if (c.content) {
+            EXPECT_EQ(Slurp(dir_ / name), c.content) << name;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(dir_ / name)) << name;
+        }
+    }
+    HFILE h = 0;
+    EXPECT_EQ(Open(P("nodir\\x"), kCreateOrReplace, kWrite, &h), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(Open(base_, kOpenOnly, OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, &h), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(FileTest, ReadWriteSeekAndHandles) {
+    HFILE h = 0;
+    ASSERT_EQ(Open(P("data"), OPEN_ACTION_CREATE_IF_NEW, OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYNONE, &h),
+              NO_ERROR);
+    EXPECT_GE(h, 3u);  // 0, 1 and 2 are the standard handles
+    ULONG n = 0;
+    // A header written after the data, as the WAV writer does.
+    ASSERT_EQ(DosWrite(h, "....payload", 11, &n), NO_ERROR);
+    EXPECT_EQ(n, 11u);
+    ULONG pos = 99;
+    ASSERT_EQ(DosSetFilePtr(h, 0, FILE_BEGIN, &pos), NO_ERROR);
+    EXPECT_EQ(pos, 0u);
+    ASSERT_EQ(DosWrite(h, "HEAD", 4, &n), NO_ERROR);
+    EXPECT_EQ(DosSetFilePtr(h, -2, FILE_END, &pos), NO_ERROR);
+    EXPECT_EQ(pos, 9u);
+    EXPECT_EQ(DosSetFilePtr(h, -100, FILE_CURRENT, &pos), ERROR_NEGATIVE_SEEK);
+    char buf[32] = {};
+    ASSERT_EQ(DosSetFilePtr(h, 0, FILE_BEGIN, &pos), NO_ERROR);
+    ASSERT_EQ(DosRead(h, buf, sizeof buf, &n), NO_ERROR);  // short at the end, no error
+    EXPECT_EQ(n, 11u);
+    EXPECT_EQ(std::string(buf, n), "HEADpayload");
+
+    HFILE ro = 0;
+    ASSERT_EQ(Open(P("data"), OPEN_ACTION_OPEN_IF_EXISTS, OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, &ro),
+              NO_ERROR);
+    EXPECT_NE(ro, h);
+    EXPECT_EQ(DosWrite(ro, "x", 1, &n), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(DosClose(ro), NO_ERROR);
+    EXPECT_EQ(DosClose(ro), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(DosRead(ro, buf, 1, &n), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(DosClose(h), NO_ERROR);
+}
+
+TEST_F(FileTest, AFullDiskGivesDiskFullWithTheCountWritten) {
+    HFILE h = 0;
+    ASSERT_EQ(Open("C:\\dev\\full", OPEN_ACTION_OPEN_IF_EXISTS, OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, &h),
+              NO_ERROR);
+    ULONG n = 77;
+    EXPECT_EQ(DosWrite(h, "abc", 3, &n), ERROR_DISK_FULL);
+    EXPECT_EQ(n, 0u);
+    DosClose(h);
+}
+
+TEST_F(FileTest, DeleteMoveAndDirectories) {
+    std::ofstream(dir_ / "a") << "A";
+    std::ofstream(dir_ / "b") << "B";
+    // A move never replaces its target.
+    EXPECT_EQ(DosMove(P("a").c_str(), P("b").c_str()), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(Slurp(dir_ / "b"), "B");
+    EXPECT_EQ(DosMove(P("a").c_str(), P("c").c_str()), NO_ERROR);
+    EXPECT_EQ(Slurp(dir_ / "c"), "A");
+    EXPECT_EQ(DosMove(P("a").c_str(), P("d").c_str()), ERROR_FILE_NOT_FOUND);
+
+    EXPECT_EQ(DosDelete(P("c").c_str()), NO_ERROR);
+    EXPECT_EQ(DosDelete(P("c").c_str()), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(DosDelete(P("nodir\\c").c_str()), ERROR_PATH_NOT_FOUND);
+
+    EXPECT_EQ(DosCreateDir(P("sub").c_str(), nullptr), NO_ERROR);
+    EXPECT_EQ(DosCreateDir(P("sub").c_str(), nullptr), ERROR_ACCESS_DENIED);  // exists
+    EXPECT_EQ(DosCreateDir(P("x\\y").c_str(), nullptr), ERROR_PATH_NOT_FOUND);  // one level only
+    std::ofstream(dir_ / "sub" / "f") << "f";
+    EXPECT_EQ(DosDeleteDir(P("sub").c_str()), ERROR_ACCESS_DENIED);  // not empty
+    EXPECT_EQ(DosDelete(P("sub\\f").c_str()), NO_ERROR);
+    EXPECT_EQ(DosDeleteDir(P("sub").c_str()), NO_ERROR);
+    EXPECT_EQ(DosDeleteDir(P("sub").c_str()), ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(FileTest, CopyKeepsAnExistingTargetUnlessToldToReplace) {
+    std::ofstream(dir_ / "src") << "new text";
+    std::ofstream(dir_ / "dst") << "old";
+    EXPECT_EQ(DosCopy(P("src").c_str(), P("dst").c_str(), 0), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(Slurp(dir_ / "dst"), "old");
+    EXPECT_EQ(DosCopy(P("src").c_str(), P("dst").c_str(), DCPY_EXISTING), NO_ERROR);
+    EXPECT_EQ(Slurp(dir_ / "dst"), "new text");
+    EXPECT_EQ(DosCopy(P("src").c_str(), P("dst").c_str(), DCPY_APPEND), NO_ERROR);
+    EXPECT_EQ(Slurp(dir_ / "dst"), "new textnew text");
+    EXPECT_EQ(DosCopy(P("src").c_str(), P("fresh").c_str(), 0), NO_ERROR);
+    EXPECT_EQ(Slurp(dir_ / "fresh"), "new text");
+    EXPECT_EQ(DosCopy(P("none").c_str(), P("x").c_str(), 0), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "x"));
+}
+
+TEST_F(FileTest, CopyTakesTheExtendedAttributesAlong) {
+    std::ofstream(dir_ / "src") << "entry";
+    const char value[] = "\xFD\xFF\x04\x00rock";
+    if (::setxattr((dir_ / "src").c_str(), "user..CDDBCATEGORY", value, 8, 0) != 0) {
+        GTEST_SKIP() << "no user xattrs under " << dir_;
+    }
+    std::ofstream(dir_ / "dst") << "old";
+    ::setxattr((dir_ / "dst").c_str(), "user.STALE", "\xFD\xFF\x01\x00x", 5, 0);
+
+    EXPECT_EQ(DosCopy(P("src").c_str(), P("fresh").c_str(), 0), NO_ERROR);
+    EXPECT_EQ(DosCopy(P("src").c_str(), P("dst").c_str(), DCPY_EXISTING), NO_ERROR);
+    for (const char* name : {"fresh", "dst"}) {
+        char got[16] = {};
+        EXPECT_EQ(::getxattr((dir_ / name).c_str(), "user..CDDBCATEGORY", got, sizeof got), 8) << name;
+        EXPECT_EQ(std::memcmp(got, value, 8), 0) << name;
+    }
+    // The replaced file has the source's attributes only.
+    EXPECT_LT(::getxattr((dir_ / "dst").c_str(), "user.STALE", nullptr, 0), 0);
+}
+
+}  // namespace

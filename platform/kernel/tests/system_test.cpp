@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "kernel/clock.h"
+#include "kernel_test_util.h"
+#include "os2/dosproc.h"
+#include "os2/runtime.h"
+
+namespace {
+
+using namespace os2::kernel;
+
+TEST(Clock, SleepsAndDatesFollowTheVirtualClock) {
+    // 2001-09-09 01:46:40 UTC
+    ClockUseVirtual(5000, 1'000'000'000);
+    ::setenv("TZ", "UTC0", 1);
+    ::tzset();
+    DATETIME dt{};
+    ASSERT_EQ(DosGetDateTime(&dt), NO_ERROR);
+    EXPECT_EQ(dt.year, 2001);
+    EXPECT_EQ(dt.month, 9);
+    EXPECT_EQ(dt.day, 9);
+    EXPECT_EQ(dt.hours, 1);
+    EXPECT_EQ(dt.minutes, 46);
+    EXPECT_EQ(dt.seconds, 40);
+    EXPECT_EQ(dt.timezone, 0);
+
+    struct Sleeper {
+        std::atomic<bool> done{false};
+    } s;
+    TID tid = static_cast<TID>(_beginthread(
+        [](void* p) {
+            DosSleep(30000);  // "stays 30 s"
+            static_cast<Sleeper*>(p)->done = true;
+        },
+        nullptr, 65536, &s));
+    for (int i = 0; i < 29; ++i) ClockAdvanceMs(1000);
+    TID probe = tid;
+    // However late the sleeper started, 29 s have not passed for it.
+    EXPECT_EQ(DosWaitThread(&probe, DCWW_NOWAIT), ERROR_THREAD_NOT_TERMINATED);
+    EXPECT_FALSE(s.done);
+    while (!s.done) {
+        ClockAdvanceMs(1000);
+        ::usleep(1000);
+    }
+    EXPECT_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
+
+    EXPECT_GE(ClockCalendarSeconds(), 1'000'000'030);
+    ULONG ms = 0;
+    ASSERT_EQ(DosQuerySysInfo(QSV_MS_COUNT, QSV_MS_COUNT, &ms, sizeof ms), NO_ERROR);
+    EXPECT_EQ(static_cast<int64_t>(ms), ClockNowMs());
+    ClockUseReal();
+}
+
+TEST(SysInfo, VersionAndBufferBounds) {
+    ULONG v[2] = {};
+    ASSERT_EQ(DosQuerySysInfo(QSV_VERSION_MAJOR, QSV_VERSION_MINOR, v, sizeof v), NO_ERROR);
+    EXPECT_EQ(v[0], 20u);
+    EXPECT_GE(v[1], 40u);  // "4 or later"
+    EXPECT_EQ(DosQuerySysInfo(QSV_VERSION_MAJOR, QSV_VERSION_MINOR, v, sizeof v - 1), ERROR_BUFFER_OVERFLOW);
+    EXPECT_EQ(DosQuerySysInfo(0, 1, v, sizeof v), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(DosQuerySysInfo(12, 11, v, sizeof v), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(DosQuerySysInfo(QSV_MAX + 1, QSV_MAX + 1, v, sizeof v), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(DosError(FERR_DISABLEHARDERR | FERR_DISABLEEXCEPTION), NO_ERROR);
+    EXPECT_EQ(DosError(7), ERROR_INVALID_PARAMETER);
+}
+
+TEST(Memory, AllocatedObjectsAreUsableAndFreedOnce) {
+    void* p = nullptr;
+    ASSERT_EQ(DosAllocMem(&p, 65535, PAG_COMMIT | PAG_READ | PAG_WRITE | OBJ_TILE), NO_ERROR);
+    std::memset(p, 0xAB, 65535);
+    EXPECT_EQ(DosFreeMem(p), NO_ERROR);
+    EXPECT_EQ(DosFreeMem(p), ERROR_INVALID_ADDRESS);
+    EXPECT_EQ(DosAllocMem(&p, 0, PAG_READ), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(DosAllocMem(&p, 10, PAG_COMMIT), ERROR_INVALID_PARAMETER);
+}
+
+TEST(Runtime, FopenTakesOs2PathsAndGetenvGivesLatin1) {
+    auto dir = kerneltest::FreshDir();
+    std::ofstream(dir / "Bj\xC3\xB6rk.txt") << "line\r\n";
+    std::string os2 = kerneltest::Os2Path(dir) + "\\Bj\xF6rk.txt";
+    FILE* f = Os2Fopen(os2.c_str(), "rt");
+    ASSERT_NE(f, nullptr);
+    char line[16] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
+    EXPECT_STREQ(line, "line\r\n");  // no text mode: CR stays
+    std::fclose(f);
+    EXPECT_EQ(Os2Fopen("E:\\x", "rb"), nullptr);
+
+    ::setenv("RIPWELL_TEST_TEMP", "/tmp/J\xC3\xB3ga\xE2\x82\xAC", 1);
+    const char* v = Os2Getenv("RIPWELL_TEST_TEMP");
+    ASSERT_NE(v, nullptr);
+    EXPECT_STREQ(v, "/tmp/J\xF3ga?");
+    // The pointer stays valid, and the same for the same value.
+    ::setenv("RIPWELL_TEST_TEMP", "other", 1);
+    const char* w = Os2Getenv("RIPWELL_TEST_TEMP");
+    EXPECT_STREQ(w, "other");
+    EXPECT_STREQ(v, "/tmp/J\xF3ga?");
+    ::setenv("RIPWELL_TEST_TEMP", "other", 1);
+    EXPECT_EQ(Os2Getenv("RIPWELL_TEST_TEMP"), w);
+    ::unsetenv("RIPWELL_TEST_TEMP");
+    EXPECT_EQ(Os2Getenv("RIPWELL_TEST_TEMP"), nullptr);
+}
+
+}  // namespace
