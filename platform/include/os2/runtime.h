@@ -7,9 +7,10 @@
 
 #include "os2/types.h"
 
-// Starts a thread running start(arg) with a stack of stackSize bytes.
-// Returns the thread id for DosWaitThread, or -1 on failure. The stack
-// argument is ignored (as on OS/2, where it was obsolete).
+// Starts a thread running start(arg) with a stack of at least stackSize
+// bytes. Returns the thread id for DosWaitThread (2, 3, ...; 1 is the
+// process's first thread), or -1 on failure. The stack argument is
+// ignored (as on OS/2, where it was obsolete).
 int _beginthread(void (*start)(void*), void* stack, unsigned stackSize, void* arg);
 // Ends the calling thread.
 [[noreturn]] void _endthread();
