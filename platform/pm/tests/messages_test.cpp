@@ -123,17 +123,22 @@ TEST_F(Messages, SendsAcrossThreadsInBothDirectionsAtOnceComplete) {
 
 // --- WM_QUIT ---------------------------------------------------------------------
 
-MRESULT PlainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefDlgProc(hwnd, msg, mp1, mp2); }
+HWND gQuitRecorder;
+
+// Queues the quit and a message behind it before the dialog's loop runs, so
+// the order the loops see does not depend on another thread's timing.
+MRESULT QuitDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_INITDLG) {
+        WinPostMsg(gQuitRecorder, WM_QUIT, nullptr, nullptr);
+        WinPostMsg(gQuitRecorder, WM_USER, MPFROMLONG(7), nullptr);
+    }
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
 
 TEST_F(Messages, QuitEndsTheModalLoopAndThenTheOuterLoop) {
     HWND rec = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
-    std::thread poster([rec] {
-        ASSERT_TRUE(pmtest::WaitForWindow([](const pmtest::WindowInfo& w) { return w.dialog && w.visible; }));
-        WinPostMsg(rec, WM_QUIT, nullptr, nullptr);
-        WinPostMsg(rec, WM_USER, MPFROMLONG(7), nullptr);
-    });
-    ULONG result = WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, PlainDlgProc, 0, kDlgClose, nullptr);
-    poster.join();
+    gQuitRecorder = rec;
+    ULONG result = WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, QuitDlgProc, 0, kDlgClose, nullptr);
     EXPECT_EQ(result, DID_ERROR);
     // The dialog is gone and the outer loop sees the quit next, after what
     // was queued before it had been taken again.
