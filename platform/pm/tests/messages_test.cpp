@@ -135,6 +135,23 @@ MRESULT QuitDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
+MRESULT PlainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefDlgProc(hwnd, msg, mp1, mp2); }
+
+TEST_F(Messages, QuitPostedByAnotherThreadEndsTheShownDialog) {
+    HWND rec = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
+    std::thread poster([rec] {
+        ASSERT_TRUE(pmtest::WaitForWindow([](const pmtest::WindowInfo& w) { return w.dialog && w.visible; }));
+        WinPostMsg(rec, WM_QUIT, nullptr, nullptr);
+    });
+    ULONG result = WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, PlainDlgProc, 0, kDlgClose, nullptr);
+    poster.join();
+    EXPECT_EQ(result, DID_ERROR);
+    QMSG q;
+    EXPECT_FALSE(WinGetMsg(hab, &q, 0, 0, 0));
+    EXPECT_EQ(q.msg, WM_QUIT);
+    WinDestroyWindow(rec);
+}
+
 TEST_F(Messages, QuitEndsTheModalLoopAndThenTheOuterLoop) {
     HWND rec = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
     gQuitRecorder = rec;
