@@ -45,28 +45,25 @@ struct Fd {
 }  // namespace
 
 APIRET DosDelete(PCSZ pszFile) {
-    std::string pathPath;
-    if (APIRET rc = NO_ERROR; !MapArg(pszFile, &pathPath, &rc)) return rc;
-    const std::string* path = &pathPath;
-    if (::unlink(path->c_str()) == 0) return NO_ERROR;
-    return FailureFor(*path, errno);
+    std::string path;
+    if (APIRET rc = NO_ERROR; !MapArg(pszFile, &path, &rc)) return rc;
+    if (::unlink(path.c_str()) == 0) return NO_ERROR;
+    return FailureFor(path, errno);
 }
 
 APIRET DosMove(PCSZ pszOld, PCSZ pszNew) {
-    std::string fromPath;
-    if (APIRET rc = NO_ERROR; !MapArg(pszOld, &fromPath, &rc)) return rc;
-    const std::string* from = &fromPath;
-    std::string toPath;
-    if (APIRET rc = NO_ERROR; !MapArg(pszNew, &toPath, &rc)) return rc;
-    const std::string* to = &toPath;
+    std::string from;
+    if (APIRET rc = NO_ERROR; !MapArg(pszOld, &from, &rc)) return rc;
+    std::string to;
+    if (APIRET rc = NO_ERROR; !MapArg(pszNew, &to, &rc)) return rc;
     // The system never replaces an existing target.
-    if (::renameat2(AT_FDCWD, from->c_str(), AT_FDCWD, to->c_str(), RENAME_NOREPLACE) == 0) return NO_ERROR;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return NO_ERROR;
     int err = errno;
     if (err == EINVAL || err == ENOSYS) {
         // A file system without the no-replace rename: link and unlink
         // keep the same promise for files.
-        if (::link(from->c_str(), to->c_str()) == 0) {
-            ::unlink(from->c_str());
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            ::unlink(from.c_str());
             return NO_ERROR;
         }
         err = errno;
@@ -74,22 +71,20 @@ APIRET DosMove(PCSZ pszOld, PCSZ pszNew) {
     if (err == EEXIST || err == ENOTEMPTY) return ERROR_ACCESS_DENIED;
     if (err == ENOENT) {
         struct stat st {};
-        return ::stat(from->c_str(), &st) != 0 ? MissingPathError(*from) : ERROR_PATH_NOT_FOUND;
+        return ::stat(from.c_str(), &st) != 0 ? MissingPathError(from) : ERROR_PATH_NOT_FOUND;
     }
     return ErrnoToOs2(err);
 }
 
 APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG option) {
     if (option & ~(DCPY_EXISTING | DCPY_APPEND | DCPY_FAILEAS)) return ERROR_INVALID_PARAMETER;
-    std::string fromPath;
-    if (APIRET rc = NO_ERROR; !MapArg(pszSource, &fromPath, &rc)) return rc;
-    const std::string* from = &fromPath;
-    std::string toPath;
-    if (APIRET rc = NO_ERROR; !MapArg(pszTarget, &toPath, &rc)) return rc;
-    const std::string* to = &toPath;
+    std::string from;
+    if (APIRET rc = NO_ERROR; !MapArg(pszSource, &from, &rc)) return rc;
+    std::string to;
+    if (APIRET rc = NO_ERROR; !MapArg(pszTarget, &to, &rc)) return rc;
     Fd src;
-    src.fd = ::open(from->c_str(), O_RDONLY | O_CLOEXEC);
-    if (src.fd < 0) return FailureFor(*from, errno);
+    src.fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (src.fd < 0) return FailureFor(from, errno);
     struct stat st {};
     if (::fstat(src.fd, &st) != 0) return ErrnoToOs2(errno);
     // Only files are copied; a directory tree is not.
@@ -104,14 +99,14 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG option) {
         flags |= O_EXCL;  // an existing target is kept
     }
     Fd dst;
-    bool existed = ::access(to->c_str(), F_OK) == 0;
-    dst.fd = ::open(to->c_str(), flags, st.st_mode & 0777);
+    bool existed = ::access(to.c_str(), F_OK) == 0;
+    dst.fd = ::open(to.c_str(), flags, st.st_mode & 0777);
     if (dst.fd < 0) {
         if (errno == EEXIST || errno == EISDIR) return ERROR_ACCESS_DENIED;
-        return FailureFor(*to, errno);
+        return FailureFor(to, errno);
     }
     auto fail = [&](APIRET rc) {
-        if (!existed) ::unlink(to->c_str());
+        if (!existed) ::unlink(to.c_str());
         return rc;
     };
     struct stat dstSt {};
@@ -147,17 +142,16 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG option) {
 }
 
 APIRET DosCreateDir(PCSZ pszDirName, PEAOP2 peaop2) {
-    std::string pathPath;
-    if (APIRET rc = NO_ERROR; !MapArg(pszDirName, &pathPath, &rc)) return rc;
-    const std::string* path = &pathPath;
-    if (::mkdir(path->c_str(), 0777) != 0) {
+    std::string path;
+    if (APIRET rc = NO_ERROR; !MapArg(pszDirName, &path, &rc)) return rc;
+    if (::mkdir(path.c_str(), 0777) != 0) {
         if (errno == EEXIST) return ERROR_ACCESS_DENIED;
         return errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrnoToOs2(errno);
     }
     if (peaop2 != nullptr && peaop2->fpFEA2List != nullptr) {
-        APIRET rc = EaSet(EaTarget{-1, path->c_str()}, peaop2);
+        APIRET rc = EaSet(EaTarget{-1, path.c_str()}, peaop2);
         if (rc != NO_ERROR) {
-            ::rmdir(path->c_str());
+            ::rmdir(path.c_str());
             return rc;
         }
     }
@@ -165,10 +159,9 @@ APIRET DosCreateDir(PCSZ pszDirName, PEAOP2 peaop2) {
 }
 
 APIRET DosDeleteDir(PCSZ pszDir) {
-    std::string pathPath;
-    if (APIRET rc = NO_ERROR; !MapArg(pszDir, &pathPath, &rc)) return rc;
-    const std::string* path = &pathPath;
-    if (::rmdir(path->c_str()) == 0) return NO_ERROR;
+    std::string path;
+    if (APIRET rc = NO_ERROR; !MapArg(pszDir, &path, &rc)) return rc;
+    if (::rmdir(path.c_str()) == 0) return NO_ERROR;
     if (errno == ENOENT) return ERROR_PATH_NOT_FOUND;
     return ErrnoToOs2(errno);
 }

@@ -130,57 +130,53 @@ struct FeaEntry {
     USHORT cbValue;
 };
 
-APIRET ParseFeaList(const FEA2LIST* list, std::vector<FeaEntry>* out, ULONG* oError) {
-    const auto* base = reinterpret_cast<const BYTE*>(list);
+// Walks a caller's FEA2LIST or GEA2LIST within its own cbList. For each
+// entry, sizeOf(entry) gives the entry's size from its header (headerSize
+// bytes, known to be inside) and take(entry, name) keeps it;
+// every entry's name must be terminated, in bounds and valid. *oError is
+// the offset of a bad entry.
+template <class SizeOf, class Take>
+APIRET WalkList(const void* list, ULONG headerSize, ULONG nameAt, ULONG cbNameAt, SizeOf sizeOf, Take take,
+                ULONG* oError) {
+    const auto* base = static_cast<const BYTE*>(list);
     ULONG cbList = Get32(base);
     if (cbList < kListHeader) return ERROR_EA_LIST_INCONSISTENT;
     uint64_t off = kListHeader;
     while (off < cbList) {
         *oError = static_cast<ULONG>(off);
-        if (off + kFeaHeader > cbList) return ERROR_EA_LIST_INCONSISTENT;
+        if (off + headerSize > cbList) return ERROR_EA_LIST_INCONSISTENT;
         const BYTE* e = base + off;
-        BYTE cbName = e[5];
-        USHORT cbValue = Get16(e + 6);
-        uint64_t size = kFeaHeader + cbName + 1u + cbValue;
+        BYTE cbName = e[cbNameAt];
+        uint64_t size = sizeOf(e);
         if (off + size > cbList) return ERROR_EA_LIST_INCONSISTENT;
-        const char* name = reinterpret_cast<const char*>(e + kFeaHeader);
+        const char* name = reinterpret_cast<const char*>(e + nameAt);
         if (name[cbName] != '\0' || std::memchr(name, '\0', cbName) != nullptr) return ERROR_INVALID_EA_NAME;
         std::string_view nameView(name, cbName);
         if (!IsValidEaName(nameView)) return ERROR_INVALID_EA_NAME;
-        out->push_back({e[4], std::string(nameView), e + kFeaHeader + cbName + 1, cbValue});
+        take(e, nameView);
         ULONG next = Get32(e);
         if (next == 0) break;
-        if (next < size) return ERROR_EA_LIST_INCONSISTENT;
+        if (next < size) return ERROR_EA_LIST_INCONSISTENT;  // entries may not overlap
         off += next;
     }
     *oError = 0;
     return NO_ERROR;
 }
 
+APIRET ParseFeaList(const FEA2LIST* list, std::vector<FeaEntry>* out, ULONG* oError) {
+    // FEA2: oNextEntryOffset, fEA, cbName, cbValue, name + NUL, value
+    auto sizeOf = [](const BYTE* e) { return uint64_t{kFeaHeader} + e[5] + 1u + Get16(e + 6); };
+    auto take = [out](const BYTE* e, std::string_view name) {
+        out->push_back({e[4], std::string(name), e + kFeaHeader + name.size() + 1, Get16(e + 6)});
+    };
+    return WalkList(list, kFeaHeader, kFeaHeader, 5, sizeOf, take, oError);
+}
+
 APIRET ParseGeaList(const GEA2LIST* list, std::vector<std::string>* out, ULONG* oError) {
-    const auto* base = reinterpret_cast<const BYTE*>(list);
-    ULONG cbList = Get32(base);
-    if (cbList < kListHeader) return ERROR_EA_LIST_INCONSISTENT;
-    uint64_t off = kListHeader;
-    while (off < cbList) {
-        *oError = static_cast<ULONG>(off);
-        if (off + kGeaHeader > cbList) return ERROR_EA_LIST_INCONSISTENT;
-        const BYTE* e = base + off;
-        BYTE cbName = e[4];
-        uint64_t size = kGeaHeader + cbName + 1u;
-        if (off + size > cbList) return ERROR_EA_LIST_INCONSISTENT;
-        const char* name = reinterpret_cast<const char*>(e + kGeaHeader);
-        if (name[cbName] != '\0' || std::memchr(name, '\0', cbName) != nullptr) return ERROR_INVALID_EA_NAME;
-        std::string_view nameView(name, cbName);
-        if (!IsValidEaName(nameView)) return ERROR_INVALID_EA_NAME;
-        out->emplace_back(nameView);
-        ULONG next = Get32(e);
-        if (next == 0) break;
-        if (next < size) return ERROR_EA_LIST_INCONSISTENT;
-        off += next;
-    }
-    *oError = 0;
-    return NO_ERROR;
+    // GEA2: oNextEntryOffset, cbName, name + NUL
+    auto sizeOf = [](const BYTE* e) { return uint64_t{kGeaHeader} + e[4] + 1u; };
+    auto take = [out](const BYTE*, std::string_view name) { out->emplace_back(name); };
+    return WalkList(list, kGeaHeader, kGeaHeader, 4, sizeOf, take, oError);
 }
 
 // Appends one FEA2 to a list being built; the previous entry's offset is

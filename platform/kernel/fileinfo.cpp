@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "kernel/ea.h"
 #include "kernel/errmap.h"
@@ -134,16 +135,24 @@ APIRET SetInfo(const EaTarget& t, ULONG level, PVOID buf, ULONG cb) {
     }
 }
 
+// The Linux path of an existing file or directory, with its status.
+APIRET MapAndStat(PCSZ os2, std::string* path, struct stat* st) {
+    if (os2 == nullptr) return ERROR_INVALID_PARAMETER;
+    APIRET rc = NO_ERROR;
+    auto mapped = MapPathToLinux(os2, &rc);
+    if (!mapped) return rc;
+    if (::stat(mapped->c_str(), st) != 0) return errno == ENOENT ? MissingPathError(*mapped) : ErrnoToOs2(errno);
+    *path = std::move(*mapped);
+    return NO_ERROR;
+}
+
 }  // namespace
 
 APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf) {
-    if (pszPathName == nullptr) return ERROR_INVALID_PARAMETER;
-    APIRET rc = NO_ERROR;
-    auto path = MapPathToLinux(pszPathName, &rc);
-    if (!path) return rc;
+    std::string path;
     struct stat st {};
-    if (::stat(path->c_str(), &st) != 0) return errno == ENOENT ? MissingPathError(*path) : ErrnoToOs2(errno);
-    return QueryInfo(EaTarget{-1, path->c_str()}, st, ulInfoLevel, pInfoBuf, cbInfoBuf);
+    if (APIRET rc = MapAndStat(pszPathName, &path, &st); rc != NO_ERROR) return rc;
+    return QueryInfo(EaTarget{-1, path.c_str()}, st, ulInfoLevel, pInfoBuf, cbInfoBuf);
 }
 
 APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf) {
@@ -163,11 +172,8 @@ APIRET DosSetFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoB
 }
 
 APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf, ULONG /*flOptions*/) {
-    if (pszPathName == nullptr) return ERROR_INVALID_PARAMETER;
-    APIRET rc = NO_ERROR;
-    auto path = MapPathToLinux(pszPathName, &rc);
-    if (!path) return rc;
+    std::string path;
     struct stat st {};
-    if (::stat(path->c_str(), &st) != 0) return errno == ENOENT ? MissingPathError(*path) : ErrnoToOs2(errno);
-    return SetInfo(EaTarget{-1, path->c_str()}, ulInfoLevel, pInfoBuf, cbInfoBuf);
+    if (APIRET rc = MapAndStat(pszPathName, &path, &st); rc != NO_ERROR) return rc;
+    return SetInfo(EaTarget{-1, path.c_str()}, ulInfoLevel, pInfoBuf, cbInfoBuf);
 }
