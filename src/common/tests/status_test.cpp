@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -8,8 +10,10 @@
 #include "common/status.h"
 #include "common/textcache.h"
 #include "kernel/clock.h"
+#include "langlib_ids.h"
 #include "os2/pmwin.h"
 #include "panelkit/panelkit.h"
+#include "pm/testing/pmtest.h"
 #include "resources/program_resources.h"
 
 namespace {
@@ -166,6 +170,227 @@ TEST_F(StatusTest, ColouredTextTakesNoOutsideFormat) {
     // a text from outside is an argument; its conversions are shown as they are
     StatusSetColoredText(STATUS_COLOR_RED, "HTTP Error: %s", "100%s %n done");
     EXPECT_EQ(Text(), "HTTP Error: 100%s %n done");
+}
+
+// A box runs modally on a thread with a message queue; the test's own
+// thread plays the user meanwhile.
+class BoxThread {
+public:
+    explicit BoxThread(std::function<LONG()> fn)
+        : thread_([this, fn] {
+              HAB hab = WinInitialize(0);
+              HMQ hmq = WinCreateMsgQueue(hab, 0);
+              result_ = fn();
+              WinDestroyMsgQueue(hmq);
+              WinTerminate(hab);
+          }) {}
+    ~BoxThread() {
+        if (thread_.joinable()) thread_.join();
+    }
+    LONG Join() {
+        thread_.join();
+        return result_;
+    }
+
+private:
+    std::atomic<LONG> result_{0x7777};
+    std::thread thread_;
+};
+
+// What a box showed.
+struct BoxSeen {
+    std::string caption;
+    std::string text;
+    ULONG id = 0;
+    HWND owner = 0;
+    bool errorIcon = false;
+    bool moveable = false;  // MB_MOVEABLE gives the box a system menu
+};
+
+BoxSeen Look(HWND box) {
+    BoxSeen seen;
+    pmtest::WindowInfo info = pmtest::Info(box);
+    seen.caption = info.text;
+    seen.id = info.id;
+    seen.owner = info.owner;
+    seen.text = pmtest::Text(WinWindowFromID(box, 0xFFFE));
+    seen.errorIcon = pmtest::FindWindow([box](const pmtest::WindowInfo& i) {
+                         return i.parent == box && i.text == "#error";
+                     }) != 0;
+    seen.moveable = WinWindowFromID(box, FID_SYSMENU) != 0;
+    return seen;
+}
+
+// Waits for the box, reads it and presses OK.
+BoxSeen LookAndAnswer() {
+    HWND box = pmtest::WaitForMessageBox();
+    if (box == 0) {
+        ADD_FAILURE() << "no message box came up";
+        return {};
+    }
+    BoxSeen seen = Look(box);
+    EXPECT_TRUE(pmtest::AnswerMessageBox(box, MBID_OK));
+    return seen;
+}
+
+// Serves the texts fetched by id from another cache (if one is given) for
+// one test, and brings the process's cache back afterwards.
+class CacheSwap {
+public:
+    explicit CacheSwap(TextCache* cache) : saved_(TextCacheInstance), cache_(cache) {
+        if (cache != nullptr) TextCacheInstance = cache;
+    }
+    ~CacheSwap() {
+        TextCacheInstance = saved_;
+        if (cache_ != nullptr) {
+            MsgTableDestroy(cache_);
+            std::free(cache_);
+        }
+    }
+
+private:
+    TextCache* saved_;
+    TextCache* cache_;
+};
+
+// A cache over the test language library XX.DLL.
+TextCache* LanguageLibraryCache() {
+    setenv("LANG", "xx_XX.UTF-8", 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    setenv("OS2_LIBPATH", TESTLANG_DIR, 1);
+    TextCache* cache = MsgTableCreate();
+    setenv("LANG", "C", 1);
+    return cache;
+}
+
+TEST_F(StatusTest, ErrorBoxTakesCaptionAndTextById) {
+    const std::string longArg(300, 'L');
+    struct Case {
+        const char* name;
+        bool library;  // texts from XX.DLL instead of the program's own
+        ULONG textId;
+        std::vector<std::string> args;
+        std::string caption;
+        std::string text;
+    } cases[] = {
+        {"own texts", false, 2019, {}, "Ripwell Error!!!", "Another copy of Ripwell is runing!"},
+        {"caption id as text", false, 2001, {}, "Ripwell Error!!!", "Ripwell Error!!!"},
+        // a library text with conversions is shown as it stands, never used
+        // as a format, with or without arguments
+        {"library text literal", true, TestLangFormatMessage, {}, "XX Error!!!", "XX %s%s%n%d copy"},
+        {"library text, arguments", true, TestLangFormatMessage, {"a", "b"}, "XX Error!!!", "XX %s%s%n%d copy"},
+        {"library lacks the text", true, 2014, {}, "XX Error!!!", "<null>"},
+        // texts of exactly one %s per argument take them; others stay as they are
+        {"texts substituted", false, 4000, {"E:", "ready"}, "Ripwell Error!!!", "Drive E: not ready, 100%"},
+        {"too few arguments", false, 4000, {"E:"}, "Ripwell Error!!!", "Drive %s not %s, 100%%"},
+        {"no arguments", false, 4000, {}, "Ripwell Error!!!", "Drive %s not %s, 100%%"},
+        {"cut at 255", false, 4001, {longArg}, "Ripwell Error!!!", "[" + std::string(254, 'L')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CacheSwap swap(c.library ? LanguageLibraryCache() : nullptr);
+        ASSERT_NE(TextCacheInstance, nullptr);
+        ASSERT_EQ(TextCacheInstance->module != 0, c.library);
+        if (!c.library && MsgTableFind(TextCacheInstance, 4000) == nullptr) {
+            MsgTableAdd(TextCacheInstance, 4000, "Drive %s not %s, 100%%");
+            MsgTableAdd(TextCacheInstance, 4001, "[%s]");
+        }
+        std::vector<std::string> args = c.args;
+        BoxThread shower([&] {
+            switch (args.size()) {
+                case 0: return static_cast<LONG>(StatusErrorBox(HWND_DESKTOP, 2001, c.textId));
+                case 1: return static_cast<LONG>(StatusErrorBox(HWND_DESKTOP, 2001, c.textId, args[0].c_str()));
+                default:
+                    return static_cast<LONG>(
+                        StatusErrorBox(HWND_DESKTOP, 2001, c.textId, args[0].c_str(), args[1].c_str()));
+            }
+        });
+        BoxSeen seen = LookAndAnswer();
+        EXPECT_EQ(shower.Join(), 1);
+        EXPECT_EQ(seen.caption, c.caption);
+        EXPECT_EQ(seen.text, c.text);
+        EXPECT_EQ(seen.id, 1000u);
+        EXPECT_TRUE(seen.errorIcon);
+        EXPECT_TRUE(seen.moveable);
+    }
+}
+
+TEST_F(StatusTest, MessageBoxReadsTheProgramsOwnTable) {
+    // the language library lacks 2043; the box never asks it
+    CacheSwap swap(LanguageLibraryCache());
+    ASSERT_NE(TextCacheInstance->module, 0u);
+    struct Case {
+        USHORT id;
+        BOOL alarm;
+        std::string text;
+    } cases[] = {
+        {2043, TRUE, "Error querying drag item."},
+        {2043, FALSE, "Error querying drag item."},
+        // 49 characters at most
+        {309, FALSE, std::string("Error CDU009: Can not find any CD-ROM device!\n Click").substr(0, 49)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        size_t alarmsBefore = pmtest::Alarms().size();
+        BoxThread shower([&] { return StatusMessageBox(HWND_DESKTOP, c.id, MB_OK | MB_ERROR, c.alarm); });
+        HWND box = pmtest::WaitForMessageBox();
+        ASSERT_NE(box, 0u);
+        // the alarm sounds before the box comes up
+        std::vector<ULONG> alarms = pmtest::Alarms();
+        BoxSeen seen = Look(box);
+        EXPECT_TRUE(pmtest::AnswerMessageBox(box, MBID_OK));
+        EXPECT_EQ(shower.Join(), static_cast<LONG>(MBID_OK));
+        ASSERT_EQ(alarms.size(), alarmsBefore + (c.alarm ? 1 : 0));
+        if (c.alarm) {
+            EXPECT_EQ(alarms.back(), static_cast<ULONG>(WA_ERROR));
+        }
+        EXPECT_EQ(seen.text, c.text);
+        EXPECT_EQ(seen.caption, "Error");  // no caption of its own: the platform's
+        EXPECT_EQ(seen.id, 0u);
+        EXPECT_TRUE(seen.errorIcon);
+        EXPECT_FALSE(seen.moveable);
+    }
+
+    // a message the program's table lacks: the alarm alone, and -1
+    size_t alarmsBefore = pmtest::Alarms().size();
+    BoxThread shower([] { return StatusMessageBox(HWND_DESKTOP, 307, MB_OK | MB_ERROR, FALSE); });
+    EXPECT_EQ(shower.Join(), -1);
+    std::vector<ULONG> alarms = pmtest::Alarms();
+    ASSERT_EQ(alarms.size(), alarmsBefore + 1);
+    EXPECT_EQ(alarms.back(), static_cast<ULONG>(WA_ERROR));
+    EXPECT_EQ(pmtest::FindMessageBox(), 0u);
+}
+
+TEST_F(StatusTest, WithoutTextCacheResultCodesShowTheFixedBox) {
+    CacheSwap swap(nullptr);
+    TextCacheInstance = nullptr;
+    // on the PM thread the box belongs to the status line's parent; from a
+    // worker (the rescan thread, while the PM thread waits for it) to the
+    // desktop, so it needs nothing of the waiting thread
+    for (BOOL fromWorker : {FALSE, TRUE}) {
+        SCOPED_TRACE(fromWorker);
+        BoxThread shower([&] {
+            StatusShowMessage(301, fromWorker);
+            return 0;
+        });
+        BoxSeen seen = LookAndAnswer();
+        shower.Join();
+        EXPECT_EQ(seen.caption, "Ripwell Error");
+        EXPECT_EQ(seen.text, "Can not load message from RIPLANG.DLL");
+        EXPECT_EQ(seen.id, 1000u);
+        EXPECT_TRUE(seen.errorIcon);
+        EXPECT_FALSE(seen.moveable);
+        if (fromWorker) {
+            EXPECT_NE(seen.owner, client_);
+        } else {
+            EXPECT_EQ(seen.owner, client_);
+        }
+    }
+    // nothing reached the status line
+    Pump();
+    EXPECT_TRUE(g_taken.empty());
+    EXPECT_EQ(Text(), "");
 }
 
 }  // namespace
