@@ -15,9 +15,17 @@ constexpr DlgControl kCloseControls[] = {
     {.pszClass = WC_ENTRYFIELD, .id = kIdEntry, .pszText = "", .flStyle = WS_VISIBLE | WS_TABSTOP | ES_MARGIN,
      .x = 8, .y = 40, .cx = 100, .cy = 8},
 };
+constexpr DlgControl kChooserControls[] = {
+    {.pszClass = WC_BUTTON, .id = DID_OK, .pszText = "~OK",
+     .flStyle = WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT, .x = 80, .y = 2, .cx = 40, .cy = 14},
+    {.pszClass = WC_ENTRYFIELD, .id = kIdEntry, .pszText = "", .flStyle = WS_VISIBLE | WS_TABSTOP, .x = 11, .y = 21,
+     .cx = 182, .cy = 8},
+};
 constexpr DlgTemplate kDialogs[] = {
     {.id = kDlgClose, .flStyle = FS_DLGBORDER, .flCreateFlags = FCF_TITLEBAR | FCF_SYSMENU, .pszTitle = "Close test",
      .x = 10, .y = 10, .cx = 140, .cy = 60, .controls = kCloseControls},
+    {.id = kDlgChooser, .flStyle = FS_DLGBORDER, .flCreateFlags = FCF_TITLEBAR | FCF_SYSMENU,
+     .pszTitle = kChooserTitle, .x = 96, .y = 41, .cx = 203, .cy = 110, .controls = kChooserControls},
 };
 constexpr MenuItemTemplate kFile[] = {
     {.id = 505, .pszText = "~Settings...", .afStyle = MIS_TEXT},

@@ -10,6 +10,8 @@
 #include "os2/pmwin.h"
 
 inline constexpr ULONG kDlgClose = 900;   // title bar, system menu, Cancel, a static, an entry field
+inline constexpr ULONG kDlgChooser = 901; // title bar, system menu, default OK, an entry field
+inline constexpr char kChooserTitle[] = "Found inexact matches, list follows:";
 inline constexpr ULONG kMenuBar = 101;    // "~File" with 505 and 703, "~Help" with 700
 inline constexpr ULONG kMenuPopup = 6660; // 720 checked, 730, 707 disabled
 inline constexpr ULONG kIdStatus = 431;
