@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,12 +34,15 @@ PFNWP StatusOldProc = nullptr;
 
 // A posted record is one of our blocks when its text pointer points into
 // the record's own block; no other WNDPARAMS in the program is laid out so.
+// The addresses are compared as numbers: a record that is no block (the
+// one of StatusShowMessage) has no text member to point at.
 StatusReportBlock* StatusAsReportBlock(MPARAM mp1) {
     auto* params = static_cast<WNDPARAMS*>(mp1);
     if (params == nullptr) return nullptr;
+    uintptr_t textAt = reinterpret_cast<uintptr_t>(params) + offsetof(StatusReportBlock, text);
+    if (reinterpret_cast<uintptr_t>(params->pszText) != textAt) return nullptr;
     auto* block = reinterpret_cast<StatusReportBlock*>(params);
-    if (params->pszText != block->text || block->tag != STATUS_BLOCK_TAG) return nullptr;
-    return block;
+    return block->tag == STATUS_BLOCK_TAG ? block : nullptr;
 }
 
 void StatusFreeBlock(StatusReportBlock* block) {
@@ -160,7 +164,11 @@ BOOL StatusReportError(const char* format, ...) {
     WinStopTimer(hab, client, STATUS_CLEAR_TIMER_ID);
 
     auto* block = static_cast<StatusReportBlock*>(std::calloc(1, sizeof(StatusReportBlock)));
-    if (block == nullptr) return FALSE;
+    if (block == nullptr) {
+        // the line must still be cleared in time
+        WinStartTimer(hab, client, STATUS_CLEAR_TIMER_ID, STATUS_CLEAR_TIMER_MS);
+        return FALSE;
+    }
     va_list args;
     va_start(args, format);
     StatusFormat(block->text, format, args);

@@ -84,6 +84,10 @@ TEST_F(IniTest, TextsEmptyMissingDeletedAndCut) {
         EXPECT_STREQ(buf, c.text) << c.key << " size " << c.size;
         for (ULONG i = c.size; i < sizeof buf; ++i) ASSERT_EQ(buf[i], 'Z') << c.key;
     }
+    // no room even for the NUL: a failed read, the buffer untouched
+    char none[1] = {'Z'};
+    EXPECT_EQ(IniRead(hini, "T", "long", none, 0, TRUE), -1);
+    EXPECT_EQ(none[0], 'Z');
     IniClose(hini);
 
     // what was written is on disk for the next open

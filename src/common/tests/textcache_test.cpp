@@ -154,4 +154,21 @@ TEST_F(TextCacheTest, LanguageLibraryServesEveryText) {
     for (ULONG id : TestLangMissingMessages) EXPECT_STREQ(MsgTableGet(cache_, id, FALSE), "<null>") << id;
 }
 
+TEST_F(TextCacheTest, LocaleNamesWithPathsLoadNoLibrary) {
+    // XX.DLL lies one directory up from the search path and under a drive
+    // path: a locale name must never reach it through a path of its own
+    std::filesystem::path search = dir_ / "libs";
+    std::filesystem::create_directories(search);
+    std::filesystem::copy_file(std::filesystem::path(TESTLANG_DIR) / TestLangLibraryName, dir_ / TestLangLibraryName);
+    for (const char* lang : {"../xx_XX", "..\\xx_XX", "libs/../xx_XX", "C:xx_XX", "/xx_XX"}) {
+        UseLocale(lang, search.string());
+        TextCache* cache = MsgTableCreate();
+        ASSERT_NE(cache, nullptr);
+        EXPECT_EQ(cache->module, 0u) << lang;
+        EXPECT_STREQ(MsgTableGet(cache, 301, FALSE), "Error CDU001: No CD disk in drive") << lang;
+        MsgTableDestroy(cache);
+        std::free(cache);
+    }
+}
+
 }  // namespace
