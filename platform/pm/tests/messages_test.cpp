@@ -6,6 +6,7 @@
 #include "fixture.h"
 #include "kernel/clock.h"
 #include "os2/dosproc.h"
+#include "os2/dossem.h"
 #include "os2/runtime.h"
 #include "pm/testing/pmtest.h"
 
@@ -100,6 +101,8 @@ void SendingWorker(std::atomic<ULONG>* sum) {
 }
 
 TEST_F(Messages, SendsAcrossThreadsInBothDirectionsAtOnceComplete) {
+    gWorkerWindow = 0;
+    gWorkerQuit = false;
     gPmWindow = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
     std::atomic<ULONG> workerSum{0};
     std::thread worker(SendingWorker, &workerSum);
@@ -286,6 +289,89 @@ TEST_F(Messages, AWorkersBoxIsAnsweredWhileThePmThreadWaitsForTheWorker) {
         if (r.msg == WM_ENABLE) enables.push_back(r.mp1);
     EXPECT_EQ(enables, (std::vector<ULONG>{FALSE, TRUE}));
     WinDestroyWindow(run.owner);
+}
+
+// --- a worker's own windows and modal dialog while the PM thread waits on a semaphore --------
+
+struct SemRun {
+    HEV done = 0;
+    HWND pmWindow = 0;  // owner of the worker's dialog, on the blocked PM thread
+    HWND workerWindow = 0;
+    ULONG result = 0;
+    std::atomic<int> workerWindowHeard{0};
+};
+SemRun* gSem = nullptr;
+
+MRESULT WorkerDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_INITDLG) {
+        // Its own posts and those to the thread's other window are served
+        // by this dialog's loop.
+        WinPostMsg(hwnd, WM_USER, nullptr, nullptr);
+        WinPostMsg(gSem->workerWindow, WM_USER, nullptr, nullptr);
+        return MRFROMLONG(FALSE);
+    }
+    if (msg == WM_USER) {
+        WinSetDlgItemText(hwnd, kIdStatus, "Rescanning");
+        return nullptr;
+    }
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+MRESULT WorkerWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_USER) ++gSem->workerWindowHeard;
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+void SemWorker(void*) {
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 4000);
+    WinRegisterClass(hab, "WorkerWindow", WorkerWindowProc, 0, 0);
+    gSem->workerWindow =
+        WinCreateWindow(HWND_OBJECT, "WorkerWindow", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
+    gSem->result = WinDlgBox(HWND_DESKTOP, gSem->pmWindow, WorkerDlgProc, 0, kDlgClose, nullptr);
+    WinPostMsg(gSem->pmWindow, WM_USER, MPFROMLONG(42), nullptr);
+    WinDestroyWindow(gSem->workerWindow);
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+    DosPostEventSem(gSem->done);
+}
+
+TEST_F(Messages, AWorkersModalDialogRunsWhileThePmThreadWaitsOnASemaphore) {
+    SemRun run;
+    gSem = &run;
+    ASSERT_EQ(DosCreateEventSem(nullptr, &run.done, 0, FALSE), 0u);
+    run.pmWindow = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "main", WS_VISIBLE, 0, 0, 100, 100, 0, HWND_TOP, 1,
+                                   nullptr, nullptr);
+    bool ownerDisabledMeanwhile = false;
+    std::thread user([&] {
+        HWND dlg = pmtest::WaitForWindow([](const pmtest::WindowInfo& w) { return w.dialog && w.visible; });
+        ASSERT_NE(dlg, 0u) << pmtest::Tree();
+        ASSERT_TRUE(pmtest::WaitForText(WinWindowFromID(dlg, kIdStatus), "Rescanning"));
+        ownerDisabledMeanwhile = !WinIsWindowEnabled(run.pmWindow);
+        EXPECT_TRUE(pmtest::ClickId(dlg, DID_CANCEL));
+    });
+    const size_t heardBefore = ReceivedBy(run.pmWindow).size();
+    TID tid = TID(_beginthread(SemWorker, nullptr, 163840, nullptr));
+    // The PM thread dispatches nothing while it waits here.
+    ASSERT_EQ(DosWaitEventSem(run.done, SEM_INDEFINITE_WAIT), 0u);
+    user.join();
+    DosWaitThread(&tid, DCWW_WAIT);
+    EXPECT_EQ(run.result, DID_CANCEL);
+    EXPECT_EQ(run.workerWindowHeard.load(), 1);
+    EXPECT_TRUE(ownerDisabledMeanwhile);
+    EXPECT_TRUE(WinIsWindowEnabled(run.pmWindow));
+    // Nothing reached the PM thread's window during the wait; what the
+    // worker posted is there once the PM thread takes its messages again.
+    EXPECT_EQ(ReceivedBy(run.pmWindow).size(), heardBefore);
+    QMSG q;
+    while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &q);
+    std::vector<ULONG> heard;
+    for (const Received& r : ReceivedBy(run.pmWindow))
+        if (r.msg == WM_USER) heard.push_back(r.mp1);
+    EXPECT_EQ(heard, std::vector<ULONG>{42});
+    WinDestroyWindow(run.pmWindow);
+    DosCloseEventSem(run.done);
+    gSem = nullptr;
 }
 
 TEST_F(Messages, MessageBoxDefaultsAndNeedsAQueue) {

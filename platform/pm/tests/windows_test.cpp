@@ -256,6 +256,7 @@ TEST_F(Windows, InstalledFacesDecideWhatGpiQueryFontsFinds) {
     EXPECT_EQ(GpiQueryFonts(hps, QF_PUBLIC, nullptr, &want, sizeof(FONTMETRICS), fm), 0);
     EXPECT_EQ(want, 2);
     EXPECT_STREQ(fm[1].szFacename, "Courier");
+    pmtest::SetInstalledFaces({"WarpSans", "Helv", "Tms Rmn", "Courier", "System Proportional"});
     WinReleasePS(hps);
 }
 
