@@ -386,9 +386,17 @@ TEST_F(Messages, MessageBoxDefaultsAndNeedsAQueue) {
     EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Nothing is selected", nullptr, 0, 0), MBID_OK);
     user.join();
     ULONG noQueue = 0;
-    std::thread bare([&] { noQueue = WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "x", "y", 0, MB_OK); });
+    const size_t alarmsBefore = pmtest::Alarms().size();
+    std::thread bare([&] {
+        noQueue = WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "x", "y", 0, MB_OK);
+        // The alarm of a box needs no queue either.
+        EXPECT_TRUE(WinAlarm(HWND_DESKTOP, WA_ERROR));
+    });
     bare.join();
     EXPECT_EQ(noQueue, MBID_ERROR);
+    std::vector<ULONG> alarms = pmtest::Alarms();
+    ASSERT_EQ(alarms.size(), alarmsBefore + 1);
+    EXPECT_EQ(alarms.back(), WA_ERROR);
 }
 
 }  // namespace
