@@ -175,22 +175,30 @@ MRESULT LookupDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
 }
 
-struct LookupCase {
+// A way of ending a dialog and how often its procedure then sees WM_CLOSE
+// and WM_COMMAND.
+struct CloseCase {
     const char* name;
-    Way way;  // on the lookup dialog while the chooser is up; None: the lookup ends by itself
+    Way way;  // None: the worker's own end closes the dialog
     int closes;
     int commands;
 };
-void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+std::string CaseName(const ::testing::TestParamInfo<CloseCase>& i) { return i.param.name; }
 
-class LookupClose : public PmTest, public ::testing::WithParamInterface<LookupCase> {};
+// The main window that owns the dialog, on the PM thread.
+HWND MakeMainWindow() {
+    return WinCreateWindow(HWND_DESKTOP, kRecorderClass, "main", WS_VISIBLE, 0, 0, 100, 100, 0, HWND_TOP, 1, nullptr,
+                           nullptr);
+}
+
+class LookupClose : public PmTest, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(LookupClose, EveryCloseWaitsForTheThreadWhileItsChooserStaysUsable) {
-    const LookupCase& c = GetParam();
+    const CloseCase& c = GetParam();
     LookupRun run;
     gLookup = &run;
-    HWND frame = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "main", WS_VISIBLE, 0, 0, 100, 100, 0, HWND_TOP, 1,
-                                 nullptr, nullptr);
+    HWND frame = MakeMainWindow();
     bool frameWasDisabled = false;
     std::thread user([&] {
         HWND dlg = WaitForDialog("Close test");
@@ -230,9 +238,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The thread's WM_CLOSE: the default procedure sends Cancel, which
         // runs the close again and finds no client.
-        LookupCase{"LookupEnds", Way::None, 1, 1}, LookupCase{"CancelButton", Way::ClickCancel, 0, 1},
-        LookupCase{"Escape", Way::Escape, 0, 1}, LookupCase{"SystemMenuClose", Way::SystemClose, 1, 1}),
-    [](const ::testing::TestParamInfo<LookupCase>& i) { return std::string(i.param.name); });
+        CloseCase{"LookupEnds", Way::None, 1, 1}, CloseCase{"CancelButton", Way::ClickCancel, 0, 1},
+        CloseCase{"Escape", Way::Escape, 0, 1}, CloseCase{"SystemMenuClose", Way::SystemClose, 1, 1}),
+    CaseName);
 
 // --- the writing dialog -----------------------------------------------------------------------
 
@@ -346,23 +354,14 @@ MRESULT WriteDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
 }
 
-struct WriteCase {
-    const char* name;
-    Way way;  // None: the track ends and the dialog closes itself
-    int closes;
-    int commands;
-};
-void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
-
-class WriteClose : public PmTest, public ::testing::WithParamInterface<WriteCase> {};
+class WriteClose : public PmTest, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(WriteClose, EveryCloseAbortsWaitsAndFreesOnce) {
-    const WriteCase& c = GetParam();
+    const CloseCase& c = GetParam();
     WriteRun run;
     run.cancelling = c.way != Way::None;
     gWrite = &run;
-    HWND frame = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "main", WS_VISIBLE, 0, 0, 100, 100, 0, HWND_TOP, 1,
-                                 nullptr, nullptr);
+    HWND frame = MakeMainWindow();
     bool dialogDisabledByBox = false;
     std::thread user([&] {
         if (!run.cancelling) return;
@@ -404,10 +403,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // After the last track the dialog posts itself WM_CLOSE; the default
         // procedure's Cancel posts one more, which goes with the dialog.
-        WriteCase{"LastTrackDone", Way::None, 1, 1},
+        CloseCase{"LastTrackDone", Way::None, 1, 1},
         // Cancel posts WM_CLOSE; the default procedure's Cancel posts another.
-        WriteCase{"CancelButton", Way::ClickCancel, 1, 2}, WriteCase{"Escape", Way::Escape, 1, 2},
-        WriteCase{"SystemMenuClose", Way::SystemClose, 1, 1}),
-    [](const ::testing::TestParamInfo<WriteCase>& i) { return std::string(i.param.name); });
+        CloseCase{"CancelButton", Way::ClickCancel, 1, 2}, CloseCase{"Escape", Way::Escape, 1, 2},
+        CloseCase{"SystemMenuClose", Way::SystemClose, 1, 1}),
+    CaseName);
 
 }  // namespace
