@@ -662,7 +662,9 @@ ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
 // Shows the dialog and runs its modal loop on the calling thread (the owner
 // is disabled meanwhile) until WinDismissDlg; returns its result. A WM_QUIT
 // taken by the loop ends it (result DID_ERROR unless dismissed) and is
-// posted again, so that the thread's outer loop ends too.
+// posted again, so that the thread's outer loop ends too; one addressed to
+// the dialog itself goes with the dialog when it is destroyed, so a dialog
+// that ends its own loop that way leaves its thread's later loops alone.
 ULONG WinProcessDlg(HWND hwndDlg);
 BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult);
 // WM_COMMAND dismisses the dialog with the command id; WM_CLOSE first sends
