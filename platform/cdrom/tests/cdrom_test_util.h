@@ -17,6 +17,7 @@
 #include "disc_writer.h"
 #include "os2/dosdev.h"
 #include "os2/dosfile.h"
+#include "support/testdir.h"
 
 namespace cdtest {
 
@@ -26,16 +27,7 @@ using os2::cdrom::image::DiscSpec;
 using os2::cdrom::image::SourceKind;
 using os2::cdrom::image::TrackSpec;
 
-inline fs::path TestDir() {
-    const char* build = std::getenv("RIPWELL_BUILD_DIR");
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    fs::path dir =
-        fs::path(build ? build : ".") / "test-tmp" / "cdrom" /
-        (std::string(info->test_suite_name()) + "." + info->name() + "." + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+inline fs::path TestDir() { return rwtest::FreshTestDir("cdrom"); }
 
 inline TrackSpec Pattern(uint32_t frames, uint32_t pregap = 0) {
     TrackSpec t;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kernel/paths.h"
+#include "support/testdir.h"
 #include "os2/prf.h"
 
 namespace prftest {
@@ -25,15 +26,7 @@ namespace fs = std::filesystem;
 class TempDir {
   public:
     TempDir() {
-        const char* build = std::getenv("RIPWELL_BUILD_DIR");
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        path_ = fs::absolute(build ? build : ".") / "test-tmp" / "profile" /
-                (name + "-" + std::to_string(::getpid()));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
+        path_ = rwtest::FreshTestDir("profile");
     }
     ~TempDir() {
         std::error_code ec;

@@ -12,7 +12,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "kernel/clock.h"
 #include "kernel/device.h"
 #include "os2/errors.h"
+#include "support/testdir.h"
 
 namespace cdutest {
 
@@ -30,16 +30,7 @@ using os2::cdrom::image::DiscSpec;
 using os2::cdrom::image::SourceKind;
 using os2::cdrom::image::TrackSpec;
 
-inline fs::path TestDir() {
-    const char* build = std::getenv("RIPWELL_BUILD_DIR");
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    fs::path dir = fs::path(build ? build : ".") / "test-tmp" / "cdutils" /
-                   (std::string(info->test_suite_name()) + "." + info->name() + "." +
-                    std::to_string(std::random_device{}()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+inline fs::path TestDir() { return rwtest::FreshTestDir("cdutils"); }
 
 inline TrackSpec Pattern(uint32_t frames, uint32_t pregap = 0) {
     TrackSpec t;

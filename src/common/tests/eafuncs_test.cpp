@@ -7,7 +7,7 @@
 
 #include "common/eafuncs.h"
 #include "os2/dosfile.h"
-#include "test_dirs.h"
+#include "support/testdir.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ std::vector<BYTE> Words(std::initializer_list<USHORT> words, const std::string& 
 class EaTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = rwtest::FreshTestDir();
+        dir_ = rwtest::FreshTestDir("common");
         std::ofstream(dir_ / "entry") << "# xmcd\n";
         path_ = rwtest::Os2PathOf(dir_ / "entry");
         ULONG action = 0;

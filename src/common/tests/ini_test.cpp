@@ -9,7 +9,7 @@
 #include "common/ini.h"
 #include "common/settings_keys.h"
 #include "os2/prf.h"
-#include "test_dirs.h"
+#include "support/testdir.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ namespace {
 class IniTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = rwtest::FreshTestDir();
+        dir_ = rwtest::FreshTestDir("common");
         std::filesystem::current_path(dir_);
     }
     std::filesystem::path dir_;

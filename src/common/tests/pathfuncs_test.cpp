@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/pathfuncs.h"
-#include "test_dirs.h"
+#include "support/testdir.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ TEST(PathCopyBaseName, CutsAtSize) {
 }
 
 TEST(PathQueryCurrentDir, DriveAndDirectory) {
-    auto dir = rwtest::FreshTestDir();
+    auto dir = rwtest::FreshTestDir("common");
     std::filesystem::current_path(dir);
     char dest[PATH_BUFFER_SIZE];
     std::memset(dest, 'Z', sizeof dest);
@@ -69,7 +69,7 @@ TEST(PathQueryCurrentDir, DriveAndDirectory) {
 }
 
 TEST(PathIsReadable, ExistingAndMissingFiles) {
-    auto dir = rwtest::FreshTestDir();
+    auto dir = rwtest::FreshTestDir("common");
     std::ofstream(dir / "present.wav") << "data";
     EXPECT_EQ(PathIsReadable(rwtest::Os2PathOf(dir / "present.wav").c_str()), 1u);
     EXPECT_EQ(PathIsReadable(rwtest::Os2PathOf(dir / "absent.wav").c_str()), 0u);

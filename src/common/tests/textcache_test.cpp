@@ -8,7 +8,7 @@
 #include "os2/dosmodule.h"
 #include "resources/program_resources.h"
 #include "resources/text_ids.h"
-#include "test_dirs.h"
+#include "support/testdir.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ class TextCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(ResRegisterProgramResources(), 0u);
-        dir_ = rwtest::FreshTestDir();
+        dir_ = rwtest::FreshTestDir("common");
     }
     void TearDown() override {
         if (cache_) {
