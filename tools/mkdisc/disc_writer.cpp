@@ -163,7 +163,7 @@ bool WriteDisc(const std::string& cuePath, const DiscSpec& spec, std::string* er
     }
     fs::path dir = cue.parent_path();
     auto fileName = [&](size_t track, bool wave) {
-        char suffix[16];
+        char suffix[24];  // "-" and up to 20 digits
         std::snprintf(suffix, sizeof suffix, "-%02zu", track + 1);
         return stem + (spec.layout == FileLayout::SingleBin ? "" : suffix) + (wave ? ".wav" : ".bin");
     };

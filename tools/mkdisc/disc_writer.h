@@ -24,6 +24,23 @@ struct TrackSpec {
     uint32_t pregapFrames = 0;  // silence before the track that no file holds (PREGAP)
 };
 
+// A pattern track of that many frames, after a pregap of that many.
+inline TrackSpec PatternTrack(uint32_t frames, uint32_t pregapFrames = 0) {
+    TrackSpec t;
+    t.kind = SourceKind::Pattern;
+    t.frames = frames;
+    t.pregapFrames = pregapFrames;
+    return t;
+}
+
+// A data track (MODE1/2352) of that many frames.
+inline TrackSpec DataTrack(uint32_t frames) {
+    TrackSpec t;
+    t.kind = SourceKind::Data;
+    t.frames = frames;
+    return t;
+}
+
 enum class FileLayout {
     SingleBin,    // one BINARY file for the whole disc
     BinPerTrack,  // one BINARY file per track

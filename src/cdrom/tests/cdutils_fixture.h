@@ -32,20 +32,8 @@ using os2::cdrom::image::TrackSpec;
 
 inline fs::path TestDir() { return rwtest::FreshTestDir("cdutils"); }
 
-inline TrackSpec Pattern(uint32_t frames, uint32_t pregap = 0) {
-    TrackSpec t;
-    t.kind = SourceKind::Pattern;
-    t.frames = frames;
-    t.pregapFrames = pregap;
-    return t;
-}
-
-inline TrackSpec Data(uint32_t frames) {
-    TrackSpec t;
-    t.kind = SourceKind::Data;
-    t.frames = frames;
-    return t;
-}
+inline TrackSpec Pattern(uint32_t frames, uint32_t pregap = 0) { return os2::cdrom::image::PatternTrack(frames, pregap); }
+inline TrackSpec Data(uint32_t frames) { return os2::cdrom::image::DataTrack(frames); }
 
 inline DiscSpec Disc(std::initializer_list<TrackSpec> tracks, uint32_t track1StartFrame = 150) {
     DiscSpec d;
