@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test: once with GCC and
-# once with Clang under AddressSanitizer and UndefinedBehaviorSanitizer,
-# which also builds and briefly runs the fuzz targets.
+# Installs what is needed, builds, and runs every test: with GCC, with Clang
+# under ThreadSanitizer, and with Clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer, which also builds and briefly runs the fuzz
+# targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -11,6 +12,12 @@ cmake -S . -B build/gcc -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
 cmake --build build/gcc -j "$jobs"
 ctest --test-dir build/gcc --output-on-failure -j "$jobs" --timeout 300
+
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DRIPWELL_TSAN=ON
+cmake --build build/tsan -j "$jobs"
+TSAN_OPTIONS=second_deadlock_stack=1 \
+    ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 600
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DRIPWELL_SANITIZE=ON

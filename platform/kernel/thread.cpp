@@ -30,8 +30,10 @@ struct ThreadTable {
     TID next = kFirstThread + 1;
 };
 
+// Never destroyed: a detached thread may still be leaving (EndMark) while
+// the process runs its exit handlers, and must not find the table gone.
 ThreadTable& Threads() {
-    static ThreadTable t;
+    static ThreadTable& t = *new ThreadTable;
     return t;
 }
 
@@ -49,11 +51,9 @@ struct EndMark {
     TID tid;
     ~EndMark() {
         ThreadTable& t = Threads();
-        {
-            std::lock_guard lk(t.mu);
-            auto it = t.threads.find(tid);
-            if (it != t.threads.end()) it->second.ended = true;
-        }
+        std::lock_guard lk(t.mu);
+        auto it = t.threads.find(tid);
+        if (it != t.threads.end()) it->second.ended = true;
         t.ended.notify_all();
     }
 };

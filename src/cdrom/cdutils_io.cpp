@@ -1,5 +1,6 @@
 // Requests that act on a drive: raw sector reads, the tray and the door
 // around each use of a disc, and audio play.
+#include <atomic>
 #include <cstring>
 
 #include "cdrom/cdutils_internal.h"
@@ -74,10 +75,12 @@ APIRET _CduReadLong(HFILE drive, ULONG sector, ULONG count, PVOID buffer) {
     parm.sectors = static_cast<USHORT>(count);
     parm.start = CduHsgSector(sector);
     ULONG parmLen = sizeof parm, dataLen = count * CDU_RAW_SECTOR;
-    CduState.reading = 1;
+    // The play state is asked for from another thread while a writer reads.
+    std::atomic_ref<ULONG> reading(CduState.reading);
+    reading.store(1, std::memory_order_relaxed);
     APIRET rc = DosDevIOCtl(drive, CDU_CAT_CDROM, CDU_CD_READLONG, &parm, sizeof parm, &parmLen, buffer,
                             count * CDU_RAW_SECTOR, &dataLen);
-    CduState.reading = 0;
+    reading.store(0, std::memory_order_relaxed);
     return rc;
 }
 
@@ -191,7 +194,7 @@ CduResult _CduGetPlayState(ULONG drive, CdPlayState* state) {
     ULONG head = CduFrame(state->headPosition);
 
     bool set = false;
-    if (CduState.reading == 1) {
+    if (std::atomic_ref<ULONG>(CduState.reading).load(std::memory_order_relaxed) == 1) {
         state->state = 2;
         set = true;
     } else {

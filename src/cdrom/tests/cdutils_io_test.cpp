@@ -171,7 +171,9 @@ RetryRun RunRetry(HFILE h, ULONG sector, ULONG count, BYTE* buf, ULONG attempts)
         // Between a failed read and its seek.
         PassWait(
             delay, [&] { return Counters().seeks != c.seeks; }, done);
-        ++run.waits;
+        // A read that failed for good ends the retry at once: the thread
+        // may be between its count and its end, with no wait begun.
+        if (Counters().seeks != c.seeks) ++run.waits;
     }
     worker.join();
     os2::kernel::ClockUseReal();
@@ -358,7 +360,7 @@ TEST_F(CduTest, PlayStateWhileTheModuleReads) {
     std::vector<BYTE> buf(CDU_RAW_SECTOR);
     std::atomic<CduResult> rc{99};
     std::thread reader([&] { rc = _CduReadSectors(0, 0, 1, buf.data()); });
-    while (CduState.reading != 1) std::this_thread::sleep_for(1ms);
+    while (std::atomic_ref<ULONG>(CduState.reading).load() != 1) std::this_thread::sleep_for(1ms);
     CdPlayState state = {-5, -5, {}};
     ASSERT_EQ(_CduGetPlayState(0, &state), 0);
     EXPECT_EQ(state.state, 2);
