@@ -84,7 +84,9 @@ ClassInfo* LockedClass(const std::string& name) {
     return it == TheCore().classes.end() ? nullptr : &it->second;
 }
 
-bool LockedIsFrameWords(const Window* w) { return w && w->words.size() >= FRAME_WINDOW_WORDS; }
+// Only a frame keeps its restore rectangle in its words: another class's
+// words are the program's, however many it asked for.
+bool LockedIsFrameWords(const Window* w) { return w && w->isFrame && w->words.size() >= FRAME_WINDOW_WORDS; }
 
 void LockedTouch() {
     Core& core = TheCore();

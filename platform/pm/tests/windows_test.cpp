@@ -66,6 +66,21 @@ TEST_F(Windows, MinimisedAndMaximisedFramesKeepTheirRestoreRectangle) {
     }
 }
 
+TEST_F(Windows, AnotherClassKeepsAllItsWordsThroughMinimiseAndRestore) {
+    // As many words as a frame has: they are still all the program's.
+    ASSERT_TRUE(WinRegisterClass(hab, "ManyWords", WinDefWindowProc, 0, FRAME_WINDOW_WORDS + 16));
+    HWND w = WinCreateWindow(HWND_DESKTOP, "ManyWords", "", 0, 30, 40, 200, 100, 0, HWND_TOP, 1, nullptr, nullptr);
+    ASSERT_NE(w, 0u);
+    for (LONG i = QWS_XRESTORE; i <= QWS_CYRESTORE; i += 2) ASSERT_TRUE(WinSetWindowUShort(w, i, USHORT(0xA000 + i)));
+    ASSERT_TRUE(WinSetWindowPos(w, 0, 0, 0, 0, 0, SWP_MINIMIZE));
+    for (LONG i = QWS_XRESTORE; i <= QWS_CYRESTORE; i += 2) EXPECT_EQ(WinQueryWindowUShort(w, i), 0xA000 + i) << i;
+    ASSERT_TRUE(WinSetWindowPos(w, 0, 0, 0, 0, 0, SWP_RESTORE));
+    SWP swp{};
+    ASSERT_TRUE(WinQueryWindowPos(w, &swp));
+    EXPECT_EQ((std::vector<LONG>{swp.x, swp.y, swp.cx, swp.cy}), (std::vector<LONG>{30, 40, 200, 100}));
+    WinDestroyWindow(w);
+}
+
 PFNWP gOldFrameProc = nullptr;
 MRESULT MinSizeFrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     MRESULT r = gOldFrameProc(hwnd, msg, mp1, mp2);
