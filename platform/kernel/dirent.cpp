@@ -98,8 +98,12 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG option) {
     } else {
         flags |= O_EXCL;  // an existing target is kept
     }
+    // A file onto itself is refused before the open, whose O_TRUNC would
+    // already have emptied it.
+    struct stat dstSt {};
+    bool existed = ::stat(to.c_str(), &dstSt) == 0;
+    if (existed && dstSt.st_dev == st.st_dev && dstSt.st_ino == st.st_ino) return ERROR_ACCESS_DENIED;
     Fd dst;
-    bool existed = ::access(to.c_str(), F_OK) == 0;
     dst.fd = ::open(to.c_str(), flags, st.st_mode & 0777);
     if (dst.fd < 0) {
         if (errno == EEXIST || errno == EISDIR) return ERROR_ACCESS_DENIED;
@@ -109,9 +113,10 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG option) {
         if (!existed) ::unlink(to.c_str());
         return rc;
     };
-    struct stat dstSt {};
+    // The target may have become the source since the check (a link made
+    // meanwhile): appending it to itself would never end.
     if (::fstat(dst.fd, &dstSt) == 0 && dstSt.st_dev == st.st_dev && dstSt.st_ino == st.st_ino) {
-        return ERROR_ACCESS_DENIED;  // copying a file onto itself
+        return ERROR_ACCESS_DENIED;
     }
 
     std::vector<char> buf(1 << 16);

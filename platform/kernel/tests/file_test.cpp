@@ -157,6 +157,16 @@ TEST_F(FileTest, CopyKeepsAnExistingTargetUnlessToldToReplace) {
     EXPECT_EQ(Slurp(dir_ / "fresh"), "new text");
     EXPECT_EQ(DosCopy(P("none").c_str(), P("x").c_str(), 0), ERROR_FILE_NOT_FOUND);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "x"));
+    // A file copied onto itself, by the same or another name of it, is
+    // refused and keeps its content whatever the options.
+    std::filesystem::create_hard_link(dir_ / "src", dir_ / "alias");
+    for (ULONG option : {ULONG{0}, ULONG{DCPY_EXISTING}, ULONG{DCPY_APPEND}}) {
+        for (const char* target : {"src", "alias"}) {
+            EXPECT_EQ(DosCopy(P("src").c_str(), P(target).c_str(), option), ERROR_ACCESS_DENIED)
+                << target << " option " << option;
+            EXPECT_EQ(Slurp(dir_ / "src"), "new text") << target << " option " << option;
+        }
+    }
 }
 
 TEST_F(FileTest, CopyTakesTheExtendedAttributesAlong) {
