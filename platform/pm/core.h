@@ -185,7 +185,9 @@ HWND CreateMenuFromTemplate(HWND parent, HWND owner, HMODULE hmod, ULONG idMenu)
 void RegisterFrameClasses();
 HWND CreateDialog(HWND parent, HWND owner, PFNWP proc, HMODULE hmod, const DlgTemplate& t, PVOID create);
 // Runs a dialog modally with its owner disabled; DID_ERROR unless dismissed.
-ULONG RunDialog(HWND dlg);
+// A dialog dismissed already returns its result at once, unless it runs
+// again (WinProcessDlg of a dialog that was dismissed before).
+ULONG RunDialog(HWND dlg, bool again);
 bool MenuChoose(HWND menu, USHORT id);
 bool MenuDismiss(HWND menu);
 HWND CreateFrameControls(HWND frame, ULONG flCreate, PCSZ title, HMODULE hmod, ULONG idResources);

@@ -111,12 +111,15 @@ HWND CreateDialog(HWND parent, HWND owner, PFNWP proc, HMODULE hmod, const DlgTe
     return dlg;
 }
 
-ULONG RunDialog(HWND dlg) {
+ULONG RunDialog(HWND dlg, bool again) {
     HWND owner;
     {
         std::lock_guard lk(TheCore().mu);
         Window* w = LockedFind(dlg);
         if (!w) return DID_ERROR;
+        // A dialog that ended itself while it was being made (in
+        // WM_INITDLG) is over before it shows.
+        if (!again && w->dismissed) return w->result;
         w->dismissed = false;
         owner = w->owner;
     }
@@ -147,12 +150,12 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
 ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg, PVOID pCreateParams) {
     HWND dlg = WinLoadDlg(hwndParent, hwndOwner, pfnDlgProc, hmod, idDlg, pCreateParams);
     if (!dlg) return DID_ERROR;
-    ULONG r = RunDialog(dlg);
+    ULONG r = RunDialog(dlg, false);
     WinDestroyWindow(dlg);
     return r;
 }
 
-ULONG WinProcessDlg(HWND hwndDlg) { return RunDialog(hwndDlg); }
+ULONG WinProcessDlg(HWND hwndDlg) { return RunDialog(hwndDlg, true); }
 
 BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult) {
     {

@@ -104,7 +104,7 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
     }
     FormatFrame(box);
     WinSubclassWindow(box, MessageBoxProc);
-    ULONG result = RunDialog(box);
+    ULONG result = RunDialog(box, false);
     WinDestroyWindow(box);
     return result == DID_ERROR ? MBID_ERROR : result;
 }

@@ -104,6 +104,44 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCase{"CloseOnDismissingDialog", DismissesProc, Act::SystemClose, 77, 1, 1}),
     [](const ::testing::TestParamInfo<CloseCase>& i) { return std::string(i.param.name); });
 
+// --- a dialog that ends while it is being made ------------------------------------------
+
+MRESULT EndsInInitProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_INITDLG) {
+        WinDismissDlg(hwnd, 55);
+        return MRFROMLONG(FALSE);
+    }
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+class DialogStart : public PmTest {};
+
+TEST_F(DialogStart, ADialogDismissedInItsInitEndsAtOnceWithoutShowing) {
+    HWND owner = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "owner", WS_VISIBLE, 0, 0, 50, 50, 0, HWND_TOP, 1,
+                                 nullptr, nullptr);
+    std::atomic<bool> returned{false};
+    std::atomic<bool> wasShown{false};
+    // Ends a loop that should never have run, so that the test fails rather than hangs.
+    std::thread guard([&] {
+        pmtest::WaitUntil([&] {
+            HWND shown = pmtest::FindWindow([](const pmtest::WindowInfo& w) { return w.dialog && w.visible; });
+            if (shown) {
+                wasShown = true;
+                WinPostMsg(shown, WM_QUIT, nullptr, nullptr);
+            }
+            return shown != 0 || returned;
+        });
+    });
+    ULONG result = WinDlgBox(HWND_DESKTOP, owner, EndsInInitProc, 0, kDlgClose, nullptr);
+    returned = true;
+    guard.join();
+    EXPECT_EQ(result, 55u);
+    EXPECT_FALSE(wasShown);
+    EXPECT_TRUE(WinIsWindowEnabled(owner));
+    EXPECT_EQ(pmtest::FindWindow([](const pmtest::WindowInfo& w) { return w.dialog; }), 0u);
+    WinDestroyWindow(owner);
+}
+
 // --- a worker that posts to its dialog after the dialog has gone ------------------------
 
 struct LateRun {
