@@ -33,6 +33,13 @@ HostSocket::~HostSocket() {
     ::close(wake_);
 }
 
+// A cancel that lands between the check before a call and the call
+// itself shows up as the shutdown's EPIPE or ENOTCONN; the caller must
+// still see the cancel.
+int HostSocket::FailureOf(int linuxErrno) const {
+    return cancelled_.load() ? kSocketErrorCancelled : SocketErrorOfErrno(linuxErrno);
+}
+
 int HostSocket::WaitFor(short events) {
     for (;;) {
         if (cancelled_.load()) return kSocketErrorCancelled;
@@ -55,15 +62,15 @@ int HostSocket::Connect(uint32_t address, uint16_t port) {
     to.sin_port = port;
     to.sin_addr.s_addr = address;
     if (::connect(fd_, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) return 0;
-    if (errno != EINPROGRESS && errno != EINTR) return SocketErrorOfErrno(errno);
+    if (errno != EINPROGRESS && errno != EINTR) return FailureOf(errno);
 
     // Blocking connect semantics over the non-blocking descriptor: wait for
     // the handshake's outcome, however long the stack takes.
     if (int error = WaitFor(POLLOUT); error != 0) return error;
     int pending = 0;
     socklen_t size = sizeof pending;
-    if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &pending, &size) != 0) return SocketErrorOfErrno(errno);
-    return pending == 0 ? 0 : SocketErrorOfErrno(pending);
+    if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &pending, &size) != 0) return FailureOf(errno);
+    return pending == 0 ? 0 : FailureOf(pending);
 }
 
 IoResult HostSocket::Send(std::span<const std::byte> data) {
@@ -77,7 +84,7 @@ IoResult HostSocket::Send(std::span<const std::byte> data) {
             continue;
         }
         if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return {0, SocketErrorOfErrno(errno)};
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return {0, FailureOf(errno)};
         if (int error = WaitFor(POLLOUT); error != 0) return {0, error};
     } while (sent < data.size());
     return {static_cast<int32_t>(sent), 0};
@@ -87,9 +94,11 @@ IoResult HostSocket::Receive(std::span<std::byte> buffer) {
     for (;;) {
         if (cancelled_.load()) return {0, kSocketErrorCancelled};
         ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), 0);
-        if (n >= 0) return {static_cast<int32_t>(n), 0};
+        if (n > 0) return {static_cast<int32_t>(n), 0};
+        // The cancel's shutdown also reads as the end of the stream.
+        if (n == 0) return {0, cancelled_.load() ? kSocketErrorCancelled : 0};
         if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return {0, SocketErrorOfErrno(errno)};
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return {0, FailureOf(errno)};
         if (int error = WaitFor(POLLIN); error != 0) return {0, error};
     }
 }

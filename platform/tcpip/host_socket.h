@@ -47,6 +47,9 @@ private:
     // Waits until the descriptor is ready for events; an error when the
     // socket is cancelled first (or meanwhile).
     int WaitFor(short events);
+    // The error number of a failed host call: the cancel's, once there
+    // was one.
+    int FailureOf(int linuxErrno) const;
 
     const int fd_;
     const int wake_;
