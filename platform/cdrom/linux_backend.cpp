@@ -116,8 +116,20 @@ class LinuxBackend final : public DriveBackend {
     }
 
     APIRET Seek(uint32_t frame) override {
-        cdrom_msf m = ToMsfRange(frame, frame);
-        int rc = Call(CDROMSEEK, &m);
+        if (frame < kLeadInFrames) return kRcSectorNotFound;
+        // The kernel's CD-ROM layer refuses CDROMSEEK for SCSI and ATAPI
+        // drives, so the drive gets its own SEEK(10) command. A position
+        // the drive cannot reach fails with EIO, a sector not found.
+        uint32_t lba = frame - kLeadInFrames;
+        cdrom_generic_command cgc{};
+        cgc.cmd[0] = GPCMD_SEEK;
+        cgc.cmd[2] = static_cast<uint8_t>(lba >> 24);
+        cgc.cmd[3] = static_cast<uint8_t>(lba >> 16);
+        cgc.cmd[4] = static_cast<uint8_t>(lba >> 8);
+        cgc.cmd[5] = static_cast<uint8_t>(lba);
+        cgc.data_direction = CGC_DATA_NONE;
+        cgc.quiet = 1;
+        int rc = Call(CDROM_SEND_PACKET, &cgc);
         return rc < 0 ? MapErrno(-rc, false) : kRcOk;
     }
 

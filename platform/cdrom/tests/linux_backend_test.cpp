@@ -27,6 +27,8 @@ struct FakeDrive {
     std::vector<int> readSizes;
     std::vector<int> readLbas;
     std::vector<unsigned long> calls;
+    std::vector<std::vector<uint8_t>> packets;  // command blocks of CDROM_SEND_PACKET
+    int lastLba = 1999;
     cdrom_msf played{};
     std::map<std::string, std::string> sysfs;
     int opens = 0;
@@ -94,7 +96,15 @@ struct FakeDrive {
                 audioStatus = CDROM_AUDIO_COMPLETED;
                 return 0;
             case CDROMSEEK:
-                return 0;
+                // The kernel's CD-ROM layer has no seek for SCSI drives.
+                return -ENOSYS;
+            case CDROM_SEND_PACKET: {
+                auto* cgc = static_cast<cdrom_generic_command*>(arg);
+                packets.emplace_back(cgc->cmd, cgc->cmd + CDROM_PACKET_SIZE);
+                if (cgc->cmd[0] != GPCMD_SEEK || cgc->data_direction != CGC_DATA_NONE) return -EINVAL;
+                uint32_t lba = uint32_t(cgc->cmd[2]) << 24 | cgc->cmd[3] << 16 | cgc->cmd[4] << 8 | cgc->cmd[5];
+                return lba > uint32_t(lastLba) ? -EIO : 0;  // a check condition
+            }
             case CDROMSUBCHNL: {
                 auto* sc = static_cast<cdrom_subchnl*>(arg);
                 EXPECT_EQ(sc->cdsc_format, CDROM_LBA);
@@ -227,6 +237,20 @@ TEST(LinuxBackend, StatusLockEjectPlayAndPosition) {
     ASSERT_EQ(d.Status(&st), 0u);
     EXPECT_FALSE(st & kStPlaying);
     EXPECT_EQ(d.fake.opens, 1);  // one descriptor for the drive's life
+}
+
+TEST(LinuxBackend, SeekIsTheDrivesSeekCommand) {
+    // HSG sector 1000 is LBA 1000; a sector beyond the disc is not found.
+    const std::pair<uint32_t, APIRET> cases[] = {{1000, kRcOk}, {0, kRcOk}, {2000, kRcSectorNotFound}};
+    for (auto [sector, expect] : cases) {
+        LinuxDrive d;
+        SeekParm seek{{'C', 'D', '0', '1'}, kAddrHsg, sector};
+        EXPECT_EQ(d.Request(kCatCdrom, kCdSeek, &seek, sizeof seek, nullptr, 0), expect) << sector;
+        ASSERT_EQ(d.fake.packets.size(), 1u) << sector;
+        const std::vector<uint8_t> cdb = {GPCMD_SEEK,           0, uint8_t(sector >> 24), uint8_t(sector >> 16),
+                                          uint8_t(sector >> 8), uint8_t(sector),   0, 0, 0, 0, 0, 0};
+        EXPECT_EQ(d.fake.packets[0], cdb) << sector;
+    }
 }
 
 TEST(LinuxBackend, InquiryFromSysfs) {
