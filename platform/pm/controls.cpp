@@ -163,7 +163,7 @@ MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_BUTTON2UP: {
             // Statics let the mouse through to what lies under them.
             HWND parent = WinQueryWindow(hwnd, QW_PARENT);
-            if (parent && parent != HWND_DESKTOP) return WinSendMsg(parent, msg, mp1, mp2);
+            if (parent && parent != HWND_DESKTOP) return Notify(parent, msg, mp1, mp2);
             return nullptr;
         }
         default: return WinDefWindowProc(hwnd, msg, mp1, mp2);

@@ -159,8 +159,9 @@ bool LockedReachable(const Window* w);
 // is gone or belongs to another thread).
 MRESULT CallProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // WinSendMsg when the window is on this thread, WinPostMsg otherwise: the
-// platform's own notifications never wait for another thread.
-void Notify(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// platform's own notifications never wait for another thread. The
+// procedure's result, or 0 when posted.
+MRESULT Notify(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Runs a modal loop on the calling thread until done() (checked under the
 // lock) holds or the window is gone. A WM_QUIT taken ends it and is posted
 // again; returns FALSE then.

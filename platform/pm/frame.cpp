@@ -226,16 +226,13 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (swp[0].x != swp[1].x || swp[0].y != swp[1].y) WinSendMsg(hwnd, WM_MOVE, nullptr, nullptr);
             return nullptr;
         }
-        case WM_CHAR: {
-            // Keys that a window does not take go to its owner (a dialog
-            // hears Escape and Enter from its controls).
-            HWND owner = WinQueryWindow(hwnd, QW_OWNER);
-            if (owner && owner != HWND_DESKTOP) return WinSendMsg(owner, msg, mp1, mp2);
-            return nullptr;
-        }
+        case WM_CHAR:
         case WM_SYSCOMMAND: {
+            // Keys that a window does not take go to its owner (a dialog
+            // hears Escape and Enter from its controls); an owner on
+            // another thread gets them posted, never waited for.
             HWND owner = WinQueryWindow(hwnd, QW_OWNER);
-            if (owner && owner != HWND_DESKTOP) return WinSendMsg(owner, msg, mp1, mp2);
+            if (owner && owner != HWND_DESKTOP) return Notify(owner, msg, mp1, mp2);
             return nullptr;
         }
         default: return nullptr;

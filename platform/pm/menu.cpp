@@ -248,7 +248,7 @@ BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, HWND hwndMenu, LONG x, LONG y
         w->style |= WS_VISIBLE;
         LockedNotify(hwndMenu, int(ChangeKind::Shown));
     }
-    if (hwndOwner) WinSendMsg(hwndOwner, WM_INITMENU, MPFROMSHORT(menuId), MPFROMHWND(hwndMenu));
+    if (hwndOwner) Notify(hwndOwner, WM_INITMENU, MPFROMSHORT(menuId), MPFROMHWND(hwndMenu));
     RunModalLoop(hwndMenu, [](Window* w) {
         auto* s = StateOf<MenuState>(w);
         return !s || s->popupEnded;
@@ -265,7 +265,7 @@ BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, HWND hwndMenu, LONG x, LONG y
         }
     }
     if (hwndOwner && choice) WinPostMsg(hwndOwner, WM_COMMAND, MPFROMSHORT(USHORT(choice)), MPFROM2SHORT(CMDSRC_MENU, TRUE));
-    if (hwndOwner) WinSendMsg(hwndOwner, WM_MENUEND, MPFROMSHORT(menuId), MPFROMHWND(hwndMenu));
+    if (hwndOwner) Notify(hwndOwner, WM_MENUEND, MPFROMSHORT(menuId), MPFROMHWND(hwndMenu));
     return TRUE;
 }
 

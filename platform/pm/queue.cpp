@@ -130,16 +130,17 @@ MRESULT CallProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return proc ? proc(hwnd, msg, mp1, mp2) : nullptr;
 }
 
-void Notify(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    bool here = false;
+MRESULT Notify(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     {
         std::lock_guard lk(TheCore().mu);
         Window* w = LockedFind(hwnd);
-        if (!w) return;
-        here = w->thread == std::this_thread::get_id();
-        if (!here) LockedPost(w, msg, mp1, mp2);
+        if (!w) return nullptr;
+        if (w->thread != std::this_thread::get_id()) {
+            LockedPost(w, msg, mp1, mp2);
+            return nullptr;
+        }
     }
-    if (here) CallProc(hwnd, msg, mp1, mp2);
+    return CallProc(hwnd, msg, mp1, mp2);
 }
 
 bool RunModalLoopFn(HWND hwnd, bool (*done)(Window*, void*), void* ctx) {

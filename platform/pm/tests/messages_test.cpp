@@ -124,6 +124,39 @@ TEST_F(Messages, SendsAcrossThreadsInBothDirectionsAtOnceComplete) {
     WinDestroyWindow(gPmWindow);
 }
 
+// --- what a worker's window passes on to an owner of the PM thread -------------------
+
+TEST_F(Messages, AWorkersWindowPassesKeysToAnOwnerOfABlockedThreadWithoutWaiting) {
+    HWND owner = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        HAB wab = WinInitialize(0);
+        HMQ wmq = WinCreateMsgQueue(wab, 0);
+        // The default procedure passes what the window does not take to
+        // its owner, as a control passes keys to its dialog.
+        WinRegisterClass(wab, "PassesOn", WinDefWindowProc, 0, 0);
+        HWND w = WinCreateWindow(HWND_OBJECT, "PassesOn", "", 0, 0, 0, 0, 0, owner, HWND_TOP, 2, nullptr, nullptr);
+        WinSendMsg(w, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 1), MPFROM2SHORT(0, VK_ESC));
+        WinSendMsg(w, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+        done = true;
+        WinDestroyWindow(w);
+        WinDestroyMsgQueue(wmq);
+        WinTerminate(wab);
+    });
+    // This thread serves nothing meanwhile, as the PM thread waiting for a worker.
+    bool finished = pmtest::WaitUntil([&] { return done.load(); });
+    // Else answer the sends now (WinPeekMsg serves them), so the worker can end.
+    for (QMSG m; !done;)
+        if (WinPeekMsg(hab, &m, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &m);
+    worker.join();
+    EXPECT_TRUE(finished);
+    QMSG q;
+    ASSERT_TRUE(WinPeekMsg(hab, &q, owner, WM_CHAR, WM_CHAR, PM_REMOVE));
+    EXPECT_EQ(SHORT2FROMMP(q.mp2), VK_ESC);
+    EXPECT_TRUE(WinPeekMsg(hab, &q, owner, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_REMOVE));
+    WinDestroyWindow(owner);
+}
+
 // --- WM_QUIT ---------------------------------------------------------------------
 
 HWND gQuitRecorder;
