@@ -97,7 +97,9 @@ bool ParseDriveSpec(std::string_view spec, std::vector<DriveConfig>* out, std::s
         std::string_view rest = entry.substr(colon + 1);
         size_t q = rest.find('?');
         c.target = std::string(rest.substr(0, q));
-        if (c.backend != "image" && c.backend != "linux")
+        auto backends = Backends();
+        if (std::none_of(backends.begin(), backends.end(),
+                         [&](const BackendEntry& b) { return c.backend == b.name; }))
             return fail("unknown backend \"" + c.backend + "\"");
         if (c.target.empty()) return fail("no target");
         if (q != std::string_view::npos) {

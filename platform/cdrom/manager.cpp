@@ -43,16 +43,6 @@ Registry& Reg() {
     return r;
 }
 
-const std::array<BackendEntry, 2> kBackends = {{
-    {.name = "image",
-     .make = [](std::string_view target, bool startEmpty,
-                std::string* err) { return MakeImageBackend(target, startEmpty, err); }},
-    {.name = "linux",
-     .make = [](std::string_view target, bool, std::string*) -> std::unique_ptr<DriveBackend> {
-         return MakeLinuxBackend(std::string(target), RealLinuxSyscalls());
-     }},
-}};
-
 class DriveHandle final : public kernel::Device {
   public:
     explicit DriveHandle(std::shared_ptr<Drive> d) : drive_(std::move(d)) {}
@@ -174,7 +164,7 @@ std::string Install(const std::vector<DriveConfig>& configs) {
     std::string err;
     for (const DriveConfig& c : configs) {
         std::unique_ptr<DriveBackend> backend;
-        for (const BackendEntry& b : kBackends)
+        for (const BackendEntry& b : Backends())
             if (c.backend == b.name) backend = b.make(c.target, c.options.startEmpty, &err);
         if (!backend) {
             if (err.empty()) err = "no backend \"" + c.backend + "\"";
@@ -246,7 +236,18 @@ std::vector<std::shared_ptr<Drive>> AllDrives() {
 }
 
 std::span<const BackendEntry> Backends() {
-    return kBackends;
+    // Function-local like the registry: the drives are configured from
+    // static initialisers.
+    static const std::array<BackendEntry, 2> backends = {{
+        {.name = "image",
+         .make = [](std::string_view target, bool startEmpty,
+                    std::string* err) { return MakeImageBackend(target, startEmpty, err); }},
+        {.name = "linux",
+         .make = [](std::string_view target, bool, std::string*) -> std::unique_ptr<DriveBackend> {
+             return MakeLinuxBackend(std::string(target), RealLinuxSyscalls());
+         }},
+    }};
+    return backends;
 }
 
 std::string ConfigureDrives(std::string_view spec) {
