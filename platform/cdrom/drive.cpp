@@ -261,11 +261,6 @@ APIRET Drive::UnitRequest(ULONG function, void* parm, ULONG parmMax, ULONG* parm
         case kDiskEjectLoad: {
             APIRET rc;
             switch (up->command) {
-                case 0:
-                case 1:
-                    rc = backend_->SetDoorLock(up->command == 1);
-                    if (rc == kRcOk) ++(up->command ? counters_.doorLocks : counters_.doorUnlocks);
-                    return rc;
                 case 2:
                     rc = backend_->Eject();
                     if (rc == kRcOk) ++counters_.ejects;
