@@ -331,6 +331,15 @@ bool EntryFieldSetText(HWND hwnd, const char* text) {
     return true;
 }
 
+bool EntryFieldSetTextAndPost(HWND hwnd, const char* text) {
+    if (!EntryFieldSetText(hwnd, text)) return false;
+    std::lock_guard lk(TheCore().mu);
+    Window* w = LockedFind(hwnd);
+    if (Window* o = w ? LockedFind(w->owner) : nullptr)
+        LockedPost(o, WM_CONTROL, MPFROM2SHORT(USHORT(w->id), EN_CHANGE), MPFROMHWND(hwnd));
+    return true;
+}
+
 void RegisterStandardControls() {
     RegisterFrameClasses();
     RegisterMenuClass();

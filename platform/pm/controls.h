@@ -49,6 +49,9 @@ std::vector<HWND> LockedButtonGroup(Window* w);
 bool ButtonClick(HWND hwnd);
 // Sets an entry field's text, cut at its limit.
 bool EntryFieldSetText(HWND hwnd, const char* text);
+// The same from a thread that is not the field's: the owner hears of the
+// change (EN_CHANGE) through its queue.
+bool EntryFieldSetTextAndPost(HWND hwnd, const char* text);
 void RegisterMenuClass();
 // The item id in menu (or its submenus): the menu window holding it.
 HWND LockedMenuHolding(HWND menu, USHORT id, MenuEntry** entry);

@@ -36,21 +36,13 @@ bool ClickWindow(HWND hwnd) {
 }
 
 bool Type(HWND field, const std::string& text) {
-    HWND owner;
-    ULONG id;
     {
         std::lock_guard lk(TheCore().mu);
         Window* w = LockedFind(field);
         auto* s = StateOf<EntryFieldState>(w);
         if (!s || s->readOnly || !LockedReachable(w)) return false;
-        owner = w->owner;
-        id = w->id;
     }
-    if (!EntryFieldSetText(field, text.c_str())) return false;
-    std::lock_guard lk(TheCore().mu);
-    if (Window* o = LockedFind(owner))
-        LockedPost(o, WM_CONTROL, MPFROM2SHORT(USHORT(id), EN_CHANGE), MPFROMHWND(field));
-    return true;
+    return EntryFieldSetTextAndPost(field, text.c_str());
 }
 
 bool Key(HWND hwnd, USHORT vk, char ch) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pm/controls.h"
 #include "pm/core.h"
 #include "pm/pmobserver.h"
 
@@ -468,8 +469,9 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
     }
     if (!here) {
         // Another thread's window: no blocking round trip; the text is set
-        // as the window's own default handling would.
-        StoreText(hwnd, pszText);
+        // as the window's own handling would (an entry field cuts it at
+        // its limit).
+        if (!EntryFieldSetTextAndPost(hwnd, pszText ? pszText : "")) StoreText(hwnd, pszText);
         return TRUE;
     }
     std::string t = pszText ? pszText : "";

@@ -221,4 +221,31 @@ TEST_F(DialogLatePosts, ItemTextIsCutAtTheEntryFieldsLimitAndDialogsHaveAUserWor
     EXPECT_EQ(WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, ItemsProc, 0, kDlgClose, nullptr), 1032u);
 }
 
+TEST_F(DialogLatePosts, AnEntryFieldCutsATextSetFromAnyThreadAtItsLimit) {
+    HWND owner = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
+    HWND field = WinCreateWindow(owner, WC_ENTRYFIELD, "", WS_VISIBLE, 0, 0, 100, 10, owner, HWND_TOP, kIdEntry,
+                                 nullptr, nullptr);
+    ASSERT_NE(field, 0u);
+    const std::string longer(40, 'x');
+    struct Case {
+        const char* name;
+        bool fromWorker;
+    } cases[] = {{"this thread", false}, {"another thread", true}};
+    for (const Case& c : cases) {
+        WinSetWindowText(field, "");
+        if (c.fromWorker)
+            std::thread([&] { EXPECT_TRUE(WinSetWindowText(field, longer.c_str())) << c.name; }).join();
+        else
+            EXPECT_TRUE(WinSetWindowText(field, longer.c_str())) << c.name;
+        EXPECT_EQ(pmtest::Text(field), std::string(32, 'x')) << c.name;
+    }
+    // The owner heard of the worker's change through its queue.
+    QMSG q;
+    bool changed = false;
+    while (WinPeekMsg(hab, &q, owner, WM_CONTROL, WM_CONTROL, PM_REMOVE))
+        changed |= SHORT1FROMMP(q.mp1) == kIdEntry && SHORT2FROMMP(q.mp1) == EN_CHANGE;
+    EXPECT_TRUE(changed);
+    WinDestroyWindow(owner);
+}
+
 }  // namespace
