@@ -28,18 +28,35 @@ std::vector<BoxButton> ButtonsOf(ULONG style) {
     }
 }
 
+bool IsButtonOf(HWND box, USHORT id) {
+    HWND h = WinWindowFromID(box, id);
+    std::lock_guard lk(TheCore().mu);
+    Window* w = LockedFind(h);
+    return w && w->cls == "#3";
+}
+
+// Closing answers Cancel where the box offers it, and OK for a box with
+// one OK button; other boxes need a button.
+void CloseBox(HWND hwnd) {
+    if (WinWindowFromID(hwnd, MBID_CANCEL))
+        WinDismissDlg(hwnd, MBID_CANCEL);
+    else if (WinWindowFromID(hwnd, MBID_OK) && !WinWindowFromID(hwnd, MBID_YES))
+        WinDismissDlg(hwnd, MBID_OK);
+}
+
 MRESULT MessageBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-        case WM_CLOSE: {
-            // Closing answers Cancel where the box offers it, and OK for a
-            // box with one OK button; other boxes need a button.
-            if (WinWindowFromID(hwnd, MBID_CANCEL))
-                WinDismissDlg(hwnd, MBID_CANCEL);
-            else if (WinWindowFromID(hwnd, MBID_OK) && !WinWindowFromID(hwnd, MBID_YES))
-                WinDismissDlg(hwnd, MBID_OK);
+        case WM_CLOSE: CloseBox(hwnd); return nullptr;
+        case WM_COMMAND: {
+            // A box answers only with one of its buttons: Escape (Cancel
+            // from the default dialog handling) is a close.
+            USHORT id = SHORT1FROMMP(mp1);
+            if (IsButtonOf(hwnd, id))
+                WinDismissDlg(hwnd, id);
+            else
+                CloseBox(hwnd);
             return nullptr;
         }
-        case WM_COMMAND: WinDismissDlg(hwnd, SHORT1FROMMP(mp1)); return nullptr;
         default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }

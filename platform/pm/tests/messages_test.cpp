@@ -432,4 +432,28 @@ TEST_F(Messages, MessageBoxDefaultsAndNeedsAQueue) {
     EXPECT_EQ(alarms.back(), WA_ERROR);
 }
 
+TEST_F(Messages, EscapeAnswersABoxOnlyAsItsCloseWould) {
+    struct Case {
+        const char* name;
+        ULONG style;
+        ULONG thenClick;  // 0: Escape alone ends the box
+        ULONG result;
+    } cases[] = {
+        {"OK alone", MB_OK, 0, MBID_OK},
+        {"OK and Cancel", MB_OKCANCEL, 0, MBID_CANCEL},
+        {"Yes and No", MB_YESNO, MBID_NO, MBID_NO},
+    };
+    for (const Case& c : cases) {
+        std::thread user([&] {
+            HWND box = pmtest::WaitForMessageBox("Question");
+            ASSERT_NE(box, 0u) << c.name;
+            EXPECT_TRUE(pmtest::PressKey(box, VK_ESC)) << c.name;
+            // Posted after the key, so taken after it: a box still up takes the click.
+            if (c.thenClick) pmtest::AnswerMessageBox(box, c.thenClick);
+        });
+        EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Overwrite?", "Question", 0, c.style), c.result) << c.name;
+        user.join();
+    }
+}
+
 }  // namespace
