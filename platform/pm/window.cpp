@@ -451,6 +451,16 @@ void StoreText(HWND hwnd, const char* text) {
     Window* w = LockedFind(hwnd);
     if (!w) return;
     std::string t = text ? text : "";
+    // A frame's text is its title: the title bar shows the same text.
+    if (w->isFrame) {
+        for (HWND c : w->children) {
+            Window* child = LockedFind(c);
+            if (child && child->id == FID_TITLEBAR && child->text != t) {
+                child->text = t;
+                LockedNotify(c, int(ChangeKind::Text));
+            }
+        }
+    }
     if (t != w->text) {
         w->text = std::move(t);
         LockedNotify(hwnd, int(ChangeKind::Text));

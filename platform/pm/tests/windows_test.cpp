@@ -66,6 +66,30 @@ TEST_F(Windows, MinimisedAndMaximisedFramesKeepTheirRestoreRectangle) {
     }
 }
 
+TEST_F(Windows, AFramesTextIsItsTitleFromAnyThread) {
+    HWND client = 0;
+    HWND frame = MakeFrame(&client);
+    ASSERT_NE(frame, 0u);
+    HWND title = WinWindowFromID(frame, FID_TITLEBAR);
+    ASSERT_NE(title, 0u);
+    char text[64] = {};
+    WinQueryWindowText(title, sizeof text, text);
+    EXPECT_STREQ(text, "Ripwell");
+
+    ASSERT_TRUE(WinSetWindowText(frame, "Disc one"));
+    WinQueryWindowText(title, sizeof text, text);
+    EXPECT_STREQ(text, "Disc one");
+
+    // From a thread that does not own the frame the text is stored
+    // directly; the title bar must follow all the same.
+    std::thread([frame] { WinSetWindowText(frame, "Disc two"); }).join();
+    WinQueryWindowText(title, sizeof text, text);
+    EXPECT_STREQ(text, "Disc two");
+    WinQueryWindowText(frame, sizeof text, text);
+    EXPECT_STREQ(text, "Disc two");
+    WinDestroyWindow(frame);
+}
+
 TEST_F(Windows, AnotherClassKeepsAllItsWordsThroughMinimiseAndRestore) {
     // As many words as a frame has: they are still all the program's.
     ASSERT_TRUE(WinRegisterClass(hab, "ManyWords", WinDefWindowProc, 0, FRAME_WINDOW_WORDS + 16));
