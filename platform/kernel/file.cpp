@@ -144,18 +144,21 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULO
     file->linuxPath = *path;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;  // file closes fd
+    // A file this call created is removed again when the open fails after
+    // all: a failed open leaves nothing behind.
+    auto fail = [&](APIRET err) {
+        if (action == FILE_CREATED) ::unlink(path->c_str());
+        return err;
+    };
     if (action != FILE_EXISTED) {
-        if (cbFile != 0 && ::ftruncate(fd, static_cast<off_t>(cbFile)) != 0) return ErrnoToOs2(errno);
+        if (cbFile != 0 && ::ftruncate(fd, static_cast<off_t>(cbFile)) != 0) return fail(ErrnoToOs2(errno));
         if (peaop2 != nullptr && peaop2->fpFEA2List != nullptr) {
             rc = EaSet(EaTarget{fd, nullptr}, peaop2);
-            if (rc != NO_ERROR) {
-                if (action == FILE_CREATED) ::unlink(path->c_str());
-                return rc;
-            }
+            if (rc != NO_ERROR) return fail(rc);
         }
     }
     HFILE h = HandleAdd(std::move(file));
-    if (h == 0) return ERROR_TOO_MANY_OPEN_FILES;
+    if (h == 0) return fail(ERROR_TOO_MANY_OPEN_FILES);
     *phf = h;
     if (pulAction) *pulAction = action;
     return NO_ERROR;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/xattr.h>
+
+#include <csignal>
 
 #include <cstring>
 #include <fstream>
@@ -118,6 +121,36 @@ TEST_F(FileTest, AFullDiskGivesDiskFullWithTheCountWritten) {
     EXPECT_EQ(DosWrite(h, "abc", 3, &n), ERROR_DISK_FULL);
     EXPECT_EQ(n, 0u);
     DosClose(h);
+}
+
+TEST_F(FileTest, AFailedOpenLeavesNoFileItCreated) {
+    // The size asked for cannot be given: the file-size limit is below it.
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit low = old;
+    low.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+    HFILE h = 0;
+    ULONG action = 0;
+    APIRET rc = DosOpen(P("sized").c_str(), &h, &action, 1 << 20, FILE_NORMAL,
+                        OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_FAIL_IF_EXISTS,
+                        OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYREADWRITE, nullptr);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(rc, ERROR_DISK_FULL);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "sized"));
+
+    // A file that was there before is left in place.
+    std::ofstream(dir_ / "kept") << "K";
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rc = DosOpen(P("kept").c_str(), &h, &action, 1 << 20, FILE_NORMAL, OPEN_ACTION_REPLACE_IF_EXISTS,
+                 OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYREADWRITE, nullptr);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(rc, ERROR_DISK_FULL);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "kept"));
 }
 
 TEST_F(FileTest, DeleteMoveAndDirectories) {
