@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "cdrom/packets.h"
@@ -77,26 +78,20 @@ class LinuxBackend final : public DriveBackend {
         return m;
     }
 
+    // The program asks for the disc's info and then for each track's, and
+    // every answer comes from the table: read from the drive each time,
+    // one disc costs (tracks + 1) * (tracks + 2) ioctls. The table is kept
+    // until the medium may have changed; a drive that cannot tell is read
+    // every time.
     APIRET ReadToc(Toc* toc) override {
-        cdrom_tochdr hdr{};
-        if (int rc = Call(CDROMREADTOCHDR, &hdr); rc < 0) return MapErrno(-rc, false);
-        Toc t;
-        t.firstTrack = hdr.cdth_trk0;
-        t.lastTrack = hdr.cdth_trk1;
-        if (t.firstTrack < 1 || t.lastTrack < t.firstTrack || t.lastTrack > 99) return kRcSectorNotFound;
-        for (int n = t.firstTrack; n <= t.lastTrack + 1; ++n) {
-            cdrom_tocentry e{};
-            e.cdte_track = static_cast<uint8_t>(n > t.lastTrack ? CDROM_LEADOUT : n);
-            e.cdte_format = CDROM_LBA;
-            if (int rc = Call(CDROMREADTOCENTRY, &e); rc < 0) return MapErrno(-rc, false);
-            uint32_t frame = static_cast<uint32_t>(e.cdte_addr.lba + static_cast<int>(kLeadInFrames));
-            if (n > t.lastTrack)
-                t.leadOutFrame = frame;
-            else
-                t.tracks.push_back(
-                    {frame, static_cast<uint8_t>((e.cdte_ctrl & CDROM_DATA_TRACK) ? 0x40 : 0x00)});
+        if (!MediumUnchanged()) toc_.reset();
+        if (!toc_) {
+            // A failed read leaves no table, so the next request reads again.
+            Toc t;
+            if (APIRET rc = ReadTocFromDrive(&t); rc != kRcOk) return rc;
+            toc_ = std::move(t);
         }
-        *toc = std::move(t);
+        *toc = *toc_;
         return kRcOk;
     }
 
@@ -141,12 +136,14 @@ class LinuxBackend final : public DriveBackend {
     }
 
     APIRET Eject() override {
+        toc_.reset();
         int rc = Call(CDROMEJECT, nullptr);
         if (rc == -EBUSY && locked_) return kRcDriveLocked;
         return rc < 0 ? MapErrno(-rc, false) : kRcOk;
     }
 
     APIRET CloseTray() override {
+        toc_.reset();
         int rc = Call(CDROMCLOSETRAY, nullptr);
         return rc < 0 ? MapErrno(-rc, false) : kRcOk;
     }
@@ -191,13 +188,52 @@ class LinuxBackend final : public DriveBackend {
     }
     int DriveStatus() {
         int rc = Call(CDROM_DRIVE_STATUS, reinterpret_cast<void*>(static_cast<uintptr_t>(CDSL_CURRENT)));
-        return rc < 0 ? CDS_NO_INFO : rc;
+        int st = rc < 0 ? CDS_NO_INFO : rc;
+        if (st != CDS_DISC_OK) toc_.reset();
+        return st;
+    }
+
+    // Whether the medium is the one the kept table was read from. The
+    // kernel answers from the drive's change events, which it already
+    // polls, and clears the answer on asking, so it is asked before every
+    // read of the table as well. A drive without the call says so
+    // (ENOSYS and the like) and keeps saying so.
+    bool MediumUnchanged() {
+        if (!tellsOfChanges_) return false;
+        int rc = Call(CDROM_MEDIA_CHANGED, reinterpret_cast<void*>(static_cast<uintptr_t>(CDSL_CURRENT)));
+        if (rc == -ENOSYS || rc == -EINVAL || rc == -ENOTTY || rc == -EOPNOTSUPP) tellsOfChanges_ = false;
+        return rc == 0;
+    }
+
+    APIRET ReadTocFromDrive(Toc* toc) {
+        cdrom_tochdr hdr{};
+        if (int rc = Call(CDROMREADTOCHDR, &hdr); rc < 0) return MapErrno(-rc, false);
+        Toc t;
+        t.firstTrack = hdr.cdth_trk0;
+        t.lastTrack = hdr.cdth_trk1;
+        if (t.firstTrack < 1 || t.lastTrack < t.firstTrack || t.lastTrack > 99) return kRcSectorNotFound;
+        for (int n = t.firstTrack; n <= t.lastTrack + 1; ++n) {
+            cdrom_tocentry e{};
+            e.cdte_track = static_cast<uint8_t>(n > t.lastTrack ? CDROM_LEADOUT : n);
+            e.cdte_format = CDROM_LBA;
+            if (int rc = Call(CDROMREADTOCENTRY, &e); rc < 0) return MapErrno(-rc, false);
+            uint32_t frame = static_cast<uint32_t>(e.cdte_addr.lba + static_cast<int>(kLeadInFrames));
+            if (n > t.lastTrack)
+                t.leadOutFrame = frame;
+            else
+                t.tracks.push_back(
+                    {frame, static_cast<uint8_t>((e.cdte_ctrl & CDROM_DATA_TRACK) ? 0x40 : 0x00)});
+        }
+        *toc = std::move(t);
+        return kRcOk;
     }
 
     std::string path_;
     LinuxSyscalls sys_;
     int fd_ = -1;
     bool locked_ = false;
+    bool tellsOfChanges_ = true;
+    std::optional<Toc> toc_;  // the table of the medium in the drive; empty when it may have changed
 };
 
 }  // namespace

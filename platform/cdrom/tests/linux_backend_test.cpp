@@ -4,8 +4,11 @@
 
 #include <linux/cdrom.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <map>
+#include <utility>
 
 #include "cdrom/drive.h"
 #include "cdrom_test_util.h"
@@ -14,10 +17,29 @@ using namespace cdtest;
 
 namespace {
 
+struct FakeTrack {
+    int lba;
+    int ctrl;
+};
+
+// A disc of n audio tracks, 1000 frames each from LBA 0.
+std::vector<FakeTrack> AudioDisc(int n) {
+    std::vector<FakeTrack> t;
+    for (int i = 0; i < n; ++i) t.push_back({i * 1000, 0});
+    return t;
+}
+
 // A drive with two audio tracks (LBA 0 and 1000) and a data track (LBA
-// 1500), lead-out at LBA 2000. Audio frame f holds the pattern of track 9
-// at absolute frame f + 150.
+// 1500), lead-out at LBA 2000, unless a test puts in another disc. Audio
+// frame f holds the pattern of track 9 at absolute frame f + 150.
 struct FakeDrive {
+    std::vector<FakeTrack> tracks = {{0, 0}, {1000, 0}, {1500, CDROM_DATA_TRACK}};
+    int leadOutLba = 2000;
+    // What CDROM_MEDIA_CHANGED says next: whether the medium changed
+    // since it was last asked (the kernel clears it on asking), or -errno.
+    bool mediumChanged = false;
+    int mediumChangedErrno = 0;
+    int tocEntryErrno = 0;  // one failed CDROMREADTOCENTRY
     int status = CDS_DISC_OK;
     int lockArg = -1;
     int audioStatus = CDROM_AUDIO_NO_STATUS;
@@ -52,21 +74,28 @@ struct FakeDrive {
         switch (req) {
             case CDROM_DRIVE_STATUS:
                 return status;
+            case CDROM_MEDIA_CHANGED: {
+                EXPECT_EQ(reinterpret_cast<uintptr_t>(arg), uintptr_t(CDSL_CURRENT));
+                if (mediumChangedErrno) return -mediumChangedErrno;
+                return std::exchange(mediumChanged, false) ? 1 : 0;
+            }
             case CDROMREADTOCHDR: {
                 auto* h = static_cast<cdrom_tochdr*>(arg);
                 h->cdth_trk0 = 1;
-                h->cdth_trk1 = 3;
+                h->cdth_trk1 = static_cast<uint8_t>(tracks.size());
                 return 0;
             }
             case CDROMREADTOCENTRY: {
                 auto* e = static_cast<cdrom_tocentry*>(arg);
                 EXPECT_EQ(e->cdte_format, CDROM_LBA);
-                const std::map<int, std::pair<int, int>> toc = {
-                    {1, {0, 0}}, {2, {1000, 0}}, {3, {1500, CDROM_DATA_TRACK}}, {CDROM_LEADOUT, {2000, 0}}};
-                auto it = toc.find(e->cdte_track);
-                if (it == toc.end()) return -EIO;
-                e->cdte_addr.lba = it->second.first;
-                e->cdte_ctrl = static_cast<uint8_t>(it->second.second);
+                if (tocEntryErrno) return -std::exchange(tocEntryErrno, 0);
+                FakeTrack t{leadOutLba, 0};
+                if (e->cdte_track != CDROM_LEADOUT) {
+                    if (e->cdte_track < 1 || e->cdte_track > tracks.size()) return -EIO;
+                    t = tracks[e->cdte_track - 1];
+                }
+                e->cdte_addr.lba = t.lba;
+                e->cdte_ctrl = static_cast<uint8_t>(t.ctrl);
                 return 0;
             }
             case CDROMREADAUDIO: {
@@ -130,7 +159,55 @@ struct LinuxDrive {
         SigParm p{{'C', 'D', '0', '1'}};
         return Request(kCatCdrom, kCdDeviceStatus, &p, sizeof p, st, 4);
     }
+    APIRET DiscInfo(DiscInfoData* di) {
+        SigParm p{{'C', 'D', '0', '1'}};
+        return Request(kCatAudio, kAudioDiscInfo, &p, sizeof p, di, sizeof *di);
+    }
+    APIRET TrackInfo(uint8_t track, TrackInfoData* ti) {
+        TrackInfoParm p{{'C', 'D', '0', '1'}, track};
+        return Request(kCatAudio, kAudioTrackInfo, &p, sizeof p, ti, sizeof *ti);
+    }
+    APIRET EjectLoad(uint8_t command) {
+        UnitParm up{command, 4};
+        ULONG pl = 2, dl = 0;
+        return drive.UnitRequest(kDiskEjectLoad, &up, 2, &pl, nullptr, 0, &dl);
+    }
+    size_t Sent(unsigned long request) const { return size_t(std::count(fake.calls.begin(), fake.calls.end(), request)); }
+    size_t TocCalls() const { return Sent(CDROMREADTOCHDR) + Sent(CDROMREADTOCENTRY); }
 };
+
+template <class T>
+std::vector<uint8_t> AsBytes(const T& t) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&t);
+    return {p, p + sizeof t};
+}
+
+// What the program reads of a disc: its info, then each track's, as the
+// bytes the driver hands back.
+std::vector<uint8_t> ReadDiscAndTracks(LinuxDrive& d) {
+    std::vector<uint8_t> out;
+    DiscInfoData di{};
+    EXPECT_EQ(d.DiscInfo(&di), 0u);
+    out = AsBytes(di);
+    for (int t = di.lowestTrack; t <= di.highestTrack; ++t) {
+        TrackInfoData ti{};
+        EXPECT_EQ(d.TrackInfo(static_cast<uint8_t>(t), &ti), 0u) << t;
+        auto b = AsBytes(ti);
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+}
+
+// The same answers made from the fake's table.
+std::vector<uint8_t> ExpectedDiscAndTracks(const FakeDrive& f) {
+    DiscInfoData di{1, static_cast<uint8_t>(f.tracks.size()), ToRedBook(uint32_t(f.leadOutLba) + 150)};
+    std::vector<uint8_t> out = AsBytes(di);
+    for (const FakeTrack& t : f.tracks) {
+        auto b = AsBytes(TrackInfoData{ToRedBook(uint32_t(t.lba) + 150), uint8_t(t.ctrl ? 0x40 : 0x00)});
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+}
 
 TEST(LinuxBackend, TocFromTheTocIoctls) {
     LinuxDrive d;
@@ -148,6 +225,93 @@ TEST(LinuxBackend, TocFromTheTocIoctls) {
         EXPECT_EQ(AbsFrame(ti.start), expect[t - 1].first) << int(t);
         EXPECT_EQ(ti.control, expect[t - 1].second) << int(t);
     }
+}
+
+TEST(LinuxBackend, TheTableIsReadOnceForAllItsRequestsUnlessTheDriveCannotTellOfChanges) {
+    // A drive that cannot say whether its medium changed is asked for the
+    // whole table on every request, as a careful driver must.
+    struct Case {
+        int tracks;
+        int mediumChangedErrno;
+        size_t tocCalls;  // header + entries + lead-out, once or per request
+    };
+    const Case cases[] = {{15, 0, 17}, {99, 0, 101}, {15, ENOSYS, 16 * 17}, {15, EINVAL, 16 * 17},
+                          {99, ENOSYS, 100 * 101}};
+    for (const Case& c : cases) {
+        LinuxDrive d;
+        d.fake.tracks = AudioDisc(c.tracks);
+        d.fake.tracks.back().ctrl = CDROM_DATA_TRACK;
+        d.fake.leadOutLba = c.tracks * 1000;
+        d.fake.mediumChangedErrno = c.mediumChangedErrno;
+        std::string label = std::to_string(c.tracks) + " tracks, errno " + std::to_string(c.mediumChangedErrno);
+        EXPECT_EQ(ReadDiscAndTracks(d), ExpectedDiscAndTracks(d.fake)) << label;
+        EXPECT_EQ(d.TocCalls(), c.tocCalls) << label;
+        EXPECT_LE(d.Sent(CDROM_MEDIA_CHANGED), size_t(c.tracks) + 1) << label;
+        // Reading it all again costs the same once more at most.
+        EXPECT_EQ(ReadDiscAndTracks(d), ExpectedDiscAndTracks(d.fake)) << label;
+        EXPECT_EQ(d.TocCalls(), c.mediumChangedErrno ? 2 * c.tocCalls : c.tocCalls) << label;
+    }
+}
+
+TEST(LinuxBackend, ANewDiscIsReadWhenTheDriveMayHaveChangedIt) {
+    struct Case {
+        const char* event;
+        std::function<void(LinuxDrive&)> happen;
+        bool newDiscSeen;
+    };
+    const Case cases[] = {
+        // The fake swaps discs without telling, so only the event shows it.
+        {"nothing", [](LinuxDrive&) {}, false},
+        {"the drive reports a new medium", [](LinuxDrive& d) { d.fake.mediumChanged = true; }, true},
+        {"eject and load", [](LinuxDrive& d) { EXPECT_EQ(d.EjectLoad(2), 0u); EXPECT_EQ(d.EjectLoad(3), 0u); },
+         true},
+        {"eject, tray pushed in by hand",
+         [](LinuxDrive& d) {
+             EXPECT_EQ(d.EjectLoad(2), 0u);
+             d.fake.status = CDS_DISC_OK;
+         },
+         true},
+        {"load", [](LinuxDrive& d) { EXPECT_EQ(d.EjectLoad(3), 0u); }, true},
+        {"status: no disc",
+         [](LinuxDrive& d) {
+             uint32_t st = 0;
+             d.fake.status = CDS_NO_DISC;
+             EXPECT_EQ(d.Status(&st), 0u);
+             d.fake.status = CDS_DISC_OK;
+         },
+         true},
+        {"status: tray open",
+         [](LinuxDrive& d) {
+             d.fake.status = CDS_TRAY_OPEN;
+             EXPECT_NE(d.drive.Open(), kRcOk);
+             d.fake.status = CDS_DISC_OK;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        LinuxDrive d;
+        std::vector<uint8_t> first = ExpectedDiscAndTracks(d.fake);
+        EXPECT_EQ(ReadDiscAndTracks(d), first) << c.event;
+        d.fake.tracks = AudioDisc(15);
+        d.fake.leadOutLba = 15000;
+        c.happen(d);
+        d.fake.calls.clear();
+        EXPECT_EQ(ReadDiscAndTracks(d), c.newDiscSeen ? ExpectedDiscAndTracks(d.fake) : first) << c.event;
+        EXPECT_EQ(d.TocCalls(), c.newDiscSeen ? 17u : 0u) << c.event;
+    }
+}
+
+TEST(LinuxBackend, AFailedTableReadLeavesNoTableBehind) {
+    LinuxDrive d;
+    DiscInfoData di{};
+    ASSERT_EQ(d.DiscInfo(&di), 0u);
+    d.fake.tracks = AudioDisc(15);
+    d.fake.leadOutLba = 15000;
+    d.fake.mediumChanged = true;
+    d.fake.tocEntryErrno = EIO;
+    EXPECT_EQ(d.DiscInfo(&di), kRcSectorNotFound);
+    // The drive has told of its change once; the table must still be new.
+    EXPECT_EQ(ReadDiscAndTracks(d), ExpectedDiscAndTracks(d.fake));
 }
 
 TEST(LinuxBackend, ReadLongGoesOutInPiecesOfAtMost75Frames) {
