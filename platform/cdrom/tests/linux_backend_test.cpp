@@ -172,7 +172,9 @@ struct LinuxDrive {
         ULONG pl = 2, dl = 0;
         return drive.UnitRequest(kDiskEjectLoad, &up, 2, &pl, nullptr, 0, &dl);
     }
-    size_t Sent(unsigned long request) const { return size_t(std::count(fake.calls.begin(), fake.calls.end(), request)); }
+    size_t Sent(unsigned long request) const {
+        return size_t(std::count(fake.calls.begin(), fake.calls.end(), request));
+    }
     size_t TocCalls() const { return Sent(CDROMREADTOCHDR) + Sent(CDROMREADTOCENTRY); }
 };
 
@@ -235,15 +237,16 @@ TEST(LinuxBackend, TheTableIsReadOnceForAllItsRequestsUnlessTheDriveCannotTellOf
         int mediumChangedErrno;
         size_t tocCalls;  // header + entries + lead-out, once or per request
     };
-    const Case cases[] = {{15, 0, 17}, {99, 0, 101}, {15, ENOSYS, 16 * 17}, {15, EINVAL, 16 * 17},
-                          {99, ENOSYS, 100 * 101}};
+    const Case cases[] = {
+        {15, 0, 17}, {99, 0, 101}, {15, ENOSYS, 16 * 17}, {15, EINVAL, 16 * 17}, {99, ENOSYS, 100 * 101}};
     for (const Case& c : cases) {
         LinuxDrive d;
         d.fake.tracks = AudioDisc(c.tracks);
         d.fake.tracks.back().ctrl = CDROM_DATA_TRACK;
         d.fake.leadOutLba = c.tracks * 1000;
         d.fake.mediumChangedErrno = c.mediumChangedErrno;
-        std::string label = std::to_string(c.tracks) + " tracks, errno " + std::to_string(c.mediumChangedErrno);
+        std::string label =
+            std::to_string(c.tracks) + " tracks, errno " + std::to_string(c.mediumChangedErrno);
         EXPECT_EQ(ReadDiscAndTracks(d), ExpectedDiscAndTracks(d.fake)) << label;
         EXPECT_EQ(d.TocCalls(), c.tocCalls) << label;
         EXPECT_LE(d.Sent(CDROM_MEDIA_CHANGED), size_t(c.tracks) + 1) << label;
@@ -263,7 +266,11 @@ TEST(LinuxBackend, ANewDiscIsReadWhenTheDriveMayHaveChangedIt) {
         // The fake swaps discs without telling, so only the event shows it.
         {"nothing", [](LinuxDrive&) {}, false},
         {"the drive reports a new medium", [](LinuxDrive& d) { d.fake.mediumChanged = true; }, true},
-        {"eject and load", [](LinuxDrive& d) { EXPECT_EQ(d.EjectLoad(2), 0u); EXPECT_EQ(d.EjectLoad(3), 0u); },
+        {"eject and load",
+         [](LinuxDrive& d) {
+             EXPECT_EQ(d.EjectLoad(2), 0u);
+             EXPECT_EQ(d.EjectLoad(3), 0u);
+         },
          true},
         {"eject, tray pushed in by hand",
          [](LinuxDrive& d) {
