@@ -103,10 +103,14 @@ void ClockUseReal() {
     v.advanced.notify_all();
 }
 
-bool ClockIsVirtual() { return Virtual().active; }
+bool ClockIsVirtual() {
+    return Virtual().active;
+}
 
 namespace detail {
-uint64_t ClockGeneration() { return Virtual().generation; }
+uint64_t ClockGeneration() {
+    return Virtual().generation;
+}
 }  // namespace detail
 
 }  // namespace os2::kernel

@@ -30,7 +30,8 @@ APIRET DosQueryCurrentDisk(PULONG pdisknum, PULONG plogical) {
 APIRET DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, PULONG pcbBuf) {
     if (pcbBuf == nullptr) return ERROR_INVALID_PARAMETER;
     if (disknum != 0 && disknum != kDriveC) {
-        bool cd = disknum <= 26 && DeviceIsRegistered(std::string(1, static_cast<char>('A' + disknum - 1)) + ":");
+        bool cd =
+            disknum <= 26 && DeviceIsRegistered(std::string(1, static_cast<char>('A' + disknum - 1)) + ":");
         return cd ? ERROR_NOT_READY : ERROR_INVALID_DRIVE;
     }
     std::string cwd(PATH_MAX, '\0');

@@ -18,7 +18,7 @@ namespace os2::kernel {
 // An open instance of a device. Requests come from any thread; the device
 // does its own locking.
 class Device {
-public:
+  public:
     virtual ~Device() = default;
     // Returns NO_ERROR or the OS/2 error the driver answers with. The
     // length pointers may be null; when given, they hold the packet sizes
@@ -30,7 +30,8 @@ public:
 
 // Opens a device: fills *out and returns NO_ERROR, or returns an OS/2
 // error (ERROR_NOT_READY for a drive without a disc, ...).
-using DeviceOpener = std::function<APIRET(std::string_view name, ULONG openMode, std::unique_ptr<Device>* out)>;
+using DeviceOpener =
+    std::function<APIRET(std::string_view name, ULONG openMode, std::unique_ptr<Device>* out)>;
 
 // Names are compared without regard to case. A drive is registered as
 // "E:". Registering a name again replaces its opener.

@@ -29,12 +29,20 @@ USHORT Get16(const BYTE* p) {
     std::memcpy(&v, p, 2);
     return v;
 }
-void Put32(BYTE* p, ULONG v) { std::memcpy(p, &v, 4); }
-void Put16(BYTE* p, USHORT v) { std::memcpy(p, &v, 2); }
+void Put32(BYTE* p, ULONG v) {
+    std::memcpy(p, &v, 4);
+}
+void Put16(BYTE* p, USHORT v) {
+    std::memcpy(p, &v, 2);
+}
 
-ULONG Align4(ULONG n) { return (n + 3) & ~3u; }
+ULONG Align4(ULONG n) {
+    return (n + 3) & ~3u;
+}
 
-bool IsNotSupported(int err) { return err == ENOTSUP || err == EOPNOTSUPP; }
+bool IsNotSupported(int err) {
+    return err == ENOTSUP || err == EOPNOTSUPP;
+}
 
 // The characters the system refuses in an EA name (those refused in file
 // names, and control characters).
@@ -75,7 +83,8 @@ ssize_t XGet(const EaTarget& t, const std::string& name, void* buf, size_t n) {
     return t.fd >= 0 ? ::fgetxattr(t.fd, name.c_str(), buf, n) : ::getxattr(t.path, name.c_str(), buf, n);
 }
 int XSet(const EaTarget& t, const std::string& name, const void* buf, size_t n) {
-    return t.fd >= 0 ? ::fsetxattr(t.fd, name.c_str(), buf, n, 0) : ::setxattr(t.path, name.c_str(), buf, n, 0);
+    return t.fd >= 0 ? ::fsetxattr(t.fd, name.c_str(), buf, n, 0)
+                     : ::setxattr(t.path, name.c_str(), buf, n, 0);
 }
 int XRemove(const EaTarget& t, const std::string& name) {
     return t.fd >= 0 ? ::fremovexattr(t.fd, name.c_str()) : ::removexattr(t.path, name.c_str());
@@ -222,7 +231,8 @@ APIRET EaListSize(const EaTarget& t, ULONG* cbList) {
 }
 
 APIRET EaQuery(const EaTarget& t, EAOP2* op) {
-    if (op == nullptr || op->fpGEA2List == nullptr || op->fpFEA2List == nullptr) return ERROR_INVALID_PARAMETER;
+    if (op == nullptr || op->fpGEA2List == nullptr || op->fpFEA2List == nullptr)
+        return ERROR_INVALID_PARAMETER;
     std::vector<std::string> wanted;
     APIRET rc = ParseGeaList(op->fpGEA2List, &wanted, &op->oError);
     if (rc != NO_ERROR) return rc;

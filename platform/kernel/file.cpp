@@ -30,9 +30,9 @@ constexpr ULONG kNewMask = 0x00F0;
 
 // Device names may be given as "\DEV\NAME" as well.
 std::string_view DeviceNameOf(std::string_view name) {
-    if (name.size() > 5 && (name[0] == '\\' || name[0] == '/') &&
-        (name[1] == 'D' || name[1] == 'd') && (name[2] == 'E' || name[2] == 'e') &&
-        (name[3] == 'V' || name[3] == 'v') && (name[4] == '\\' || name[4] == '/')) {
+    if (name.size() > 5 && (name[0] == '\\' || name[0] == '/') && (name[1] == 'D' || name[1] == 'd') &&
+        (name[2] == 'E' || name[2] == 'e') && (name[3] == 'V' || name[3] == 'v') &&
+        (name[4] == '\\' || name[4] == '/')) {
         name.remove_prefix(5);
     }
     return name;

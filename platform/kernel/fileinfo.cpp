@@ -52,7 +52,9 @@ struct timespec FromOs2Time(const FDATE& d, const FTIME& t) {
     return ts;
 }
 
-ULONG Clamp32(uint64_t v) { return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(v); }
+ULONG Clamp32(uint64_t v) {
+    return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(v);
+}
 
 void FillStatus(const struct stat& st, FILESTATUS3* out) {
     std::memset(out, 0, sizeof *out);
@@ -102,8 +104,10 @@ APIRET SetStandard(const EaTarget& t, const FILESTATUS3& s) {
     struct timespec times[2];
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_nsec = UTIME_OMIT;
-    if (!IsZero(s.fdateLastAccess, s.ftimeLastAccess)) times[0] = FromOs2Time(s.fdateLastAccess, s.ftimeLastAccess);
-    if (!IsZero(s.fdateLastWrite, s.ftimeLastWrite)) times[1] = FromOs2Time(s.fdateLastWrite, s.ftimeLastWrite);
+    if (!IsZero(s.fdateLastAccess, s.ftimeLastAccess))
+        times[0] = FromOs2Time(s.fdateLastAccess, s.ftimeLastAccess);
+    if (!IsZero(s.fdateLastWrite, s.ftimeLastWrite))
+        times[1] = FromOs2Time(s.fdateLastWrite, s.ftimeLastWrite);
     int rc = t.fd >= 0 ? ::futimens(t.fd, times) : ::utimensat(AT_FDCWD, t.path, times, 0);
     if (rc != 0) return ErrnoToOs2(errno);
     struct stat st {};
@@ -141,7 +145,8 @@ APIRET MapAndStat(PCSZ os2, std::string* path, struct stat* st) {
     APIRET rc = NO_ERROR;
     auto mapped = MapPathToLinux(os2, &rc);
     if (!mapped) return rc;
-    if (::stat(mapped->c_str(), st) != 0) return errno == ENOENT ? MissingPathError(*mapped) : ErrnoToOs2(errno);
+    if (::stat(mapped->c_str(), st) != 0)
+        return errno == ENOENT ? MissingPathError(*mapped) : ErrnoToOs2(errno);
     *path = std::move(*mapped);
     return NO_ERROR;
 }
@@ -171,7 +176,8 @@ APIRET DosSetFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoB
     return SetInfo(EaTarget{file->fd, nullptr}, ulInfoLevel, pInfoBuf, cbInfoBuf);
 }
 
-APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf, ULONG /*flOptions*/) {
+APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf,
+                      ULONG /*flOptions*/) {
     std::string path;
     struct stat st {};
     if (APIRET rc = MapAndStat(pszPathName, &path, &st); rc != NO_ERROR) return rc;

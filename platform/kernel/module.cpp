@@ -6,8 +6,8 @@
 // bare name is looked for in the directories of OS2_LIBPATH (separated
 // by ";" or ":"; default: the executable's directory), first as given and
 // then ignoring case; ".DLL" is added to a name without an extension.
-#include <dlfcn.h>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -13,7 +13,9 @@ constexpr size_t kOs2MaxPath = 260;
 // The longest name of one directory entry on Linux, in bytes.
 constexpr size_t kLinuxMaxName = 255;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 void SetError(APIRET* err, APIRET rc) {
     if (err) *err = rc;

@@ -20,7 +20,9 @@ namespace {
 constexpr ULONG kVersionMajor = 20;
 constexpr ULONG kVersionMinor = 45;
 
-ULONG Clamp32(uint64_t v) { return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(v); }
+ULONG Clamp32(uint64_t v) {
+    return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(v);
+}
 
 ULONG SysValue(ULONG index) {
     struct sysinfo si {};

@@ -87,7 +87,9 @@ size_t StackSizeFor(unsigned requested) {
 
 }  // namespace
 
-TID CurrentThreadId() { return currentTid; }
+TID CurrentThreadId() {
+    return currentTid;
+}
 
 }  // namespace os2::kernel
 
@@ -119,7 +121,9 @@ int _beginthread(void (*start)(void*), void* /*stack*/, unsigned stackSize, void
     return static_cast<int>(tid);
 }
 
-void _endthread() { pthread_exit(nullptr); }
+void _endthread() {
+    pthread_exit(nullptr);
+}
 
 APIRET DosWaitThread(PTID ptid, ULONG option) {
     if (ptid == nullptr) return ERROR_INVALID_PARAMETER;

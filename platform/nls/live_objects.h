@@ -11,7 +11,7 @@ namespace os2nls {
 
 template <class T>
 class LiveObjects {
-public:
+  public:
     // Takes the object under the handle the caller gets: its own address,
     // or another address that belongs to it (a text's first character).
     void Add(std::shared_ptr<T> object, const void* handle) {
@@ -30,7 +30,7 @@ public:
         return live_.erase(handle) == 1;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::unordered_map<const void*, std::shared_ptr<T>> live_;
 };

@@ -61,7 +61,8 @@ static_assert(sizeof(ToolbarCreateData) == 6);
 // Sent to the toolbar.
 inline constexpr ULONG TBM_RECALC = WM_USER + 60;      // 0, 0: lay the items out again
 inline constexpr ULONG TBM_QUERYFLAGS = WM_USER + 65;  // returns TBF_* flags
-inline constexpr ULONG TBM_ADDITEM = WM_USER + 69;     // ToolbarItemDesc*, ToolbarControlDesc* or 0 for a separator
+inline constexpr ULONG TBM_ADDITEM =
+    WM_USER + 69;  // ToolbarItemDesc*, ToolbarControlDesc* or 0 for a separator
 inline constexpr ULONG TBM_SETTOOLTIP = WM_USER + 70;  // item id, text
 
 // Flags of TBM_QUERYFLAGS and of ToolbarNotifyInfo::flags.

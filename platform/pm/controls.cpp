@@ -1,12 +1,13 @@
 // Standard controls: buttons, statics and entry fields. Each is a window
 // procedure over its own state record in the window table.
+#include "pm/controls.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "os2/pmres.h"
-#include "pm/controls.h"
 #include "pm/core.h"
 #include "pm/pmobserver.h"
 
@@ -54,7 +55,9 @@ void EnsureState(HWND hwnd) {
 
 MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-        case WM_CREATE: EnsureState<ButtonState>(hwnd); return nullptr;
+        case WM_CREATE:
+            EnsureState<ButtonState>(hwnd);
+            return nullptr;
         case BM_SETCHECK: {
             // Programs set the state without hearing of it: pages that set
             // the box of their own notification would loop otherwise.
@@ -77,7 +80,8 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (!w) return MRFROMLONG(ULONG(-1));
             std::vector<HWND> group = LockedButtonGroup(w);
             for (size_t i = 0; i < group.size(); ++i)
-                if (auto* s = StateOf<ButtonState>(LockedFind(group[i])); s && s->checked) return MRFROMLONG(ULONG(i));
+                if (auto* s = StateOf<ButtonState>(LockedFind(group[i])); s && s->checked)
+                    return MRFROMLONG(ULONG(i));
             return MRFROMLONG(ULONG(-1));
         }
         case BM_SETHILITE: {
@@ -100,8 +104,11 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             w->style = SHORT1FROMMP(mp1) ? (w->style | BS_DEFAULT) : (w->style & ~ULONG(BS_DEFAULT));
             return MRFROMLONG(TRUE);
         }
-        case BM_CLICK: ButtonClick(hwnd); return nullptr;
-        default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case BM_CLICK:
+            ButtonClick(hwnd);
+            return nullptr;
+        default:
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
 
@@ -125,7 +132,8 @@ MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             ULONG kind = style & 0x000F;
             if ((kind == SS_BITMAP || kind == SS_ICON) && text.size() > 1 && text[0] == '#') {
                 ULONG id = ULONG(std::strtoul(text.c_str() + 1, nullptr, 10));
-                ULONG handle = kind == SS_BITMAP ? GpiLoadBitmap(0, hmod, id, 0, 0) : WinLoadPointer(HWND_DESKTOP, hmod, id);
+                ULONG handle = kind == SS_BITMAP ? GpiLoadBitmap(0, hmod, id, 0, 0)
+                                                 : WinLoadPointer(HWND_DESKTOP, hmod, id);
                 LONG cx = 0, cy = 0;
                 if (kind == SS_BITMAP && handle) {
                     BITMAPINFOHEADER2 hdr{};
@@ -166,7 +174,8 @@ MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (parent && parent != HWND_DESKTOP) return Notify(parent, msg, mp1, mp2);
             return nullptr;
         }
-        default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        default:
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
 
@@ -252,7 +261,8 @@ MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             auto* s = StateOf<EntryFieldState>(LockedFind(hwnd));
             return s ? MRFROM2SHORT(s->selFirst, s->selLast) : nullptr;
         }
-        default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        default:
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
 
@@ -299,7 +309,8 @@ bool ButtonClick(HWND hwnd) {
         if (kind == BS_AUTORADIOBUTTON) {
             for (HWND g : LockedButtonGroup(w)) {
                 Window* gw = LockedFind(g);
-                if (auto* gs = StateOf<ButtonState>(gw); gs && (gw->style & BS_PRIMARYSTYLES) == BS_AUTORADIOBUTTON)
+                if (auto* gs = StateOf<ButtonState>(gw);
+                    gs && (gw->style & BS_PRIMARYSTYLES) == BS_AUTORADIOBUTTON)
                     gs->checked = 0;
             }
             s->checked = 1;

@@ -73,10 +73,10 @@ HWND FirstTabStop(HWND dlg) {
 
 HWND CreateDialog(HWND parent, HWND owner, PFNWP proc, HMODULE hmod, const DlgTemplate& t, PVOID create) {
     ULONG fcf = t.flCreateFlags;
-    HWND dlg = CreateWindowIn(parent ? parent : HWND_DESKTOP, "#1", t.pszTitle,
-                              FrameStyleFrom(t.flStyle & ~ULONG(WS_VISIBLE), fcf), t.x * DLGUNIT_X,
-                              t.y * DLGUNIT_Y, t.cx * DLGUNIT_X, t.cy * DLGUNIT_Y, owner, HWND_TOP, t.id, nullptr,
-                              nullptr);
+    HWND dlg =
+        CreateWindowIn(parent ? parent : HWND_DESKTOP, "#1", t.pszTitle,
+                       FrameStyleFrom(t.flStyle & ~ULONG(WS_VISIBLE), fcf), t.x * DLGUNIT_X, t.y * DLGUNIT_Y,
+                       t.cx * DLGUNIT_X, t.cy * DLGUNIT_Y, owner, HWND_TOP, t.id, nullptr, nullptr);
     if (!dlg) return 0;
     {
         std::lock_guard lk(TheCore().mu);
@@ -91,8 +91,8 @@ HWND CreateDialog(HWND parent, HWND owner, PFNWP proc, HMODULE hmod, const DlgTe
     }
     for (const DlgControl& c : t.controls) {
         std::vector<uint8_t> pres = PresBlock(c.presParams);
-        HWND h = CreateWindowIn(dlg, ClassName(c.pszClass), c.pszText, c.flStyle, c.x * DLGUNIT_X, c.y * DLGUNIT_Y,
-                                c.cx * DLGUNIT_X, c.cy * DLGUNIT_Y, dlg, HWND_BOTTOM, c.id,
+        HWND h = CreateWindowIn(dlg, ClassName(c.pszClass), c.pszText, c.flStyle, c.x * DLGUNIT_X,
+                                c.y * DLGUNIT_Y, c.cx * DLGUNIT_X, c.cy * DLGUNIT_Y, dlg, HWND_BOTTOM, c.id,
                                 c.ctlData.empty() ? nullptr : const_cast<BYTE*>(c.ctlData.data()),
                                 c.presParams.empty() ? nullptr : pres.data());
         if (!h) {
@@ -140,14 +140,16 @@ ULONG RunDialog(HWND dlg, bool again) {
 
 using namespace os2::pm;
 
-HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg, PVOID pCreateParams) {
+HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
+                PVOID pCreateParams) {
     EnsureStarted();
     const DlgTemplate* t = FindDialogTemplate(hmod, idDlg);
     if (!t) return 0;
     return CreateDialog(hwndParent, hwndOwner, pfnDlgProc, hmod, *t, pCreateParams);
 }
 
-ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg, PVOID pCreateParams) {
+ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
+                PVOID pCreateParams) {
     HWND dlg = WinLoadDlg(hwndParent, hwndOwner, pfnDlgProc, hmod, idDlg, pCreateParams);
     if (!dlg) return DID_ERROR;
     ULONG r = RunDialog(dlg, false);
@@ -155,7 +157,9 @@ ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
     return r;
 }
 
-ULONG WinProcessDlg(HWND hwndDlg) { return RunDialog(hwndDlg, true); }
+ULONG WinProcessDlg(HWND hwndDlg) {
+    return RunDialog(hwndDlg, true);
+}
 
 BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult) {
     {
@@ -175,8 +179,11 @@ BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult) {
 
 MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-        case WM_INITDLG: return MRFROMLONG(FALSE);
-        case WM_COMMAND: WinDismissDlg(hwndDlg, SHORT1FROMMP(mp1)); return nullptr;
+        case WM_INITDLG:
+            return MRFROMLONG(FALSE);
+        case WM_COMMAND:
+            WinDismissDlg(hwndDlg, SHORT1FROMMP(mp1));
+            return nullptr;
         case WM_CLOSE: {
             // The dialog's own procedure sees the close as Cancel first; what
             // it leaves standing is then ended here.
@@ -202,19 +209,22 @@ MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 ULONG id = DID_OK;
                 for (HWND c = WinQueryWindow(hwndDlg, QW_TOP); c; c = WinQueryWindow(c, QW_NEXT)) {
                     ULONG st = WinQueryWindowULong(c, QWL_STYLE);
-                    if (!(st & BS_DEFAULT) || (st & WS_DISABLED) || (st & BS_PRIMARYSTYLES) != BS_PUSHBUTTON) continue;
+                    if (!(st & BS_DEFAULT) || (st & WS_DISABLED) || (st & BS_PRIMARYSTYLES) != BS_PUSHBUTTON)
+                        continue;
                     std::lock_guard lk(TheCore().mu);
                     if (Window* w = LockedFind(c); w && w->cls == "#3") {
                         id = w->id;
                         break;
                     }
                 }
-                WinSendMsg(hwndDlg, WM_COMMAND, MPFROM2SHORT(USHORT(id), CMDSRC_PUSHBUTTON), MPFROMLONG(FALSE));
+                WinSendMsg(hwndDlg, WM_COMMAND, MPFROM2SHORT(USHORT(id), CMDSRC_PUSHBUTTON),
+                           MPFROMLONG(FALSE));
                 return MRFROMLONG(TRUE);
             }
             return nullptr;
         }
-        default: return FrameWndProc(hwndDlg, msg, mp1, mp2);
+        default:
+            return FrameWndProc(hwndDlg, msg, mp1, mp2);
     }
 }
 

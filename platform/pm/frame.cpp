@@ -15,7 +15,9 @@ LONG BorderOf(ULONG style) {
     return 0;
 }
 
-HWND Client(HWND frame) { return WinWindowFromID(frame, FID_CLIENT); }
+HWND Client(HWND frame) {
+    return WinWindowFromID(frame, FID_CLIENT);
+}
 
 // Frames pass the commands and notifications of their controls (and of the
 // windows they own) on to the client.
@@ -43,17 +45,20 @@ void FormatFrame(HWND frame) {
         LONG left = b + (sys ? TITLEBAR_CY : 0), right = cx - b - (mm ? 2 * TITLEBAR_CY : 0);
         if (sys) WinSetWindowPos(sys, 0, b, top - TITLEBAR_CY, TITLEBAR_CY, TITLEBAR_CY, SWP_MOVE | SWP_SIZE);
         if (mm)
-            WinSetWindowPos(mm, 0, right, top - TITLEBAR_CY, 2 * TITLEBAR_CY, TITLEBAR_CY, SWP_MOVE | SWP_SIZE);
+            WinSetWindowPos(mm, 0, right, top - TITLEBAR_CY, 2 * TITLEBAR_CY, TITLEBAR_CY,
+                            SWP_MOVE | SWP_SIZE);
         WinSetWindowPos(t, 0, left, top - TITLEBAR_CY, std::max<LONG>(right - left, 0), TITLEBAR_CY,
                         SWP_MOVE | SWP_SIZE);
         top -= TITLEBAR_CY;
     }
     if (HWND m = WinWindowFromID(frame, FID_MENU)) {
-        WinSetWindowPos(m, 0, b, top - MENUBAR_CY, std::max<LONG>(cx - 2 * b, 0), MENUBAR_CY, SWP_MOVE | SWP_SIZE);
+        WinSetWindowPos(m, 0, b, top - MENUBAR_CY, std::max<LONG>(cx - 2 * b, 0), MENUBAR_CY,
+                        SWP_MOVE | SWP_SIZE);
         top -= MENUBAR_CY;
     }
     if (HWND c = Client(frame))
-        WinSetWindowPos(c, 0, b, b, std::max<LONG>(cx - 2 * b, 0), std::max<LONG>(top - b, 0), SWP_MOVE | SWP_SIZE);
+        WinSetWindowPos(c, 0, b, b, std::max<LONG>(cx - 2 * b, 0), std::max<LONG>(top - b, 0),
+                        SWP_MOVE | SWP_SIZE);
 }
 
 MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -69,10 +74,17 @@ MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                     WinPostMsg(c ? c : hwnd, WM_CLOSE, nullptr, nullptr);
                     return nullptr;
                 }
-                case SC_MINIMIZE: WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_MINIMIZE); return nullptr;
-                case SC_MAXIMIZE: WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_MAXIMIZE); return nullptr;
-                case SC_RESTORE: WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_RESTORE); return nullptr;
-                default: return nullptr;
+                case SC_MINIMIZE:
+                    WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_MINIMIZE);
+                    return nullptr;
+                case SC_MAXIMIZE:
+                    WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_MAXIMIZE);
+                    return nullptr;
+                case SC_RESTORE:
+                    WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_RESTORE);
+                    return nullptr;
+                default:
+                    return nullptr;
             }
         case WM_CLOSE:
             if (HWND c = Client(hwnd)) return WinSendMsg(c, WM_CLOSE, mp1, mp2);
@@ -102,8 +114,10 @@ MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (!swp || !(swp->fl & SWP_SIZE) || (swp->fl & (SWP_MINIMIZE | SWP_MAXIMIZE))) return nullptr;
             TRACKINFO ti{};
             if (!WinSendMsg(hwnd, WM_QUERYTRACKINFO, MPFROMLONG(TF_MOVE), &ti)) return nullptr;
-            swp->cx = std::clamp(swp->cx, ti.ptlMinTrackSize.x, std::max(ti.ptlMinTrackSize.x, ti.ptlMaxTrackSize.x));
-            swp->cy = std::clamp(swp->cy, ti.ptlMinTrackSize.y, std::max(ti.ptlMinTrackSize.y, ti.ptlMaxTrackSize.y));
+            swp->cx = std::clamp(swp->cx, ti.ptlMinTrackSize.x,
+                                 std::max(ti.ptlMinTrackSize.x, ti.ptlMaxTrackSize.x));
+            swp->cy = std::clamp(swp->cy, ti.ptlMinTrackSize.y,
+                                 std::max(ti.ptlMinTrackSize.y, ti.ptlMaxTrackSize.y));
             return nullptr;
         }
         case PMM_TRACKSIZE: {
@@ -117,7 +131,8 @@ MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (swp && (swp->fl & (SWP_SIZE | SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE))) FormatFrame(hwnd);
             break;
         }
-        default: break;
+        default:
+            break;
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
@@ -138,14 +153,15 @@ void RegisterFrameClasses() {
 // Creates the frame controls that flCreate asks for.
 HWND CreateFrameControls(HWND frame, ULONG flCreate, PCSZ title, HMODULE hmod, ULONG idResources) {
     if (flCreate & FCF_TITLEBAR)
-        CreateWindowIn(frame, "#9", title, WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP, FID_TITLEBAR, nullptr, nullptr);
+        CreateWindowIn(frame, "#9", title, WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP, FID_TITLEBAR, nullptr,
+                       nullptr);
     if (flCreate & FCF_SYSMENU) {
-        HWND sys = CreateWindowIn(frame, "#4", nullptr, WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP, FID_SYSMENU, nullptr,
-                                  nullptr);
+        HWND sys = CreateWindowIn(frame, "#4", nullptr, WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP, FID_SYSMENU,
+                                  nullptr, nullptr);
         static const struct {
             USHORT id;
             const char* text;
-        } kItems[] = {{SC_RESTORE, "~Restore"}, {SC_MOVE, "~Move"},          {SC_SIZE, "~Size"},
+        } kItems[] = {{SC_RESTORE, "~Restore"},   {SC_MOVE, "~Move"},         {SC_SIZE, "~Size"},
                       {SC_MINIMIZE, "Mi~nimize"}, {SC_MAXIMIZE, "Ma~ximize"}, {SC_CLOSE, "~Close"}};
         for (const auto& item : kItems) {
             MENUITEM mi{MIT_END, MIS_TEXT | MIS_SYSCOMMAND, 0, item.id, 0, 0};
@@ -153,7 +169,8 @@ HWND CreateFrameControls(HWND frame, ULONG flCreate, PCSZ title, HMODULE hmod, U
         }
     }
     if (flCreate & (FCF_MINMAX | FCF_CLOSEBUTTON | FCF_HIDEBUTTON))
-        CreateWindowIn(frame, "#4", nullptr, WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP, FID_MINMAX, nullptr, nullptr);
+        CreateWindowIn(frame, "#4", nullptr, WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP, FID_MINMAX, nullptr,
+                       nullptr);
     HWND menu = 0;
     if (flCreate & FCF_MENU) {
         menu = CreateMenuFromTemplate(frame, frame, hmod, idResources);
@@ -235,12 +252,14 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (owner && owner != HWND_DESKTOP) return Notify(owner, msg, mp1, mp2);
             return nullptr;
         }
-        default: return nullptr;
+        default:
+            return nullptr;
     }
 }
 
 HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, PCSZ pszClientClass,
-                        PCSZ pszTitle, ULONG flStyleClient, HMODULE hmod, ULONG idResources, PHWND phwndClient) {
+                        PCSZ pszTitle, ULONG flStyleClient, HMODULE hmod, ULONG idResources,
+                        PHWND phwndClient) {
     if (phwndClient) *phwndClient = 0;
     ULONG fcf = pflCreateFlags ? *pflCreateFlags : 0;
     FRAMECDATA fcd{sizeof(FRAMECDATA), fcf, USHORT(hmod), USHORT(idResources)};
@@ -253,8 +272,8 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, P
         cx = d.cx * 3 / 4;
         cy = d.cy * 3 / 4;
     }
-    HWND frame = CreateWindowIn(hwndParent, "#1", pszTitle, FrameStyleFrom(flStyle & ~ULONG(WS_VISIBLE), fcf), x, y,
-                                cx, cy, 0, HWND_TOP, 0, &fcd, nullptr);
+    HWND frame = CreateWindowIn(hwndParent, "#1", pszTitle, FrameStyleFrom(flStyle & ~ULONG(WS_VISIBLE), fcf),
+                                x, y, cx, cy, 0, HWND_TOP, 0, &fcd, nullptr);
     if (!frame) return 0;
     {
         std::lock_guard lk(TheCore().mu);
@@ -265,8 +284,8 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, P
         return 0;
     }
     if (pszClientClass && *pszClientClass) {
-        HWND client = CreateWindowIn(frame, ClassName(pszClientClass), nullptr, flStyleClient | WS_VISIBLE, 0, 0, 0,
-                                     0, frame, HWND_BOTTOM, FID_CLIENT, nullptr, nullptr);
+        HWND client = CreateWindowIn(frame, ClassName(pszClientClass), nullptr, flStyleClient | WS_VISIBLE, 0,
+                                     0, 0, 0, frame, HWND_BOTTOM, FID_CLIENT, nullptr, nullptr);
         if (!client) {
             WinDestroyWindow(frame);
             return 0;

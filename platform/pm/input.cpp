@@ -1,8 +1,7 @@
 // The input interface over the window table.
-#include "pm/pminput.h"
-
 #include "pm/controls.h"
 #include "pm/core.h"
+#include "pm/pminput.h"
 
 namespace os2::pm::input {
 namespace {
@@ -21,7 +20,9 @@ bool Post(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-bool Click(HWND button) { return Reachable(button) && ButtonClick(button); }
+bool Click(HWND button) {
+    return Reachable(button) && ButtonClick(button);
+}
 
 bool ClickWindow(HWND hwnd) {
     POINTL at;
@@ -50,11 +51,17 @@ bool Key(HWND hwnd, USHORT vk, char ch) {
     return Post(hwnd, WM_CHAR, MPFROM2SHORT(fs, 1), MPFROM2SHORT(UCHAR(ch), vk));
 }
 
-bool ChooseMenuItem(HWND menu, USHORT id) { return MenuChoose(menu, id); }
+bool ChooseMenuItem(HWND menu, USHORT id) {
+    return MenuChoose(menu, id);
+}
 
-bool DismissMenu(HWND menu) { return MenuDismiss(menu); }
+bool DismissMenu(HWND menu) {
+    return MenuDismiss(menu);
+}
 
-bool Close(HWND frame) { return Post(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_MENU, TRUE)); }
+bool Close(HWND frame) {
+    return Post(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+}
 
 bool TrackSize(HWND frame, LONG cx, LONG cy) {
     if (cx < 0 || cy < 0) return false;

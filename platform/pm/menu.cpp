@@ -70,7 +70,8 @@ SHORT InsertItem(HWND menu, const MENUITEM& mi, const char* text) {
     auto* s = StateOf<MenuState>(LockedFind(menu));
     if (!s) return MIT_ERROR;
     MenuEntry e{mi, (text && !(mi.afStyle & MIS_SEPARATOR)) ? text : ""};
-    size_t pos = (mi.iPosition < 0 || size_t(mi.iPosition) > s->items.size()) ? s->items.size() : size_t(mi.iPosition);
+    size_t pos =
+        (mi.iPosition < 0 || size_t(mi.iPosition) > s->items.size()) ? s->items.size() : size_t(mi.iPosition);
     e.item.iPosition = SHORT(pos);
     s->items.insert(s->items.begin() + pos, e);
     for (size_t i = 0; i < s->items.size(); ++i) s->items[i].item.iPosition = SHORT(i);
@@ -175,7 +176,8 @@ MRESULT MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             MenuEntry* e = LockedEntry(hwnd, MPFROM2SHORT(SHORT1FROMMP(mp1), FALSE));
             return MRFROMSHORT(USHORT(e ? e->item.iPosition : MIT_NONE));
         }
-        default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        default:
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
 
@@ -184,7 +186,8 @@ bool AddItems(HWND menu, HWND owner, std::span<const MenuItemTemplate> items, in
     for (const MenuItemTemplate& t : items) {
         MENUITEM mi{MIT_END, t.afStyle, t.afAttribute, USHORT(t.id), 0, 0};
         if ((t.afStyle & MIS_SUBMENU) || !t.submenu.empty()) {
-            HWND sub = CreateWindowIn(menu, "#4", nullptr, 0, 0, 0, 0, 0, owner, HWND_BOTTOM, t.id, nullptr, nullptr);
+            HWND sub = CreateWindowIn(menu, "#4", nullptr, 0, 0, 0, 0, 0, owner, HWND_BOTTOM, t.id, nullptr,
+                                      nullptr);
             if (!sub || !AddItems(sub, owner, t.submenu, depth + 1)) return false;
             mi.afStyle |= MIS_SUBMENU;
             mi.hwndSubMenu = sub;
@@ -196,7 +199,9 @@ bool AddItems(HWND menu, HWND owner, std::span<const MenuItemTemplate> items, in
 
 }  // namespace
 
-void RegisterMenuClass() { RegisterStdClass("#4", MenuProc, 0, 8); }
+void RegisterMenuClass() {
+    RegisterStdClass("#4", MenuProc, 0, 8);
+}
 
 HWND CreateMenuFromTemplate(HWND parent, HWND owner, HMODULE hmod, ULONG idMenu) {
     const MenuTemplate* t = FindMenuTemplate(hmod, idMenu);
@@ -208,8 +213,8 @@ HWND CreateMenuFromTemplate(HWND parent, HWND owner, HMODULE hmod, ULONG idMenu)
         Window* p = LockedFind(parent);
         bar = p && p->isFrame;
     }
-    HWND menu = CreateWindowIn(parent, "#4", nullptr, bar ? WS_VISIBLE : 0, 0, 0, 0, 0, owner, HWND_TOP, FID_MENU,
-                               nullptr, nullptr);
+    HWND menu = CreateWindowIn(parent, "#4", nullptr, bar ? WS_VISIBLE : 0, 0, 0, 0, 0, owner, HWND_TOP,
+                               FID_MENU, nullptr, nullptr);
     if (!menu) return 0;
     if (!AddItems(menu, owner, t->items, 1)) {
         WinDestroyWindow(menu);
@@ -264,7 +269,8 @@ BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, HWND hwndMenu, LONG x, LONG y
             LockedNotify(hwndMenu, int(ChangeKind::Hidden));
         }
     }
-    if (hwndOwner && choice) WinPostMsg(hwndOwner, WM_COMMAND, MPFROMSHORT(USHORT(choice)), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+    if (hwndOwner && choice)
+        WinPostMsg(hwndOwner, WM_COMMAND, MPFROMSHORT(USHORT(choice)), MPFROM2SHORT(CMDSRC_MENU, TRUE));
     if (hwndOwner) Notify(hwndOwner, WM_MENUEND, MPFROMSHORT(menuId), MPFROMHWND(hwndMenu));
     return TRUE;
 }
@@ -295,7 +301,9 @@ bool MenuChoose(HWND menu, USHORT id) {
     if (!LockedReachable(w)) return false;
     Window* o = LockedFind(w->owner);
     if (!o) return false;
-    ULONG msg = (e->item.afStyle & MIS_SYSCOMMAND) ? WM_SYSCOMMAND : (e->item.afStyle & MIS_HELP) ? WM_HELP : WM_COMMAND;
+    ULONG msg = (e->item.afStyle & MIS_SYSCOMMAND) ? WM_SYSCOMMAND
+                : (e->item.afStyle & MIS_HELP)     ? WM_HELP
+                                                   : WM_COMMAND;
     return LockedPost(o, msg, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, TRUE));
 }
 

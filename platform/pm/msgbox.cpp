@@ -16,15 +16,24 @@ struct BoxButton {
 
 std::vector<BoxButton> ButtonsOf(ULONG style) {
     switch (style & 0x000F) {
-        case MB_OKCANCEL: return {{MBID_OK, "~OK"}, {MBID_CANCEL, "~Cancel"}};
-        case MB_RETRYCANCEL: return {{MBID_RETRY, "~Retry"}, {MBID_CANCEL, "~Cancel"}};
-        case MB_ABORTRETRYIGNORE: return {{MBID_ABORT, "~Abort"}, {MBID_RETRY, "~Retry"}, {MBID_IGNORE, "~Ignore"}};
-        case MB_YESNO: return {{MBID_YES, "~Yes"}, {MBID_NO, "~No"}};
-        case MB_YESNOCANCEL: return {{MBID_YES, "~Yes"}, {MBID_NO, "~No"}, {MBID_CANCEL, "~Cancel"}};
-        case MB_CANCEL: return {{MBID_CANCEL, "~Cancel"}};
-        case MB_ENTER: return {{MBID_ENTER, "~Enter"}};
-        case MB_ENTERCANCEL: return {{MBID_ENTER, "~Enter"}, {MBID_CANCEL, "~Cancel"}};
-        default: return {{MBID_OK, "~OK"}};
+        case MB_OKCANCEL:
+            return {{MBID_OK, "~OK"}, {MBID_CANCEL, "~Cancel"}};
+        case MB_RETRYCANCEL:
+            return {{MBID_RETRY, "~Retry"}, {MBID_CANCEL, "~Cancel"}};
+        case MB_ABORTRETRYIGNORE:
+            return {{MBID_ABORT, "~Abort"}, {MBID_RETRY, "~Retry"}, {MBID_IGNORE, "~Ignore"}};
+        case MB_YESNO:
+            return {{MBID_YES, "~Yes"}, {MBID_NO, "~No"}};
+        case MB_YESNOCANCEL:
+            return {{MBID_YES, "~Yes"}, {MBID_NO, "~No"}, {MBID_CANCEL, "~Cancel"}};
+        case MB_CANCEL:
+            return {{MBID_CANCEL, "~Cancel"}};
+        case MB_ENTER:
+            return {{MBID_ENTER, "~Enter"}};
+        case MB_ENTERCANCEL:
+            return {{MBID_ENTER, "~Enter"}, {MBID_CANCEL, "~Cancel"}};
+        default:
+            return {{MBID_OK, "~OK"}};
     }
 }
 
@@ -46,7 +55,9 @@ void CloseBox(HWND hwnd) {
 
 MRESULT MessageBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-        case WM_CLOSE: CloseBox(hwnd); return nullptr;
+        case WM_CLOSE:
+            CloseBox(hwnd);
+            return nullptr;
         case WM_COMMAND: {
             // A box answers only with one of its buttons: Escape (Cancel
             // from the default dialog handling) is a close.
@@ -57,7 +68,8 @@ MRESULT MessageBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 CloseBox(hwnd);
             return nullptr;
         }
-        default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
+        default:
+            return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }
 
@@ -66,7 +78,8 @@ MRESULT MessageBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 using namespace os2::pm;
 
-ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow, ULONG flStyle) {
+ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow,
+                    ULONG flStyle) {
     EnsureStarted();
     {
         std::lock_guard lk(TheCore().mu);
@@ -91,10 +104,10 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
     WinQueryWindowPos(HWND_DESKTOP, &desk);
     HWND parent = (hwndParent && WinIsWindow(0, hwndParent)) ? hwndParent : HWND_DESKTOP;
     HWND owner = (hwndOwner && WinIsWindow(0, hwndOwner)) ? hwndOwner : 0;
-    HWND box = CreateWindowIn(parent, "#1", caption.c_str(),
-                              FS_DLGBORDER | ((flStyle & MB_SYSTEMMODAL) ? FS_SYSMODAL : 0),
-                              (desk.cx - width) / 2, (desk.cy - height) / 2, width, height, owner, HWND_TOP, idWindow,
-                              nullptr, nullptr);
+    HWND box =
+        CreateWindowIn(parent, "#1", caption.c_str(),
+                       FS_DLGBORDER | ((flStyle & MB_SYSTEMMODAL) ? FS_SYSMODAL : 0), (desk.cx - width) / 2,
+                       (desk.cy - height) / 2, width, height, owner, HWND_TOP, idWindow, nullptr, nullptr);
     if (!box) return MBID_ERROR;
     {
         std::lock_guard lk(TheCore().mu);
@@ -102,22 +115,24 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
         w->isDialog = true;
         w->isMessageBox = true;
     }
-    CreateFrameControls(box, FCF_TITLEBAR | ((flStyle & MB_MOVEABLE) ? FCF_SYSMENU : 0), caption.c_str(), 0, 0);
+    CreateFrameControls(box, FCF_TITLEBAR | ((flStyle & MB_MOVEABLE) ? FCF_SYSMENU : 0), caption.c_str(), 0,
+                        0);
     ULONG icon = flStyle & 0x00F0;
     if (icon) {
         static const char* const kIconNames[] = {"", "#question", "#warning", "#information", "#error"};
         CreateWindowIn(box, "#5", kIconNames[std::min<ULONG>(icon >> 4, 4)], WS_VISIBLE | SS_SYSICON, gap,
                        bcy + 2 * gap, 32, 32, box, HWND_BOTTOM, 0xFFFF, nullptr, nullptr);
     }
-    CreateWindowIn(box, "#5", text.c_str(), WS_VISIBLE | SS_TEXT | DT_LEFT | DT_WORDBREAK, gap + (icon ? 40 : 0),
-                   bcy + 2 * gap, width - 2 * gap - (icon ? 40 : 0), lines * FONT_CELL_CY, box, HWND_BOTTOM, 0xFFFE,
-                   nullptr, nullptr);
+    CreateWindowIn(box, "#5", text.c_str(), WS_VISIBLE | SS_TEXT | DT_LEFT | DT_WORDBREAK,
+                   gap + (icon ? 40 : 0), bcy + 2 * gap, width - 2 * gap - (icon ? 40 : 0),
+                   lines * FONT_CELL_CY, box, HWND_BOTTOM, 0xFFFE, nullptr, nullptr);
     size_t def = (flStyle & MB_DEFBUTTON3) ? 2 : (flStyle & MB_DEFBUTTON2) ? 1 : 0;
     if (def >= buttons.size()) def = 0;
     for (size_t i = 0; i < buttons.size(); ++i) {
-        ULONG st = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | (i == def ? BS_DEFAULT : 0) | (i == 0 ? WS_GROUP : 0);
-        CreateWindowIn(box, "#3", buttons[i].text, st, gap + LONG(i) * (bcx + gap), gap, bcx, bcy, box, HWND_BOTTOM,
-                       buttons[i].id, nullptr, nullptr);
+        ULONG st =
+            WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | (i == def ? BS_DEFAULT : 0) | (i == 0 ? WS_GROUP : 0);
+        CreateWindowIn(box, "#3", buttons[i].text, st, gap + LONG(i) * (bcx + gap), gap, bcx, bcy, box,
+                       HWND_BOTTOM, buttons[i].id, nullptr, nullptr);
     }
     FormatFrame(box);
     WinSubclassWindow(box, MessageBoxProc);

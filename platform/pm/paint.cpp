@@ -14,8 +14,8 @@ namespace {
 
 constexpr LONG kPalette[16] = {
     0xFFFFFF,  // CLR_BACKGROUND
-    0x0000FF, 0xFF0000, 0xFF00FF, 0x00FF00, 0x00FFFF, 0xFFFF00, 0x000000,
-    0x808080, 0x000080, 0x800000, 0x800080, 0x008000, 0x008080, 0x808000, 0xCCCCCC,
+    0x0000FF, 0xFF0000, 0xFF00FF, 0x00FF00, 0x00FFFF, 0xFFFF00, 0x000000, 0x808080,
+    0x000080, 0x800000, 0x800080, 0x008000, 0x008080, 0x808000, 0xCCCCCC,
 };
 
 LONG SysColorRgb(LONG clr) {
@@ -24,22 +24,29 @@ LONG SysColorRgb(LONG clr) {
         case SYSCLR_BUTTONMIDDLE:
         case SYSCLR_MENU:
         case SYSCLR_FIELDBACKGROUND:
-        case SYSCLR_PAGEBACKGROUND: return 0xCCCCCC;
+        case SYSCLR_PAGEBACKGROUND:
+            return 0xCCCCCC;
         case SYSCLR_WINDOW:
         case SYSCLR_ENTRYFIELD:
         case SYSCLR_BUTTONLIGHT:
-        case SYSCLR_HELPBACKGROUND: return 0xFFFFFF;
+        case SYSCLR_HELPBACKGROUND:
+            return 0xFFFFFF;
         case SYSCLR_BUTTONDARK:
         case SYSCLR_SHADOW:
-        case SYSCLR_MENUDISABLEDTEXT: return 0x808080;
+        case SYSCLR_MENUDISABLEDTEXT:
+            return 0x808080;
         case SYSCLR_ACTIVETITLE:
-        case SYSCLR_HILITEBACKGROUND: return 0x000080;
+        case SYSCLR_HILITEBACKGROUND:
+            return 0x000080;
         case SYSCLR_ACTIVETITLETEXT:
         case SYSCLR_HILITEFOREGROUND:
-        case SYSCLR_TITLETEXT: return 0xFFFFFF;
-        case SYSCLR_INACTIVETITLE: return 0xCCCCCC;
+        case SYSCLR_TITLETEXT:
+            return 0xFFFFFF;
+        case SYSCLR_INACTIVETITLE:
+            return 0xCCCCCC;
         case SYSCLR_BACKGROUND:
-        case SYSCLR_APPWORKSPACE: return 0x008080;
+        case SYSCLR_APPWORKSPACE:
+            return 0x008080;
         default:
             if (clr >= SYSCLR_SHADOWHILITEBGND && clr <= SYSCLR_HELPHILITE) return 0x000000;
             return -1;
@@ -294,12 +301,13 @@ BOOL GpiCreateLogColorTable(HPS hps, ULONG flOptions, LONG lFormat, LONG lStart,
     PresSpace* ps = LockedSpace(hps);
     if (!ps || lCount < 0 || (lCount > 0 && !alTable)) return FALSE;
     ps->rgb = lFormat == LCOLF_RGB;
-    LockedLog(ps->hwnd, Fmt("CreateLogColorTable options=0x%x format=%d start=%d count=%d", flOptions, lFormat,
-                            lStart, lCount));
+    LockedLog(ps->hwnd, Fmt("CreateLogColorTable options=0x%x format=%d start=%d count=%d", flOptions,
+                            lFormat, lStart, lCount));
     return TRUE;
 }
 
-LONG GpiQueryFonts(HPS, ULONG, PCSZ pszFacename, PLONG plReqFonts, LONG lMetricsLength, PFONTMETRICS afmMetrics) {
+LONG GpiQueryFonts(HPS, ULONG, PCSZ pszFacename, PLONG plReqFonts, LONG lMetricsLength,
+                   PFONTMETRICS afmMetrics) {
     EnsureStarted();
     std::vector<std::string> match;
     {
@@ -336,8 +344,12 @@ LONG GpiQueryFonts(HPS, ULONG, PCSZ pszFacename, PLONG plReqFonts, LONG lMetrics
 
 namespace {
 
-bool IsIndexParam(ULONG id) { return id >= PP_FOREGROUNDCOLOR && id <= PP_BORDERCOLORINDEX && id % 2 == 0; }
-bool IsRgbParam(ULONG id) { return id >= PP_FOREGROUNDCOLOR && id <= PP_BORDERCOLORINDEX && id % 2 == 1; }
+bool IsIndexParam(ULONG id) {
+    return id >= PP_FOREGROUNDCOLOR && id <= PP_BORDERCOLORINDEX && id % 2 == 0;
+}
+bool IsRgbParam(ULONG id) {
+    return id >= PP_FOREGROUNDCOLOR && id <= PP_BORDERCOLORINDEX && id % 2 == 1;
+}
 
 }  // namespace
 

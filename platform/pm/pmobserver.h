@@ -30,7 +30,7 @@ struct WindowChange {
 };
 
 class WindowObserver {
-public:
+  public:
     virtual ~WindowObserver() = default;
     // Called on the platform's delivery thread, in the order of the changes.
     virtual void OnWindowChanges(std::span<const WindowChange> changes) = 0;

@@ -47,7 +47,8 @@ void LockedZOrder(Window* w, HWND behind) {
         return;
     }
     auto it = std::find(p->children.begin(), p->children.end(), behind);
-    p->children.insert(behind == HWND_TOP || it == p->children.end() ? p->children.begin() : it + 1, w->handle);
+    p->children.insert(behind == HWND_TOP || it == p->children.end() ? p->children.begin() : it + 1,
+                       w->handle);
 }
 
 }  // namespace
@@ -67,7 +68,8 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
     // The window may correct the new position first (a frame enforces its
     // minimum tracking size there). Another thread's window is not asked:
     // the platform never waits for another thread.
-    if (here && !(fl & SWP_NOADJUST) && (fl & (SWP_SIZE | SWP_MOVE | SWP_MAXIMIZE | SWP_MINIMIZE | SWP_RESTORE)))
+    if (here && !(fl & SWP_NOADJUST) &&
+        (fl & (SWP_SIZE | SWP_MOVE | SWP_MAXIMIZE | SWP_MINIMIZE | SWP_RESTORE)))
         WinSendMsg(hwnd, WM_ADJUSTWINDOWPOS, &swp, nullptr);
     SWP news[2]{};
     bool sized = false, moved = false, shown = false, hidden = false, any = false;
@@ -141,7 +143,8 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         }
         if (fl & SWP_ACTIVATE) TheCore().active = hwnd;
         if (shown || (sized && ((w->classStyle & CS_SIZEREDRAW) || w->isFrame))) w->invalid = true;
-        any = sized || moved || shown || hidden || (fl & (SWP_ZORDER | SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE));
+        any = sized || moved || shown || hidden ||
+              (fl & (SWP_ZORDER | SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE));
         ULONG done = fl & ~ULONG(SWP_NOADJUST);
         if (!sized) done &= ~ULONG(SWP_SIZE);
         if (!moved) done &= ~ULONG(SWP_MOVE);

@@ -101,7 +101,9 @@ Queue* CurrentQueue() {
 
 }  // namespace
 
-Queue* LockedThreadQueue() { return CurrentQueue(); }
+Queue* LockedThreadQueue() {
+    return CurrentQueue();
+}
 
 Queue* LockedQueueOf(const Window* w) {
     if (!w) return nullptr;

@@ -68,8 +68,8 @@ std::string DumpWindowTree(HWND root) {
         char line[160];
         std::snprintf(line, sizeof line, " id=%u \"", i.id);
         out += std::string(size_t(depth) * 2, ' ') + i.cls + line + i.text;
-        std::snprintf(line, sizeof line, "\" style=0x%08x pos=%d,%d,%dx%d %s %s", i.style, i.x, i.y, i.cx, i.cy,
-                      (i.style & WS_VISIBLE) ? "visible" : "hidden",
+        std::snprintf(line, sizeof line, "\" style=0x%08x pos=%d,%d,%dx%d %s %s", i.style, i.x, i.y, i.cx,
+                      i.cy, (i.style & WS_VISIBLE) ? "visible" : "hidden",
                       (i.style & WS_DISABLED) ? "disabled" : "enabled");
         out += line;
         if (!i.state.empty()) out += " " + i.state;

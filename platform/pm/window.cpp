@@ -20,7 +20,9 @@ namespace {
 // and the object window, whose handles are the bare numbers.
 constexpr size_t kFirstSlot = 8;
 
-MRESULT DesktopProc(HWND, ULONG, MPARAM, MPARAM) { return nullptr; }
+MRESULT DesktopProc(HWND, ULONG, MPARAM, MPARAM) {
+    return nullptr;
+}
 
 Window* MakeSpecial(Core& core, HWND h) {
     auto w = std::make_unique<Window>();
@@ -72,7 +74,8 @@ void EnsureStarted() {
 
 Window* LockedFind(HWND hwnd) {
     Core& core = TheCore();
-    if (hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT) return core.slots.size() > hwnd ? core.slots[hwnd].get() : nullptr;
+    if (hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT)
+        return core.slots.size() > hwnd ? core.slots[hwnd].get() : nullptr;
     size_t slot = hwnd & 0xFFFF;
     if (slot < kFirstSlot || slot >= core.slots.size()) return nullptr;
     Window* w = core.slots[slot].get();
@@ -87,7 +90,9 @@ ClassInfo* LockedClass(const std::string& name) {
 
 // Only a frame keeps its restore rectangle in its words: another class's
 // words are the program's, however many it asked for.
-bool LockedIsFrameWords(const Window* w) { return w && w->isFrame && w->words.size() >= FRAME_WINDOW_WORDS; }
+bool LockedIsFrameWords(const Window* w) {
+    return w && w->isFrame && w->words.size() >= FRAME_WINDOW_WORDS;
+}
 
 void LockedTouch() {
     Core& core = TheCore();
@@ -288,11 +293,15 @@ HWND WinQueryWindow(HWND hwnd, LONG cmd) {
     Window* w = LockedFind(hwnd);
     if (!w) return 0;
     switch (cmd) {
-        case QW_PARENT: return w->parent;
+        case QW_PARENT:
+            return w->parent;
         case QW_OWNER:
-        case QW_FRAMEOWNER: return w->owner;
-        case QW_TOP: return w->children.empty() ? 0 : w->children.front();
-        case QW_BOTTOM: return w->children.empty() ? 0 : w->children.back();
+        case QW_FRAMEOWNER:
+            return w->owner;
+        case QW_TOP:
+            return w->children.empty() ? 0 : w->children.front();
+        case QW_BOTTOM:
+            return w->children.empty() ? 0 : w->children.back();
         case QW_NEXT:
         case QW_PREV:
         case QW_NEXTTOP:
@@ -304,7 +313,8 @@ HWND WinQueryWindow(HWND hwnd, LONG cmd) {
             if (cmd == QW_NEXT || cmd == QW_NEXTTOP) return it + 1 == p->children.end() ? 0 : *(it + 1);
             return it == p->children.begin() ? 0 : *(it - 1);
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 

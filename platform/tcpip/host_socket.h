@@ -24,7 +24,7 @@ class HostSocket {
         explicit Key() = default;
     };
 
-public:
+  public:
     // Null with *error set when the host has no socket to give.
     static std::unique_ptr<HostSocket> Open(int* error);
     ~HostSocket();
@@ -43,7 +43,7 @@ public:
     // Owns both descriptors; only Open makes one.
     HostSocket(Key, int fd, int wake) : fd_(fd), wake_(wake) {}
 
-private:
+  private:
     // Waits until the descriptor is ready for events; an error when the
     // socket is cancelled first (or meanwhile).
     int WaitFor(short events);

@@ -5,8 +5,8 @@
 namespace os2tcpip {
 
 constexpr int kSocketErrorBase = 10000;
-constexpr int kSocketErrorCancelled = 10004;   // SOCEINTR
-constexpr int kSocketErrorNotSocket = 10038;   // SOCENOTSOCK
+constexpr int kSocketErrorCancelled = 10004;       // SOCEINTR
+constexpr int kSocketErrorNotSocket = 10038;       // SOCENOTSOCK
 constexpr int kSocketErrorNoSystemNumber = 10100;  // SOCEOS2ERR
 
 // The socket error number of a Linux errno value; an errno that BSD has

@@ -12,7 +12,7 @@
 namespace os2tcpip {
 
 class SocketTable {
-public:
+  public:
     static constexpr int kSlotBits = 10;
     static constexpr uint32_t kSlots = 1u << kSlotBits;
     // Keeps handles positive: slot | generation << kSlotBits < 2^31.
@@ -29,7 +29,7 @@ public:
     // Ends the handle and gives back its socket (null for a dead handle).
     std::shared_ptr<HostSocket> Remove(int handle);
 
-private:
+  private:
     struct Slot {
         uint32_t generation = 0;  // of the handle last given out; 0: never used
         std::shared_ptr<HostSocket> socket;

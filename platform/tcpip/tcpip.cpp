@@ -121,7 +121,9 @@ int so_cancel(int s) {
     return 0;
 }
 
-int sock_errno() { return t_sockErrno; }
+int sock_errno() {
+    return t_sockErrno;
+}
 
 hostent* gethostbyname(const char* name) {
     os2tcpip::HostLookup lookup = os2tcpip::LookUpIPv4Host(name);
@@ -134,7 +136,8 @@ hostent* gethostbyname(const char* name) {
     record.name = std::move(lookup.name);
     record.addresses = std::move(lookup.addresses);
     record.addressList.clear();
-    for (uint32_t& address : record.addresses) record.addressList.push_back(reinterpret_cast<char*>(&address));
+    for (uint32_t& address : record.addresses)
+        record.addressList.push_back(reinterpret_cast<char*>(&address));
     record.addressList.push_back(nullptr);
     record.entry.h_name = record.name.data();
     record.entry.h_aliases = record.aliases;

@@ -66,7 +66,8 @@ APIRET EaFindText(const BYTE* list, ULONG listSize, const BYTE** text, USHORT* t
 }  // namespace
 
 APIRET EaReadAscii(const char* path, const char* name, char* buffer, ULONG* length) {
-    if (path == nullptr || name == nullptr || length == nullptr || *name == '\0') return ERROR_INVALID_PARAMETER;
+    if (path == nullptr || name == nullptr || length == nullptr || *name == '\0')
+        return ERROR_INVALID_PARAMETER;
     size_t nameLen = std::strlen(name);
     if (nameLen > 255) return ERROR_INVALID_PARAMETER;
     if (buffer != nullptr) std::memset(buffer, 0, *length);

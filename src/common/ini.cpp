@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "common/settings_keys.h"
-#include "os2/prf.h"
 #include "os2/pmwin.h"
+#include "os2/prf.h"
 
 namespace {
 
@@ -64,7 +64,8 @@ ULONG IniQuerySize(HINI hini, const char* app, const char* key) {
 ULONG IniGetSelectedDrive(const char* fileName) {
     LONG drive = 0;
     HINI hini = IniOpen(fileName);
-    if (IniRead(hini, SK_GENERAL_CDROM.app, SK_GENERAL_CDROM.key, &drive, sizeof drive, FALSE) == 0) drive = 0;
+    if (IniRead(hini, SK_GENERAL_CDROM.app, SK_GENERAL_CDROM.key, &drive, sizeof drive, FALSE) == 0)
+        drive = 0;
     IniClose(hini);
     return static_cast<ULONG>(drive);
 }

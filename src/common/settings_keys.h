@@ -62,8 +62,10 @@ inline constexpr char DEFAULT_CDDB_HTTPDIR[] = "/~cddb/cddb.cgi";
 inline constexpr SettingKey SK_GENERAL_CDROM = {APP_GENERAL, "CD-ROM", SETTING_NUMBER, 0, nullptr};
 // Default: the environment's TEMP, else TMP, else TMPDIR, else empty (EnvQueryTempDir).
 inline constexpr SettingKey SK_GENERAL_TEMPDIR = {APP_GENERAL, "TempDir", SETTING_TEXT, 0, nullptr};
-inline constexpr SettingKey SK_GENERAL_USERNAME = {APP_GENERAL, "UserName", SETTING_TEXT, 0, DEFAULT_USER_NAME};
-inline constexpr SettingKey SK_GENERAL_HOSTNAME = {APP_GENERAL, "HostName", SETTING_TEXT, 0, DEFAULT_HOST_NAME};
+inline constexpr SettingKey SK_GENERAL_USERNAME = {APP_GENERAL, "UserName", SETTING_TEXT, 0,
+                                                   DEFAULT_USER_NAME};
+inline constexpr SettingKey SK_GENERAL_HOSTNAME = {APP_GENERAL, "HostName", SETTING_TEXT, 0,
+                                                   DEFAULT_HOST_NAME};
 // "WAV", "RAW" or "MP3", read with a 4-byte buffer.
 inline constexpr SettingKey SK_GENERAL_FORMAT = {APP_GENERAL, "Format", SETTING_STRING, 0, "WAV"};
 inline constexpr ULONG FORMAT_READ_SIZE = 4;
@@ -83,7 +85,8 @@ inline constexpr SettingKey SK_ADVANCED_SECRETRY = {APP_ADVANCED, "SecRetry", SE
 inline constexpr SettingKey SK_ADVANCED_SPINDELAY = {APP_ADVANCED, "SpinDelay", SETTING_NUMBER, 0, nullptr};
 inline constexpr SettingKey SK_ADVANCED_JITTEROPTS = {APP_ADVANCED, "JitterOpts", SETTING_NUMBER, 0, nullptr};
 inline constexpr SettingKey SK_ADVANCED_JITTRETRY = {APP_ADVANCED, "JittRetry", SETTING_NUMBER, 10, nullptr};
-inline constexpr SettingKey SK_ADVANCED_CONTAFTERFAIL = {APP_ADVANCED, "ContAfterFail", SETTING_NUMBER, 0, nullptr};
+inline constexpr SettingKey SK_ADVANCED_CONTAFTERFAIL = {APP_ADVANCED, "ContAfterFail", SETTING_NUMBER, 0,
+                                                         nullptr};
 // The ranges the page allows; readers count a value outside as missing.
 inline constexpr LONG ADVANCED_CLASS_MAX = 4;
 inline constexpr LONG ADVANCED_DELTA_MIN = -31;
@@ -94,7 +97,8 @@ inline constexpr LONG ADVANCED_COUNT_MAX = 999;  // SecRetry, SpinDelay, JittRet
 
 // --- Files ------------------------------------------------------------------
 inline constexpr SettingKey SK_FILES_DIRPATTERN = {APP_FILES, "DirPattern", SETTING_TEXT, 0, "%a - %t"};
-inline constexpr SettingKey SK_FILES_FILEPATTERN = {APP_FILES, "FilePattern", SETTING_TEXT, 0, "%a - %n - %s"};
+inline constexpr SettingKey SK_FILES_FILEPATTERN = {APP_FILES, "FilePattern", SETTING_TEXT, 0,
+                                                    "%a - %n - %s"};
 // Default: the current drive and directory (PathQueryCurrentDir).
 inline constexpr SettingKey SK_FILES_DIRECTORY = {APP_FILES, "Directory", SETTING_TEXT, 0, nullptr};
 // Acts only on exactly 1.
@@ -107,8 +111,10 @@ inline constexpr LONG FILESCASE_UPPER = 1126;
 inline constexpr LONG DIRSCASE_KEEP = 1127;
 inline constexpr LONG DIRSCASE_LOWER = 1128;
 inline constexpr LONG DIRSCASE_UPPER = 1129;
-inline constexpr SettingKey SK_FILES2_FILESCASE = {APP_FILES2, "FilesCase", SETTING_NUMBER, FILESCASE_KEEP, nullptr};
-inline constexpr SettingKey SK_FILES2_DIRSCASE = {APP_FILES2, "DirsCase", SETTING_NUMBER, DIRSCASE_KEEP, nullptr};
+inline constexpr SettingKey SK_FILES2_FILESCASE = {APP_FILES2, "FilesCase", SETTING_NUMBER, FILESCASE_KEEP,
+                                                   nullptr};
+inline constexpr SettingKey SK_FILES2_DIRSCASE = {APP_FILES2, "DirsCase", SETTING_NUMBER, DIRSCASE_KEEP,
+                                                  nullptr};
 // One character; empty: blanks are removed instead of replaced.
 inline constexpr SettingKey SK_FILES2_REPLACEWITH = {APP_FILES2, "ReplaceWith", SETTING_TEXT, 0, ""};
 // Acts only on exactly 1.
@@ -139,7 +145,8 @@ inline constexpr LONG MP3_LOADER_MAX_KBPS = 192;
 
 // The 14 bitrates (kbps) that the bitrate indexes name.
 inline constexpr ULONG MP3_BITRATE_COUNT = 14;
-inline constexpr LONG MP3_BITRATES[MP3_BITRATE_COUNT] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+inline constexpr LONG MP3_BITRATES[MP3_BITRATE_COUNT] = {32,  40,  48,  56,  64,  80,  96,
+                                                         112, 128, 160, 192, 224, 256, 320};
 
 // --- CDDB -------------------------------------------------------------------
 // Default: the current drive and directory (PathQueryCurrentDir).
@@ -148,7 +155,8 @@ inline constexpr SettingKey SK_CDDB_SERVER = {APP_CDDB, "Server", SETTING_TEXT, 
 // 0 to 99999; 8880 when missing for the reader too.
 inline constexpr SettingKey SK_CDDB_PORT = {APP_CDDB, "Port", SETTING_NUMBER, DEFAULT_CDDB_PORT, nullptr};
 inline constexpr SettingKey SK_CDDB_USEHTTP = {APP_CDDB, "UseHTTP", SETTING_NUMBER, 0, nullptr};
-inline constexpr SettingKey SK_CDDB_HTTPSERVER = {APP_CDDB, "HTTPServer", SETTING_TEXT, 0, DEFAULT_CDDB_SERVER};
+inline constexpr SettingKey SK_CDDB_HTTPSERVER = {APP_CDDB, "HTTPServer", SETTING_TEXT, 0,
+                                                  DEFAULT_CDDB_SERVER};
 inline constexpr SettingKey SK_CDDB_HTTPDIR = {APP_CDDB, "HTTPDir", SETTING_TEXT, 0, DEFAULT_CDDB_HTTPDIR};
 inline constexpr SettingKey SK_CDDB_USEPROXY = {APP_CDDB, "UseProxy", SETTING_NUMBER, 0, nullptr};
 inline constexpr SettingKey SK_CDDB_PROXYSERVER = {APP_CDDB, "ProxyServer", SETTING_TEXT, 0, ""};
@@ -169,11 +177,14 @@ inline constexpr LONG ID3_ALBUM_EMPTY = 1224;
 inline constexpr LONG ID3_COMMENT_CDDB = 1225;
 inline constexpr LONG ID3_COMMENT_PATTERN = 1226;
 inline constexpr LONG ID3_COMMENT_EMPTY = 1227;
-inline constexpr SettingKey SK_ID3_TITLEOPTION = {APP_ID3, "TitleOption", SETTING_NUMBER, ID3_TITLE_CDDB, nullptr};
-inline constexpr SettingKey SK_ID3_ARTISTOPTION = {APP_ID3, "ArtistOption", SETTING_NUMBER, ID3_ARTIST_REQUEST, nullptr};
-inline constexpr SettingKey SK_ID3_ALBUMOPTION = {APP_ID3, "AlbumOption", SETTING_NUMBER, ID3_ALBUM_REQUEST, nullptr};
-inline constexpr SettingKey SK_ID3_COMMENTOPTION = {APP_ID3, "CommentOption", SETTING_NUMBER, ID3_COMMENT_PATTERN,
-                                                    nullptr};
+inline constexpr SettingKey SK_ID3_TITLEOPTION = {APP_ID3, "TitleOption", SETTING_NUMBER, ID3_TITLE_CDDB,
+                                                  nullptr};
+inline constexpr SettingKey SK_ID3_ARTISTOPTION = {APP_ID3, "ArtistOption", SETTING_NUMBER,
+                                                   ID3_ARTIST_REQUEST, nullptr};
+inline constexpr SettingKey SK_ID3_ALBUMOPTION = {APP_ID3, "AlbumOption", SETTING_NUMBER, ID3_ALBUM_REQUEST,
+                                                  nullptr};
+inline constexpr SettingKey SK_ID3_COMMENTOPTION = {APP_ID3, "CommentOption", SETTING_NUMBER,
+                                                    ID3_COMMENT_PATTERN, nullptr};
 inline constexpr SettingKey SK_ID3_TITLEPATTERN = {APP_ID3, "TitlePattern", SETTING_TEXT, 0, ""};
 inline constexpr SettingKey SK_ID3_ARTISTPATTERN = {APP_ID3, "ArtistPattern", SETTING_TEXT, 0, ""};
 inline constexpr SettingKey SK_ID3_ALBUMPATTERN = {APP_ID3, "AlbumPattern", SETTING_TEXT, 0, ""};

@@ -192,7 +192,8 @@ BOOL StatusSetColoredText(ULONG color, const char* format, ...) {
     return WinSetWindowText(StatusLineWindow, text);
 }
 
-ULONG StatusErrorBoxTexts(HWND owner, ULONG captionId, ULONG textId, const char* const* args, ULONG argCount) {
+ULONG StatusErrorBoxTexts(HWND owner, ULONG captionId, ULONG textId, const char* const* args,
+                          ULONG argCount) {
     const char* caption = MsgTableGet(TextCacheInstance, captionId, FALSE);
     const char* format = MsgTableGet(TextCacheInstance, textId, FALSE);
     char text[STATUS_BOX_TEXT_MAX + 1] = "";

@@ -53,7 +53,8 @@ ULONG StatusErrorBoxTexts(HWND owner, ULONG captionId, ULONG textId, const char*
 // shown as it stands, since it may come from the language library.
 template <class... Texts>
 ULONG StatusErrorBox(HWND owner, ULONG captionId, ULONG textId, const Texts&... args) {
-    static_assert((std::is_convertible_v<const Texts&, const char*> && ...), "StatusErrorBox takes texts only");
+    static_assert((std::is_convertible_v<const Texts&, const char*> && ...),
+                  "StatusErrorBox takes texts only");
     const char* list[] = {static_cast<const char*>(args)..., nullptr};
     return StatusErrorBoxTexts(owner, captionId, textId, list, sizeof...(Texts));
 }

@@ -84,9 +84,12 @@ ULONG StrHtmlEscape(const char* text, char* dest, ULONG size) {
     for (const char* p = text; *p; ++p) {
         char one[2] = {*p, '\0'};
         const char* piece = one;
-        if (*p == '>') piece = "&gt;";
-        else if (*p == '<') piece = "&lt;";
-        else if (*p == '"') piece = "&quot;";
+        if (*p == '>')
+            piece = "&gt;";
+        else if (*p == '<')
+            piece = "&lt;";
+        else if (*p == '"')
+            piece = "&quot;";
         ULONG len = static_cast<ULONG>(std::strlen(piece));
         if (count + len >= size) {
             dest[count] = '\0';

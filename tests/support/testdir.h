@@ -19,8 +19,8 @@ inline std::filesystem::path FreshTestDir(std::string_view area) {
     const char* build = std::getenv("RIPWELL_BUILD_DIR");
     std::filesystem::path root = build ? build : std::filesystem::current_path();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name() + "." +
-                       std::to_string(::getpid());
+    std::string name =
+        std::string(info->test_suite_name()) + "." + info->name() + "." + std::to_string(::getpid());
     for (char& c : name) {
         if (c == '/') c = '_';
     }

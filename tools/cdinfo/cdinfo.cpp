@@ -10,10 +10,14 @@
 
 static const char* DiscTypeName(USHORT type) {
     switch (type) {
-        case CDU_DISC_AUDIO: return "audio";
-        case CDU_DISC_MIXED: return "mixed";
-        case CDU_DISC_DATA: return "data";
-        default: return "empty";
+        case CDU_DISC_AUDIO:
+            return "audio";
+        case CDU_DISC_MIXED:
+            return "mixed";
+        case CDU_DISC_DATA:
+            return "data";
+        default:
+            return "empty";
     }
 }
 
@@ -52,7 +56,8 @@ int main(int argc, char** argv) {
     }
     ULONG tracks = 0;
     _CduGetTrackCount(drive, &tracks);
-    std::printf("%s disc, %u track(s), %u s\n", DiscTypeName(_CduGetDiscType()), tracks, _CduGetDiscSeconds());
+    std::printf("%s disc, %u track(s), %u s\n", DiscTypeName(_CduGetDiscType()), tracks,
+                _CduGetDiscSeconds());
     for (ULONG t = 0; t < tracks; ++t) {
         ULONG size = 0;
         if (_CduGetTrackInfo(drive, t, nullptr, &size) != 0 || size < sizeof(CdTrackInfo)) continue;

@@ -27,10 +27,16 @@ using os2::cdrom::image::DiscSpec;
 using os2::cdrom::image::SourceKind;
 using os2::cdrom::image::TrackSpec;
 
-inline fs::path TestDir() { return rwtest::FreshTestDir("cdrom"); }
+inline fs::path TestDir() {
+    return rwtest::FreshTestDir("cdrom");
+}
 
-inline TrackSpec Pattern(uint32_t frames, uint32_t pregap = 0) { return os2::cdrom::image::PatternTrack(frames, pregap); }
-inline TrackSpec Data(uint32_t frames) { return os2::cdrom::image::DataTrack(frames); }
+inline TrackSpec Pattern(uint32_t frames, uint32_t pregap = 0) {
+    return os2::cdrom::image::PatternTrack(frames, pregap);
+}
+inline TrackSpec Data(uint32_t frames) {
+    return os2::cdrom::image::DataTrack(frames);
+}
 
 inline std::string MakeDisc(const fs::path& dir, const DiscSpec& spec, const std::string& name = "disc.cue") {
     std::string cue = (dir / name).string();

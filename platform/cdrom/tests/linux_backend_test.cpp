@@ -131,7 +131,8 @@ struct FakeDrive {
                 auto* cgc = static_cast<cdrom_generic_command*>(arg);
                 packets.emplace_back(cgc->cmd, cgc->cmd + CDROM_PACKET_SIZE);
                 if (cgc->cmd[0] != GPCMD_SEEK || cgc->data_direction != CGC_DATA_NONE) return -EINVAL;
-                uint32_t lba = uint32_t(cgc->cmd[2]) << 24 | cgc->cmd[3] << 16 | cgc->cmd[4] << 8 | cgc->cmd[5];
+                uint32_t lba =
+                    uint32_t(cgc->cmd[2]) << 24 | cgc->cmd[3] << 16 | cgc->cmd[4] << 8 | cgc->cmd[5];
                 return lba > uint32_t(lastLba) ? -EIO : 0;  // a check condition
             }
             case CDROMSUBCHNL: {
@@ -418,8 +419,18 @@ TEST(LinuxBackend, SeekIsTheDrivesSeekCommand) {
         SeekParm seek{{'C', 'D', '0', '1'}, kAddrHsg, sector};
         EXPECT_EQ(d.Request(kCatCdrom, kCdSeek, &seek, sizeof seek, nullptr, 0), expect) << sector;
         ASSERT_EQ(d.fake.packets.size(), 1u) << sector;
-        const std::vector<uint8_t> cdb = {GPCMD_SEEK,           0, uint8_t(sector >> 24), uint8_t(sector >> 16),
-                                          uint8_t(sector >> 8), uint8_t(sector),   0, 0, 0, 0, 0, 0};
+        const std::vector<uint8_t> cdb = {GPCMD_SEEK,
+                                          0,
+                                          uint8_t(sector >> 24),
+                                          uint8_t(sector >> 16),
+                                          uint8_t(sector >> 8),
+                                          uint8_t(sector),
+                                          0,
+                                          0,
+                                          0,
+                                          0,
+                                          0,
+                                          0};
         EXPECT_EQ(d.fake.packets[0], cdb) << sector;
     }
 }

@@ -142,26 +142,66 @@ using PFNWP = MRESULT (*)(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Message parameter packing
 // ---------------------------------------------------------------------------
 
-inline MPARAM MPFROMLONG(uint32_t l) { return reinterpret_cast<MPARAM>(static_cast<uintptr_t>(l)); }
-inline MPARAM MPFROMSHORT(uint16_t s) { return MPFROMLONG(s); }
-inline MPARAM MPFROM2SHORT(uint16_t s1, uint16_t s2) { return MPFROMLONG(uint32_t(s1) | (uint32_t(s2) << 16)); }
-inline MPARAM MPFROMHWND(HWND h) { return MPFROMLONG(h); }
-inline MPARAM MPFROMP(const void* p) { return const_cast<void*>(p); }
-inline MPARAM MPFROMCHAR(uint8_t c) { return MPFROMLONG(c); }
-inline ULONG LONGFROMMP(MPARAM mp) { return static_cast<ULONG>(reinterpret_cast<uintptr_t>(mp)); }
-inline USHORT SHORT1FROMMP(MPARAM mp) { return static_cast<USHORT>(LONGFROMMP(mp) & 0xFFFF); }
-inline USHORT SHORT2FROMMP(MPARAM mp) { return static_cast<USHORT>(LONGFROMMP(mp) >> 16); }
-inline UCHAR CHAR1FROMMP(MPARAM mp) { return static_cast<UCHAR>(LONGFROMMP(mp) & 0xFF); }
-inline HWND HWNDFROMMP(MPARAM mp) { return LONGFROMMP(mp); }
-inline PVOID PVOIDFROMMP(MPARAM mp) { return mp; }
-inline MRESULT MRFROMLONG(uint32_t l) { return MPFROMLONG(l); }
-inline MRESULT MRFROMSHORT(uint16_t s) { return MPFROMLONG(s); }
-inline MRESULT MRFROM2SHORT(uint16_t s1, uint16_t s2) { return MPFROM2SHORT(s1, s2); }
-inline MRESULT MRFROMP(const void* p) { return const_cast<void*>(p); }
-inline ULONG LONGFROMMR(MRESULT mr) { return LONGFROMMP(mr); }
-inline USHORT SHORT1FROMMR(MRESULT mr) { return SHORT1FROMMP(mr); }
-inline USHORT SHORT2FROMMR(MRESULT mr) { return SHORT2FROMMP(mr); }
-inline PVOID PVOIDFROMMR(MRESULT mr) { return mr; }
+inline MPARAM MPFROMLONG(uint32_t l) {
+    return reinterpret_cast<MPARAM>(static_cast<uintptr_t>(l));
+}
+inline MPARAM MPFROMSHORT(uint16_t s) {
+    return MPFROMLONG(s);
+}
+inline MPARAM MPFROM2SHORT(uint16_t s1, uint16_t s2) {
+    return MPFROMLONG(uint32_t(s1) | (uint32_t(s2) << 16));
+}
+inline MPARAM MPFROMHWND(HWND h) {
+    return MPFROMLONG(h);
+}
+inline MPARAM MPFROMP(const void* p) {
+    return const_cast<void*>(p);
+}
+inline MPARAM MPFROMCHAR(uint8_t c) {
+    return MPFROMLONG(c);
+}
+inline ULONG LONGFROMMP(MPARAM mp) {
+    return static_cast<ULONG>(reinterpret_cast<uintptr_t>(mp));
+}
+inline USHORT SHORT1FROMMP(MPARAM mp) {
+    return static_cast<USHORT>(LONGFROMMP(mp) & 0xFFFF);
+}
+inline USHORT SHORT2FROMMP(MPARAM mp) {
+    return static_cast<USHORT>(LONGFROMMP(mp) >> 16);
+}
+inline UCHAR CHAR1FROMMP(MPARAM mp) {
+    return static_cast<UCHAR>(LONGFROMMP(mp) & 0xFF);
+}
+inline HWND HWNDFROMMP(MPARAM mp) {
+    return LONGFROMMP(mp);
+}
+inline PVOID PVOIDFROMMP(MPARAM mp) {
+    return mp;
+}
+inline MRESULT MRFROMLONG(uint32_t l) {
+    return MPFROMLONG(l);
+}
+inline MRESULT MRFROMSHORT(uint16_t s) {
+    return MPFROMLONG(s);
+}
+inline MRESULT MRFROM2SHORT(uint16_t s1, uint16_t s2) {
+    return MPFROM2SHORT(s1, s2);
+}
+inline MRESULT MRFROMP(const void* p) {
+    return const_cast<void*>(p);
+}
+inline ULONG LONGFROMMR(MRESULT mr) {
+    return LONGFROMMP(mr);
+}
+inline USHORT SHORT1FROMMR(MRESULT mr) {
+    return SHORT1FROMMP(mr);
+}
+inline USHORT SHORT2FROMMR(MRESULT mr) {
+    return SHORT2FROMMP(mr);
+}
+inline PVOID PVOIDFROMMR(MRESULT mr) {
+    return mr;
+}
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -416,7 +456,7 @@ inline constexpr ULONG PP_BORDERCOLORINDEX = 14;
 inline constexpr ULONG PP_FONTNAMESIZE = 15;
 inline constexpr ULONG PP_USER = 0x8000;
 // WinQueryPresParam flags.
-inline constexpr ULONG QPF_NOINHERIT = 0x0001;  // look at this window only, not its parents
+inline constexpr ULONG QPF_NOINHERIT = 0x0001;      // look at this window only, not its parents
 inline constexpr ULONG QPF_ID1COLORINDEX = 0x0002;  // id1's value is a colour index: answer it as RGB
 inline constexpr ULONG QPF_ID2COLORINDEX = 0x0004;  // the same for id2
 inline constexpr ULONG QPF_PURERGBCOLOR = 0x0008;

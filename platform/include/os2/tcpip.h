@@ -31,7 +31,7 @@ constexpr int SOCK_STREAM = 1;
 constexpr int IPPROTO_TCP = 6;
 
 constexpr uint32_t INADDR_ANY = 0x00000000u;
-constexpr uint32_t INADDR_NONE = 0xFFFFFFFFu;  // also inet_addr's "not a dotted address"
+constexpr uint32_t INADDR_NONE = 0xFFFFFFFFu;      // also inet_addr's "not a dotted address"
 constexpr uint32_t INADDR_LOOPBACK = 0x7F000001u;  // host order
 
 // Socket error numbers: SOCBASEERR plus the BSD errno value.
@@ -129,12 +129,16 @@ constexpr uint16_t htons(uint16_t v) {
     if constexpr (std::endian::native == std::endian::big) return v;
     return static_cast<uint16_t>((v << 8) | (v >> 8));
 }
-constexpr uint16_t ntohs(uint16_t v) { return htons(v); }
+constexpr uint16_t ntohs(uint16_t v) {
+    return htons(v);
+}
 constexpr uint32_t htonl(uint32_t v) {
     if constexpr (std::endian::native == std::endian::big) return v;
     return (v >> 24) | ((v >> 8) & 0x0000FF00u) | ((v << 8) & 0x00FF0000u) | (v << 24);
 }
-constexpr uint32_t ntohl(uint32_t v) { return htonl(v); }
+constexpr uint32_t ntohl(uint32_t v) {
+    return htonl(v);
+}
 
 // ---- Calls ------------------------------------------------------------------
 

@@ -18,7 +18,7 @@ using LONG = int32_t;
 using ULONG = uint32_t;
 using BOOL = uint32_t;  // 32-bit truth value; TRUE is 1
 using BOOL32 = uint32_t;
-using APIRET = ULONG;   // OS/2 return code, 0 is success
+using APIRET = ULONG;  // OS/2 return code, 0 is success
 
 using PBYTE = BYTE*;
 using PUCHAR = UCHAR*;

@@ -23,9 +23,9 @@ using UconvObject = UniUconvObjectRec*;
 enum : int {
     ULS_SUCCESS = 0,
     ULS_NOMEMORY = 13,
-    ULS_INVALID = 14,      // a bad argument, an unknown locale, code page or item
-    ULS_BADOBJECT = 15,    // not a live object of the right kind
-    ULS_BUFFERFULL = 18,   // the result was cut to fit the buffer
+    ULS_INVALID = 14,     // a bad argument, an unknown locale, code page or item
+    ULS_BADOBJECT = 15,   // not a live object of the right kind
+    ULS_BUFFERFULL = 18,  // the result was cut to fit the buffer
 };
 
 // How UniCreateLocaleObject's locale_spec is given.

@@ -1,10 +1,11 @@
+#include "kernel/device.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
 #include <string>
 
-#include "kernel/device.h"
 #include "kernel_test_util.h"
 #include "os2/dosdev.h"
 #include "os2/dosfile.h"
@@ -22,7 +23,7 @@ struct Seen {
 };
 
 class FakeDevice : public Device {
-public:
+  public:
     explicit FakeDevice(Seen* s) : seen_(s) { ++seen_->live; }
     ~FakeDevice() override { --seen_->live; }
     APIRET IoCtl(ULONG category, ULONG function, void* parm, ULONG, ULONG* parmLen, void* data, ULONG dataMax,
@@ -41,7 +42,7 @@ public:
         return NO_ERROR;
     }
 
-private:
+  private:
     Seen* seen_;
 };
 
@@ -64,7 +65,8 @@ TEST(Devices, OpensOfDeviceNamesAndDrivesReachTheirDriver) {
                       OPEN_SHARE_DENYNONE | OPEN_ACCESS_READONLY, nullptr),
               NO_ERROR);
     EXPECT_EQ(dev.openedAs, "fake$");
-    ASSERT_EQ(DosOpen("r:", &d, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS, 0xE040, nullptr), NO_ERROR);
+    ASSERT_EQ(DosOpen("r:", &d, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS, 0xE040, nullptr),
+              NO_ERROR);
     EXPECT_EQ(drive.openedAs, "R:");
     EXPECT_EQ(drive.openMode, 0xE040u);
 
@@ -112,11 +114,12 @@ TEST(Devices, PlainFilesAndTheUnitHandle) {
     EXPECT_EQ(DosDevIOCtl(HFILE_BY_UNIT, 0x08, 0x20, nullptr, 0, nullptr, nullptr, 0, nullptr),
               ERROR_INVALID_HANDLE);
     ULONG unitCategory = 0;
-    SetUnitRequestHandler([&](ULONG category, ULONG function, void*, ULONG, ULONG*, void* data, ULONG, ULONG*) {
-        unitCategory = category;
-        *static_cast<BYTE*>(data) = static_cast<BYTE>(function);
-        return NO_ERROR;
-    });
+    SetUnitRequestHandler(
+        [&](ULONG category, ULONG function, void*, ULONG, ULONG*, void* data, ULONG, ULONG*) {
+            unitCategory = category;
+            *static_cast<BYTE*>(data) = static_cast<BYTE>(function);
+            return NO_ERROR;
+        });
     BYTE out = 0;
     EXPECT_EQ(DosDevIOCtl(HFILE_BY_UNIT, 0x08, 0x20, nullptr, 0, nullptr, &out, 1, nullptr), NO_ERROR);
     EXPECT_EQ(unitCategory, 0x08u);

@@ -13,7 +13,9 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-void Put32(Bytes& b, size_t at, ULONG v) { std::memcpy(&b[at], &v, 4); }
+void Put32(Bytes& b, size_t at, ULONG v) {
+    std::memcpy(&b[at], &v, 4);
+}
 ULONG Get32(const BYTE* p) {
     ULONG v;
     std::memcpy(&v, p, 4);
@@ -66,7 +68,7 @@ Bytes GeaList(const std::vector<std::string>& names) {
 const std::string kRock = std::string("\xFD\xFF\x04\x00", 4) + "rock";
 
 class EaTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = kerneltest::FreshDir();
         std::ofstream(dir_ / "entry") << "# xmcd\n";
@@ -161,7 +163,8 @@ TEST_F(EaTest, CallerListsAreCheckedBeforeAnythingChanges) {
     cases.push_back({"value past the list", lying, ERROR_EA_LIST_INCONSISTENT});
     cases.push_back({"overlapping entries", loop, ERROR_EA_LIST_INCONSISTENT});
     cases.push_back({"name without NUL", unterminated, ERROR_INVALID_EA_NAME});
-    cases.push_back({"name with a backslash", FeaList({{"GOOD", "ab"}, {"A\\B", "1"}}), ERROR_INVALID_EA_NAME});
+    cases.push_back(
+        {"name with a backslash", FeaList({{"GOOD", "ab"}, {"A\\B", "1"}}), ERROR_INVALID_EA_NAME});
     cases.push_back({"name with a control byte", FeaList({{"A\x01", "1"}}), ERROR_INVALID_EA_NAME});
     cases.push_back({"empty name", FeaList({{"", "1"}}), ERROR_INVALID_EA_NAME});
     for (Case& c : cases) {
@@ -177,7 +180,8 @@ TEST_F(EaTest, CallerListsAreCheckedBeforeAnythingChanges) {
     EAOP2 op{};
     op.fpGEA2List = reinterpret_cast<GEA2LIST*>(gea.data());
     op.fpFEA2List = reinterpret_cast<FEA2LIST*>(fea.data());
-    EXPECT_EQ(DosQueryPathInfo(path_.c_str(), FIL_QUERYEASFROMLIST, &op, sizeof op), ERROR_EA_LIST_INCONSISTENT);
+    EXPECT_EQ(DosQueryPathInfo(path_.c_str(), FIL_QUERYEASFROMLIST, &op, sizeof op),
+              ERROR_EA_LIST_INCONSISTENT);
     FILESTATUS4 st{};
     EXPECT_EQ(DosQueryPathInfo(path_.c_str(), FIL_QUERYEASIZE, &st, sizeof st - 1), ERROR_BUFFER_OVERFLOW);
     EXPECT_EQ(DosQueryPathInfo(path_.c_str(), 7, &st, sizeof st), ERROR_INVALID_LEVEL);
@@ -196,7 +200,8 @@ TEST(EaUnsupported, SettingIsRefusedAndTheSizeShowsNoEas) {
     for (const std::string& p : paths) {
         EAOP2 op{};
         op.fpFEA2List = reinterpret_cast<FEA2LIST*>(list.data());
-        EXPECT_EQ(DosSetPathInfo(p.c_str(), FIL_QUERYEASIZE, &op, sizeof op, 0), ERROR_EAS_NOT_SUPPORTED) << p;
+        EXPECT_EQ(DosSetPathInfo(p.c_str(), FIL_QUERYEASIZE, &op, sizeof op, 0), ERROR_EAS_NOT_SUPPORTED)
+            << p;
         FILESTATUS4 st{};
         EXPECT_EQ(DosQueryPathInfo(p.c_str(), FIL_QUERYEASIZE, &st, sizeof st), NO_ERROR) << p;
         EXPECT_EQ(st.cbList, 4u) << p;

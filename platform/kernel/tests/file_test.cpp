@@ -3,7 +3,6 @@
 #include <sys/xattr.h>
 
 #include <csignal>
-
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -29,7 +28,7 @@ APIRET Open(const std::string& path, ULONG flags, ULONG mode, HFILE* h, ULONG* a
 }
 
 class FileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = kerneltest::FreshDir();
         base_ = kerneltest::Os2Path(dir_);
@@ -115,8 +114,9 @@ TEST_F(FileTest, ReadWriteSeekAndHandles) {
 
 TEST_F(FileTest, AFullDiskGivesDiskFullWithTheCountWritten) {
     HFILE h = 0;
-    ASSERT_EQ(Open("C:\\dev\\full", OPEN_ACTION_OPEN_IF_EXISTS, OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, &h),
-              NO_ERROR);
+    ASSERT_EQ(
+        Open("C:\\dev\\full", OPEN_ACTION_OPEN_IF_EXISTS, OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, &h),
+        NO_ERROR);
     ULONG n = 77;
     EXPECT_EQ(DosWrite(h, "abc", 3, &n), ERROR_DISK_FULL);
     EXPECT_EQ(n, 0u);
@@ -168,7 +168,7 @@ TEST_F(FileTest, DeleteMoveAndDirectories) {
     EXPECT_EQ(DosDelete(P("nodir\\c").c_str()), ERROR_PATH_NOT_FOUND);
 
     EXPECT_EQ(DosCreateDir(P("sub").c_str(), nullptr), NO_ERROR);
-    EXPECT_EQ(DosCreateDir(P("sub").c_str(), nullptr), ERROR_ACCESS_DENIED);  // exists
+    EXPECT_EQ(DosCreateDir(P("sub").c_str(), nullptr), ERROR_ACCESS_DENIED);    // exists
     EXPECT_EQ(DosCreateDir(P("x\\y").c_str(), nullptr), ERROR_PATH_NOT_FOUND);  // one level only
     std::ofstream(dir_ / "sub" / "f") << "f";
     EXPECT_EQ(DosDeleteDir(P("sub").c_str()), ERROR_ACCESS_DENIED);  // not empty

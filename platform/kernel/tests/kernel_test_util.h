@@ -12,9 +12,13 @@
 
 namespace kerneltest {
 
-inline std::filesystem::path FreshDir() { return rwtest::FreshTestDir("kernel"); }
+inline std::filesystem::path FreshDir() {
+    return rwtest::FreshTestDir("kernel");
+}
 
 // "C:\..." for an absolute Linux path of ASCII names.
-inline std::string Os2Path(const std::filesystem::path& p) { return rwtest::Os2PathOf(p); }
+inline std::string Os2Path(const std::filesystem::path& p) {
+    return rwtest::Os2PathOf(p);
+}
 
 }  // namespace kerneltest

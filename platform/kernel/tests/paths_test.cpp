@@ -1,3 +1,5 @@
+#include "kernel/paths.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -5,7 +7,6 @@
 #include <string>
 
 #include "kernel/device.h"
-#include "kernel/paths.h"
 #include "kernel_test_util.h"
 #include "os2/dosfile.h"
 
@@ -55,7 +56,10 @@ TEST(PathMap, Latin1NamesBecomeUtf8AndBack) {
     EXPECT_EQ(*mapped, "/music/Bj\xC3\xB6rk - J\xC3\xB3ga.wav");
     EXPECT_EQ(MapPathFromLinux("/music/Bj\xC3\xB6rk"), "C:\\music\\Bj\xF6rk");
     // No ISO-8859-1 form (a euro sign), and a stray byte: "?" each.
-    EXPECT_EQ(Utf8ToLatin1("a\xE2\x82\xAC" "b\xFF" "c"), "a?b?c");
+    EXPECT_EQ(Utf8ToLatin1("a\xE2\x82\xAC"
+                           "b\xFF"
+                           "c"),
+              "a?b?c");
     EXPECT_EQ(MapPathFromLinux("rel/x"), "rel\\x");
 
     // A real file under a Latin-1 name lands under its UTF-8 name.

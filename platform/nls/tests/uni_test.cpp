@@ -1,12 +1,12 @@
 // The Uni* calls as the language-library loader makes them, against the
 // process environment.
+#include "os2/uni.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include "os2/uni.h"
 
 namespace {
 
@@ -70,8 +70,9 @@ TEST(UniLocale, LanguageItemFollowsThePosixLocale) {
         SetOrUnset("LC_MESSAGES", c.lcMessages);
         SetOrUnset("LANG", c.lang);
         EXPECT_EQ(DefaultLanguageItem(), c.language)
-            << "LC_ALL=" << (c.lcAll ? c.lcAll : "(unset)") << " LC_MESSAGES="
-            << (c.lcMessages ? c.lcMessages : "(unset)") << " LANG=" << (c.lang ? c.lang : "(unset)");
+            << "LC_ALL=" << (c.lcAll ? c.lcAll : "(unset)")
+            << " LC_MESSAGES=" << (c.lcMessages ? c.lcMessages : "(unset)")
+            << " LANG=" << (c.lang ? c.lang : "(unset)");
     }
 }
 
@@ -91,7 +92,7 @@ TEST(UniLocale, NamedLocales) {
         std::u16string ucs(c.name, c.name + std::strlen(c.name));
         for (int type : {UNI_UCS_STRING_POINTER, UNI_MBS_STRING_POINTER}) {
             const void* localeName = type == UNI_UCS_STRING_POINTER ? static_cast<const void*>(ucs.c_str())
-                                                               : static_cast<const void*>(c.name);
+                                                                    : static_cast<const void*>(c.name);
             LocaleObject locale = nullptr;
             ASSERT_EQ(UniCreateLocaleObject(type, localeName, &locale), c.rc) << c.name << " type " << type;
             if (c.rc != ULS_SUCCESS) {

@@ -17,7 +17,9 @@ HWND FindWindow(const std::function<bool(const WindowInfo&)>& match) {
     return 0;
 }
 
-HWND FindById(HWND parent, ULONG id) { return WinWindowFromID(parent, id); }
+HWND FindById(HWND parent, ULONG id) {
+    return WinWindowFromID(parent, id);
+}
 
 HWND FindByClass(PCSZ cls) {
     auto v = reinterpret_cast<uintptr_t>(cls);
@@ -31,8 +33,9 @@ HWND FindByText(const std::string& text) {
 }
 
 HWND FindMessageBox(const std::string& caption) {
-    return FindWindow(
-        [&](const WindowInfo& i) { return i.messageBox && i.visible && (caption.empty() || i.text == caption); });
+    return FindWindow([&](const WindowInfo& i) {
+        return i.messageBox && i.visible && (caption.empty() || i.text == caption);
+    });
 }
 
 WindowInfo Info(HWND hwnd) {
@@ -76,7 +79,9 @@ bool WaitForGone(HWND hwnd, std::chrono::milliseconds limit) {
     return WaitUntil([&] { return !WinIsWindow(0, hwnd); }, limit);
 }
 
-std::string Tree(HWND root) { return os2::pm::DumpWindowTree(root); }
+std::string Tree(HWND root) {
+    return os2::pm::DumpWindowTree(root);
+}
 
 std::string Text(HWND hwnd) {
     for (const WindowInfo& i : os2::pm::SnapshotWindows())
@@ -84,26 +89,54 @@ std::string Text(HWND hwnd) {
     return {};
 }
 
-std::vector<std::string> Painted(HWND hwnd) { return os2::pm::PaintLogOf(hwnd); }
+std::vector<std::string> Painted(HWND hwnd) {
+    return os2::pm::PaintLogOf(hwnd);
+}
 
-bool Click(HWND button) { return os2::pm::input::Click(button); }
-bool ClickId(HWND parent, ULONG id) { return Click(WinWindowFromID(parent, id)); }
-bool ClickWindow(HWND hwnd) { return os2::pm::input::ClickWindow(hwnd); }
-bool Type(HWND field, const std::string& text) { return os2::pm::input::Type(field, text); }
-bool PressKey(HWND hwnd, USHORT vk) { return os2::pm::input::Key(hwnd, vk); }
-bool ChooseMenuItem(HWND menu, USHORT id) { return os2::pm::input::ChooseMenuItem(menu, id); }
-bool DismissMenu(HWND menu) { return os2::pm::input::DismissMenu(menu); }
-bool Close(HWND frame) { return os2::pm::input::Close(frame); }
-bool ResizeFrame(HWND frame, LONG cx, LONG cy) { return os2::pm::input::TrackSize(frame, cx, cy); }
+bool Click(HWND button) {
+    return os2::pm::input::Click(button);
+}
+bool ClickId(HWND parent, ULONG id) {
+    return Click(WinWindowFromID(parent, id));
+}
+bool ClickWindow(HWND hwnd) {
+    return os2::pm::input::ClickWindow(hwnd);
+}
+bool Type(HWND field, const std::string& text) {
+    return os2::pm::input::Type(field, text);
+}
+bool PressKey(HWND hwnd, USHORT vk) {
+    return os2::pm::input::Key(hwnd, vk);
+}
+bool ChooseMenuItem(HWND menu, USHORT id) {
+    return os2::pm::input::ChooseMenuItem(menu, id);
+}
+bool DismissMenu(HWND menu) {
+    return os2::pm::input::DismissMenu(menu);
+}
+bool Close(HWND frame) {
+    return os2::pm::input::Close(frame);
+}
+bool ResizeFrame(HWND frame, LONG cx, LONG cy) {
+    return os2::pm::input::TrackSize(frame, cx, cy);
+}
 
 bool AnswerMessageBox(HWND box, ULONG mbid) {
     if (!Info(box).messageBox) return false;
     return Click(WinWindowFromID(box, mbid));
 }
 
-void SetPointer(LONG x, LONG y) { os2::pm::input::SetPointerPos(x, y); }
-void SetDesktopSize(LONG cx, LONG cy) { os2::pm::SetDesktopSize(cx, cy); }
-void SetInstalledFaces(const std::vector<std::string>& faces) { os2::pm::SetInstalledFaces(faces); }
-std::vector<ULONG> Alarms() { return os2::pm::AlarmsSoFar(); }
+void SetPointer(LONG x, LONG y) {
+    os2::pm::input::SetPointerPos(x, y);
+}
+void SetDesktopSize(LONG cx, LONG cy) {
+    os2::pm::SetDesktopSize(cx, cy);
+}
+void SetInstalledFaces(const std::vector<std::string>& faces) {
+    os2::pm::SetInstalledFaces(faces);
+}
+std::vector<ULONG> Alarms() {
+    return os2::pm::AlarmsSoFar();
+}
 
 }  // namespace pmtest

@@ -20,12 +20,18 @@ enum class Way { None, ClickOk, ClickCancel, Enter, Escape, SystemClose };
 
 bool Act(HWND dlg, Way way) {
     switch (way) {
-        case Way::None: return true;
-        case Way::ClickOk: return pmtest::ClickId(dlg, DID_OK);
-        case Way::ClickCancel: return pmtest::ClickId(dlg, DID_CANCEL);
-        case Way::Enter: return pmtest::PressKey(dlg, VK_ENTER);
-        case Way::Escape: return pmtest::PressKey(dlg, VK_ESC);
-        case Way::SystemClose: return pmtest::Close(dlg);
+        case Way::None:
+            return true;
+        case Way::ClickOk:
+            return pmtest::ClickId(dlg, DID_OK);
+        case Way::ClickCancel:
+            return pmtest::ClickId(dlg, DID_CANCEL);
+        case Way::Enter:
+            return pmtest::PressKey(dlg, VK_ENTER);
+        case Way::Escape:
+            return pmtest::PressKey(dlg, VK_ESC);
+        case Way::SystemClose:
+            return pmtest::Close(dlg);
     }
     return false;
 }
@@ -68,11 +74,14 @@ MRESULT ChooserDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
             return nullptr;
         }
-        default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
+        default:
+            return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }
 
-void RunChooser(ChooserRun* run) { WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, ChooserDlgProc, 0, kDlgChooser, run); }
+void RunChooser(ChooserRun* run) {
+    WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, ChooserDlgProc, 0, kDlgChooser, run);
+}
 
 void ChooserThenBox(void* arg) {
     auto* run = static_cast<ChooserRun*>(arg);
@@ -83,14 +92,20 @@ void ChooserThenBox(void* arg) {
                                    "CDDB Error", 1000, MB_OK | MB_INFORMATION | MB_MOVEABLE);
 }
 
-void ChooserWorker(void* arg) { RunWorker(ChooserThenBox, arg); }
+void ChooserWorker(void* arg) {
+    RunWorker(ChooserThenBox, arg);
+}
 
 struct WayCase {
     const char* name;
     Way way;
 };
-void PrintTo(const WayCase& c, std::ostream* os) { *os << c.name; }
-std::string WayName(const ::testing::TestParamInfo<WayCase>& i) { return i.param.name; }
+void PrintTo(const WayCase& c, std::ostream* os) {
+    *os << c.name;
+}
+std::string WayName(const ::testing::TestParamInfo<WayCase>& i) {
+    return i.param.name;
+}
 
 class ChooserClose : public PmTest, public ::testing::WithParamInterface<WayCase> {};
 
@@ -145,7 +160,9 @@ void LookupBody(void*) {
     WinPostMsg(gLookup->dialog, WM_CLOSE, nullptr, nullptr);
 }
 
-void LookupWorker(void* arg) { RunWorker(LookupBody, arg); }
+void LookupWorker(void* arg) {
+    RunWorker(LookupBody, arg);
+}
 
 MRESULT LookupDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     LookupRun* run = gLookup;
@@ -155,7 +172,9 @@ MRESULT LookupDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             run->clientAlive = true;
             run->thread = TID(_beginthread(LookupWorker, nullptr, 655350, nullptr));
             return MRFROMLONG(0);
-        case WM_USER + 4: WinSetDlgItemText(hwnd, kIdStatus, static_cast<PCSZ>(PVOIDFROMMP(mp1))); return nullptr;
+        case WM_USER + 4:
+            WinSetDlgItemText(hwnd, kIdStatus, static_cast<PCSZ>(PVOIDFROMMP(mp1)));
+            return nullptr;
         case WM_CLOSE:
         case WM_COMMAND: {
             ++(msg == WM_CLOSE ? run->closes : run->commands);
@@ -171,7 +190,8 @@ MRESULT LookupDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             run->finished = true;
             return nullptr;
         }
-        default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
+        default:
+            return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }
 
@@ -183,13 +203,17 @@ struct CloseCase {
     int closes;
     int commands;
 };
-void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
-std::string CaseName(const ::testing::TestParamInfo<CloseCase>& i) { return i.param.name; }
+void PrintTo(const CloseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+std::string CaseName(const ::testing::TestParamInfo<CloseCase>& i) {
+    return i.param.name;
+}
 
 // The main window that owns the dialog, on the PM thread.
 HWND MakeMainWindow() {
-    return WinCreateWindow(HWND_DESKTOP, kRecorderClass, "main", WS_VISIBLE, 0, 0, 100, 100, 0, HWND_TOP, 1, nullptr,
-                           nullptr);
+    return WinCreateWindow(HWND_DESKTOP, kRecorderClass, "main", WS_VISIBLE, 0, 0, 100, 100, 0, HWND_TOP, 1,
+                           nullptr, nullptr);
 }
 
 class LookupClose : public PmTest, public ::testing::WithParamInterface<CloseCase> {};
@@ -233,14 +257,15 @@ TEST_P(LookupClose, EveryCloseWaitsForTheThreadWhileItsChooserStaysUsable) {
     gLookup = nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, LookupClose,
-    ::testing::Values(
-        // The thread's WM_CLOSE: the default procedure sends Cancel, which
-        // runs the close again and finds no client.
-        CloseCase{"LookupEnds", Way::None, 1, 1}, CloseCase{"CancelButton", Way::ClickCancel, 0, 1},
-        CloseCase{"Escape", Way::Escape, 0, 1}, CloseCase{"SystemMenuClose", Way::SystemClose, 1, 1}),
-    CaseName);
+INSTANTIATE_TEST_SUITE_P(Ways, LookupClose,
+                         ::testing::Values(
+                             // The thread's WM_CLOSE: the default procedure sends Cancel, which
+                             // runs the close again and finds no client.
+                             CloseCase{"LookupEnds", Way::None, 1, 1},
+                             CloseCase{"CancelButton", Way::ClickCancel, 0, 1},
+                             CloseCase{"Escape", Way::Escape, 0, 1},
+                             CloseCase{"SystemMenuClose", Way::SystemClose, 1, 1}),
+                         CaseName);
 
 // --- the writing dialog -----------------------------------------------------------------------
 
@@ -350,7 +375,8 @@ MRESULT WriteDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             }
             return WinDefDlgProc(hwnd, msg, mp1, mp2);
         }
-        default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
+        default:
+            return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }
 
@@ -398,15 +424,15 @@ TEST_P(WriteClose, EveryCloseAbortsWaitsAndFreesOnce) {
     gWrite = nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, WriteClose,
-    ::testing::Values(
-        // After the last track the dialog posts itself WM_CLOSE; the default
-        // procedure's Cancel posts one more, which goes with the dialog.
-        CloseCase{"LastTrackDone", Way::None, 1, 1},
-        // Cancel posts WM_CLOSE; the default procedure's Cancel posts another.
-        CloseCase{"CancelButton", Way::ClickCancel, 1, 2}, CloseCase{"Escape", Way::Escape, 1, 2},
-        CloseCase{"SystemMenuClose", Way::SystemClose, 1, 1}),
-    CaseName);
+INSTANTIATE_TEST_SUITE_P(Ways, WriteClose,
+                         ::testing::Values(
+                             // After the last track the dialog posts itself WM_CLOSE; the default
+                             // procedure's Cancel posts one more, which goes with the dialog.
+                             CloseCase{"LastTrackDone", Way::None, 1, 1},
+                             // Cancel posts WM_CLOSE; the default procedure's Cancel posts another.
+                             CloseCase{"CancelButton", Way::ClickCancel, 1, 2},
+                             CloseCase{"Escape", Way::Escape, 1, 2},
+                             CloseCase{"SystemMenuClose", Way::SystemClose, 1, 1}),
+                         CaseName);
 
 }  // namespace

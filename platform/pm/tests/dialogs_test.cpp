@@ -58,24 +58,32 @@ struct CloseCase {
     int cancels;
 };
 
-void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CloseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DialogClose : public PmTest, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(DialogClose, EndsOnceWithTheExpectedResult) {
     const CloseCase& c = GetParam();
     gCounts = {};
-    HWND owner = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "owner", WS_VISIBLE, 0, 0, 50, 50, 0, HWND_TOP, 1,
-                                 nullptr, nullptr);
+    HWND owner = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "owner", WS_VISIBLE, 0, 0, 50, 50, 0, HWND_TOP,
+                                 1, nullptr, nullptr);
     bool ownerWasDisabled = false;
     std::thread user([&] {
         HWND dlg = pmtest::WaitForWindow([](const pmtest::WindowInfo& w) { return w.dialog && w.visible; });
         ASSERT_NE(dlg, 0u);
         ownerWasDisabled = !WinIsWindowEnabled(owner);
         switch (c.act) {
-            case Act::SystemClose: EXPECT_TRUE(pmtest::Close(dlg)); break;
-            case Act::ClickCancel: EXPECT_TRUE(pmtest::ClickId(dlg, DID_CANCEL)); break;
-            case Act::Escape: EXPECT_TRUE(pmtest::PressKey(dlg, VK_ESC)); break;
+            case Act::SystemClose:
+                EXPECT_TRUE(pmtest::Close(dlg));
+                break;
+            case Act::ClickCancel:
+                EXPECT_TRUE(pmtest::ClickId(dlg, DID_CANCEL));
+                break;
+            case Act::Escape:
+                EXPECT_TRUE(pmtest::PressKey(dlg, VK_ESC));
+                break;
         }
     });
     ULONG result = WinDlgBox(HWND_DESKTOP, owner, c.proc, 0, kDlgClose, nullptr);
@@ -96,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         // which posts another WM_CLOSE; the dialog is dismissed before that
         // one arrives, so cleanup runs once.
         CloseCase{"CloseOnDialogThatPostsClose", PostsCloseOnCommandProc, Act::SystemClose, DID_CANCEL, 1, 1},
-        CloseCase{"CancelOnDialogThatPostsClose", PostsCloseOnCommandProc, Act::ClickCancel, DID_CANCEL, 1, 2},
+        CloseCase{"CancelOnDialogThatPostsClose", PostsCloseOnCommandProc, Act::ClickCancel, DID_CANCEL, 1,
+                  2},
         CloseCase{"CloseOnDefaultDialog", DefaultProc, Act::SystemClose, DID_CANCEL, 1, 1},
         CloseCase{"CancelOnDefaultDialog", DefaultProc, Act::ClickCancel, DID_CANCEL, 0, 1},
         CloseCase{"EscapeOnDefaultDialog", DefaultProc, Act::Escape, DID_CANCEL, 0, 1},
@@ -117,14 +126,15 @@ MRESULT EndsInInitProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 class DialogStart : public PmTest {};
 
 TEST_F(DialogStart, ADialogDismissedInItsInitEndsAtOnceWithoutShowing) {
-    HWND owner = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "owner", WS_VISIBLE, 0, 0, 50, 50, 0, HWND_TOP, 1,
-                                 nullptr, nullptr);
+    HWND owner = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "owner", WS_VISIBLE, 0, 0, 50, 50, 0, HWND_TOP,
+                                 1, nullptr, nullptr);
     std::atomic<bool> returned{false};
     std::atomic<bool> wasShown{false};
     // Ends a loop that should never have run, so that the test fails rather than hangs.
     std::thread guard([&] {
         pmtest::WaitUntil([&] {
-            HWND shown = pmtest::FindWindow([](const pmtest::WindowInfo& w) { return w.dialog && w.visible; });
+            HWND shown =
+                pmtest::FindWindow([](const pmtest::WindowInfo& w) { return w.dialog && w.visible; });
             if (shown) {
                 wasShown = true;
                 WinPostMsg(shown, WM_QUIT, nullptr, nullptr);
@@ -170,8 +180,11 @@ MRESULT LookupLikeProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             gLate->dialog = hwnd;
             gLate->tid = TID(_beginthread(LateWorker, nullptr, 65536, nullptr));
             return MRFROMLONG(FALSE);
-        case WM_USER + 4: WinSetDlgItemText(hwnd, kIdStatus, "Quering CD"); return nullptr;
-        default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
+        case WM_USER + 4:
+            WinSetDlgItemText(hwnd, kIdStatus, "Quering CD");
+            return nullptr;
+        default:
+            return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }
 
@@ -210,7 +223,8 @@ MRESULT ItemsProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_USER) {
         char buf[64];
         WinQueryDlgItemText(hwnd, kIdEntry, sizeof buf, buf);
-        WinDismissDlg(hwnd, ULONG(std::string(buf).size()) + (WinQueryWindowULong(hwnd, QWL_USER) == 0x1234 ? 1000 : 0));
+        WinDismissDlg(hwnd, ULONG(std::string(buf).size()) +
+                                (WinQueryWindowULong(hwnd, QWL_USER) == 0x1234 ? 1000 : 0));
         return nullptr;
     }
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
@@ -222,9 +236,10 @@ TEST_F(DialogLatePosts, ItemTextIsCutAtTheEntryFieldsLimitAndDialogsHaveAUserWor
 }
 
 TEST_F(DialogLatePosts, AnEntryFieldCutsATextSetFromAnyThreadAtItsLimit) {
-    HWND owner = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
-    HWND field = WinCreateWindow(owner, WC_ENTRYFIELD, "", WS_VISIBLE, 0, 0, 100, 10, owner, HWND_TOP, kIdEntry,
-                                 nullptr, nullptr);
+    HWND owner =
+        WinCreateWindow(HWND_DESKTOP, kRecorderClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
+    HWND field = WinCreateWindow(owner, WC_ENTRYFIELD, "", WS_VISIBLE, 0, 0, 100, 10, owner, HWND_TOP,
+                                 kIdEntry, nullptr, nullptr);
     ASSERT_NE(field, 0u);
     const std::string longer(40, 'x');
     struct Case {

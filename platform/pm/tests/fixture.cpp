@@ -8,24 +8,68 @@
 namespace {
 
 constexpr DlgControl kCloseControls[] = {
-    {.pszClass = WC_BUTTON, .id = DID_CANCEL, .pszText = "~Cancel",
-     .flStyle = WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT, .x = 10, .y = 4, .cx = 50, .cy = 14},
-    {.pszClass = WC_STATIC, .id = kIdStatus, .pszText = "", .flStyle = WS_VISIBLE | SS_TEXT, .x = 8, .y = 26,
-     .cx = 120, .cy = 8},
-    {.pszClass = WC_ENTRYFIELD, .id = kIdEntry, .pszText = "", .flStyle = WS_VISIBLE | WS_TABSTOP | ES_MARGIN,
-     .x = 8, .y = 40, .cx = 100, .cy = 8},
+    {.pszClass = WC_BUTTON,
+     .id = DID_CANCEL,
+     .pszText = "~Cancel",
+     .flStyle = WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT,
+     .x = 10,
+     .y = 4,
+     .cx = 50,
+     .cy = 14},
+    {.pszClass = WC_STATIC,
+     .id = kIdStatus,
+     .pszText = "",
+     .flStyle = WS_VISIBLE | SS_TEXT,
+     .x = 8,
+     .y = 26,
+     .cx = 120,
+     .cy = 8},
+    {.pszClass = WC_ENTRYFIELD,
+     .id = kIdEntry,
+     .pszText = "",
+     .flStyle = WS_VISIBLE | WS_TABSTOP | ES_MARGIN,
+     .x = 8,
+     .y = 40,
+     .cx = 100,
+     .cy = 8},
 };
 constexpr DlgControl kChooserControls[] = {
-    {.pszClass = WC_BUTTON, .id = DID_OK, .pszText = "~OK",
-     .flStyle = WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT, .x = 80, .y = 2, .cx = 40, .cy = 14},
-    {.pszClass = WC_ENTRYFIELD, .id = kIdEntry, .pszText = "", .flStyle = WS_VISIBLE | WS_TABSTOP, .x = 11, .y = 21,
-     .cx = 182, .cy = 8},
+    {.pszClass = WC_BUTTON,
+     .id = DID_OK,
+     .pszText = "~OK",
+     .flStyle = WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT,
+     .x = 80,
+     .y = 2,
+     .cx = 40,
+     .cy = 14},
+    {.pszClass = WC_ENTRYFIELD,
+     .id = kIdEntry,
+     .pszText = "",
+     .flStyle = WS_VISIBLE | WS_TABSTOP,
+     .x = 11,
+     .y = 21,
+     .cx = 182,
+     .cy = 8},
 };
 constexpr DlgTemplate kDialogs[] = {
-    {.id = kDlgClose, .flStyle = FS_DLGBORDER, .flCreateFlags = FCF_TITLEBAR | FCF_SYSMENU, .pszTitle = "Close test",
-     .x = 10, .y = 10, .cx = 140, .cy = 60, .controls = kCloseControls},
-    {.id = kDlgChooser, .flStyle = FS_DLGBORDER, .flCreateFlags = FCF_TITLEBAR | FCF_SYSMENU,
-     .pszTitle = kChooserTitle, .x = 96, .y = 41, .cx = 203, .cy = 110, .controls = kChooserControls},
+    {.id = kDlgClose,
+     .flStyle = FS_DLGBORDER,
+     .flCreateFlags = FCF_TITLEBAR | FCF_SYSMENU,
+     .pszTitle = "Close test",
+     .x = 10,
+     .y = 10,
+     .cx = 140,
+     .cy = 60,
+     .controls = kCloseControls},
+    {.id = kDlgChooser,
+     .flStyle = FS_DLGBORDER,
+     .flCreateFlags = FCF_TITLEBAR | FCF_SYSMENU,
+     .pszTitle = kChooserTitle,
+     .x = 96,
+     .y = 41,
+     .cx = 203,
+     .cy = 110,
+     .controls = kChooserControls},
 };
 constexpr MenuItemTemplate kFile[] = {
     {.id = 505, .pszText = "~Settings...", .afStyle = MIS_TEXT},
@@ -65,7 +109,9 @@ void UseTestResources() {
     ASSERT_TRUE(done);
 }
 
-void RegisterRecorder(HAB hab) { ASSERT_TRUE(WinRegisterClass(hab, kRecorderClass, RecorderProc, 0, 8)); }
+void RegisterRecorder(HAB hab) {
+    ASSERT_TRUE(WinRegisterClass(hab, kRecorderClass, RecorderProc, 0, 8));
+}
 
 std::vector<Received> ReceivedBy(HWND hwnd) {
     std::lock_guard lk(gReceivedMu);

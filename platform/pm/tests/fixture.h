@@ -9,11 +9,11 @@
 
 #include "os2/pmwin.h"
 
-inline constexpr ULONG kDlgClose = 900;   // title bar, system menu, Cancel, a static, an entry field
-inline constexpr ULONG kDlgChooser = 901; // title bar, system menu, default OK, an entry field
+inline constexpr ULONG kDlgClose = 900;    // title bar, system menu, Cancel, a static, an entry field
+inline constexpr ULONG kDlgChooser = 901;  // title bar, system menu, default OK, an entry field
 inline constexpr char kChooserTitle[] = "Found inexact matches, list follows:";
-inline constexpr ULONG kMenuBar = 101;    // "~File" with 505 and 703, "~Help" with 700
-inline constexpr ULONG kMenuPopup = 6660; // 720 checked, 730, 707 disabled
+inline constexpr ULONG kMenuBar = 101;     // "~File" with 505 and 703, "~Help" with 700
+inline constexpr ULONG kMenuPopup = 6660;  // 720 checked, 730, 707 disabled
 inline constexpr ULONG kIdStatus = 431;
 inline constexpr ULONG kIdEntry = 910;
 
@@ -21,7 +21,7 @@ inline constexpr ULONG kIdEntry = 910;
 void UseTestResources();
 
 class PmTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
     // Runs WinGetMsg/WinDispatchMsg until pred() holds or WM_QUIT; false on

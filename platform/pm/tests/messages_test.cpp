@@ -25,10 +25,12 @@ void PostingWorker(void*) {
     // No anchor block, no queue: posting needs neither.
     for (ULONG i = 0; i < 200; ++i) {
         WinPostMsg(gOrder->recorder, WM_USER, MPFROMLONG(i), nullptr);
-        HWND dlg = pmtest::FindWindow([](const pmtest::WindowInfo& w) { return w.dialog && w.text == "Close test"; });
+        HWND dlg = pmtest::FindWindow(
+            [](const pmtest::WindowInfo& w) { return w.dialog && w.text == "Close test"; });
         WinPostMsg(dlg, WM_USER + 1, MPFROMLONG(i), nullptr);
     }
-    HWND dlg = pmtest::FindWindow([](const pmtest::WindowInfo& w) { return w.dialog && w.text == "Close test"; });
+    HWND dlg =
+        pmtest::FindWindow([](const pmtest::WindowInfo& w) { return w.dialog && w.text == "Close test"; });
     WinPostMsg(dlg, WM_CLOSE, nullptr, nullptr);
 }
 
@@ -49,7 +51,8 @@ class Messages : public PmTest {};
 TEST_F(Messages, PostsFromAWorkerArriveInOrderInsideAModalDialog) {
     OrderRun run;
     gOrder = &run;
-    run.recorder = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
+    run.recorder =
+        WinCreateWindow(HWND_DESKTOP, kRecorderClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
     ASSERT_NE(run.recorder, 0u);
     ULONG result = WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, OrderDlgProc, 0, kDlgClose, nullptr);
     DosWaitThread(&run.worker, DCWW_WAIT);
@@ -86,8 +89,10 @@ void SendingWorker(std::atomic<ULONG>* sum) {
     HAB hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);
     WinRegisterClass(hab, "EchoBack", EchoBackProc, 0, 0);
-    gWorkerWindow = WinCreateWindow(HWND_OBJECT, "EchoBack", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 2, nullptr, nullptr);
-    for (ULONG i = 1; i <= 50; ++i) *sum += LONGFROMMR(WinSendMsg(gPmWindow, WM_USER + 1, MPFROMLONG(i), nullptr));
+    gWorkerWindow =
+        WinCreateWindow(HWND_OBJECT, "EchoBack", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 2, nullptr, nullptr);
+    for (ULONG i = 1; i <= 50; ++i)
+        *sum += LONGFROMMR(WinSendMsg(gPmWindow, WM_USER + 1, MPFROMLONG(i), nullptr));
     QMSG q;
     while (!gWorkerQuit) {
         if (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE))
@@ -103,7 +108,8 @@ void SendingWorker(std::atomic<ULONG>* sum) {
 TEST_F(Messages, SendsAcrossThreadsInBothDirectionsAtOnceComplete) {
     gWorkerWindow = 0;
     gWorkerQuit = false;
-    gPmWindow = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
+    gPmWindow =
+        WinCreateWindow(HWND_DESKTOP, kRecorderClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
     std::atomic<ULONG> workerSum{0};
     std::thread worker(SendingWorker, &workerSum);
     ASSERT_TRUE(pmtest::WaitUntil([] { return gWorkerWindow != 0; }));
@@ -127,7 +133,8 @@ TEST_F(Messages, SendsAcrossThreadsInBothDirectionsAtOnceComplete) {
 // --- what a worker's window passes on to an owner of the PM thread -------------------
 
 TEST_F(Messages, AWorkersWindowPassesKeysToAnOwnerOfABlockedThreadWithoutWaiting) {
-    HWND owner = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
+    HWND owner =
+        WinCreateWindow(HWND_DESKTOP, kRecorderClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
     std::atomic<bool> done{false};
     std::thread worker([&] {
         HAB wab = WinInitialize(0);
@@ -135,7 +142,8 @@ TEST_F(Messages, AWorkersWindowPassesKeysToAnOwnerOfABlockedThreadWithoutWaiting
         // The default procedure passes what the window does not take to
         // its owner, as a control passes keys to its dialog.
         WinRegisterClass(wab, "PassesOn", WinDefWindowProc, 0, 0);
-        HWND w = WinCreateWindow(HWND_OBJECT, "PassesOn", "", 0, 0, 0, 0, 0, owner, HWND_TOP, 2, nullptr, nullptr);
+        HWND w =
+            WinCreateWindow(HWND_OBJECT, "PassesOn", "", 0, 0, 0, 0, 0, owner, HWND_TOP, 2, nullptr, nullptr);
         WinSendMsg(w, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 1), MPFROM2SHORT(0, VK_ESC));
         WinSendMsg(w, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
         done = true;
@@ -171,10 +179,13 @@ MRESULT QuitDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
-MRESULT PlainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefDlgProc(hwnd, msg, mp1, mp2); }
+MRESULT PlainDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
 
 TEST_F(Messages, QuitPostedByAnotherThreadEndsTheShownDialog) {
-    HWND rec = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
+    HWND rec =
+        WinCreateWindow(HWND_DESKTOP, kRecorderClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
     std::thread poster([rec] {
         ASSERT_TRUE(pmtest::WaitForWindow([](const pmtest::WindowInfo& w) { return w.dialog && w.visible; }));
         WinPostMsg(rec, WM_QUIT, nullptr, nullptr);
@@ -189,7 +200,8 @@ TEST_F(Messages, QuitPostedByAnotherThreadEndsTheShownDialog) {
 }
 
 TEST_F(Messages, QuitEndsTheModalLoopAndThenTheOuterLoop) {
-    HWND rec = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
+    HWND rec =
+        WinCreateWindow(HWND_DESKTOP, kRecorderClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
     gQuitRecorder = rec;
     ULONG result = WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, QuitDlgProc, 0, kDlgClose, nullptr);
     EXPECT_EQ(result, DID_ERROR);
@@ -210,10 +222,12 @@ TEST_F(Messages, QuitEndsTheModalLoopAndThenTheOuterLoop) {
 // --- stale handles ------------------------------------------------------------------
 
 TEST_F(Messages, CallsOnADestroyedWindowFailQuietly) {
-    HWND gone = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "x", 0, 0, 0, 10, 10, 0, HWND_TOP, 5, nullptr, nullptr);
+    HWND gone =
+        WinCreateWindow(HWND_DESKTOP, kRecorderClass, "x", 0, 0, 0, 10, 10, 0, HWND_TOP, 5, nullptr, nullptr);
     ASSERT_TRUE(WinDestroyWindow(gone));
     // Its slot is taken again at once; the old handle must not name it.
-    HWND next = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "y", 0, 0, 0, 10, 10, 0, HWND_TOP, 5, nullptr, nullptr);
+    HWND next =
+        WinCreateWindow(HWND_DESKTOP, kRecorderClass, "y", 0, 0, 0, 10, 10, 0, HWND_TOP, 5, nullptr, nullptr);
     ASSERT_NE(next, gone);
     char buf[9] = "sentinel";
     SWP swp{};
@@ -249,7 +263,8 @@ TEST_F(Messages, CallsOnADestroyedWindowFailQuietly) {
 
 TEST_F(Messages, ATimerRestartedFromAWorkerRunsAFullPeriodFromThen) {
     os2::kernel::ClockUseVirtual(0);
-    HWND client = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
+    HWND client =
+        WinCreateWindow(HWND_DESKTOP, kRecorderClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
     ASSERT_NE(WinStartTimer(hab, client, 0, 30000), 0u);
     auto timerDue = [&] {
         QMSG q;
@@ -299,8 +314,8 @@ void BoxWorker(void* arg) {
 TEST_F(Messages, AWorkersBoxIsAnsweredWhileThePmThreadWaitsForTheWorker) {
     BoxRun run;
     // The owner is a window of the PM thread, as the writing dialog is.
-    run.owner = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "owner", WS_VISIBLE, 0, 0, 100, 100, 0, HWND_TOP, 1,
-                                nullptr, nullptr);
+    run.owner = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "owner", WS_VISIBLE, 0, 0, 100, 100, 0,
+                                HWND_TOP, 1, nullptr, nullptr);
     bool ownerDisabledMeanwhile = false;
     std::thread user([&] {
         HWND box = pmtest::WaitForMessageBox("File Exist");
@@ -373,8 +388,8 @@ TEST_F(Messages, AWorkersModalDialogRunsWhileThePmThreadWaitsOnASemaphore) {
     SemRun run;
     gSem = &run;
     ASSERT_EQ(DosCreateEventSem(nullptr, &run.done, 0, FALSE), 0u);
-    run.pmWindow = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "main", WS_VISIBLE, 0, 0, 100, 100, 0, HWND_TOP, 1,
-                                   nullptr, nullptr);
+    run.pmWindow = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "main", WS_VISIBLE, 0, 0, 100, 100, 0,
+                                   HWND_TOP, 1, nullptr, nullptr);
     bool ownerDisabledMeanwhile = false;
     std::thread user([&] {
         HWND dlg = pmtest::WaitForWindow([](const pmtest::WindowInfo& w) { return w.dialog && w.visible; });
@@ -451,7 +466,8 @@ TEST_F(Messages, EscapeAnswersABoxOnlyAsItsCloseWould) {
             // Posted after the key, so taken after it: a box still up takes the click.
             if (c.thenClick) pmtest::AnswerMessageBox(box, c.thenClick);
         });
-        EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Overwrite?", "Question", 0, c.style), c.result) << c.name;
+        EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Overwrite?", "Question", 0, c.style), c.result)
+            << c.name;
         user.join();
     }
 }

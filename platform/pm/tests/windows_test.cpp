@@ -93,11 +93,14 @@ TEST_F(Windows, AFramesTextIsItsTitleFromAnyThread) {
 TEST_F(Windows, AnotherClassKeepsAllItsWordsThroughMinimiseAndRestore) {
     // As many words as a frame has: they are still all the program's.
     ASSERT_TRUE(WinRegisterClass(hab, "ManyWords", WinDefWindowProc, 0, FRAME_WINDOW_WORDS + 16));
-    HWND w = WinCreateWindow(HWND_DESKTOP, "ManyWords", "", 0, 30, 40, 200, 100, 0, HWND_TOP, 1, nullptr, nullptr);
+    HWND w =
+        WinCreateWindow(HWND_DESKTOP, "ManyWords", "", 0, 30, 40, 200, 100, 0, HWND_TOP, 1, nullptr, nullptr);
     ASSERT_NE(w, 0u);
-    for (LONG i = QWS_XRESTORE; i <= QWS_CYRESTORE; i += 2) ASSERT_TRUE(WinSetWindowUShort(w, i, USHORT(0xA000 + i)));
+    for (LONG i = QWS_XRESTORE; i <= QWS_CYRESTORE; i += 2)
+        ASSERT_TRUE(WinSetWindowUShort(w, i, USHORT(0xA000 + i)));
     ASSERT_TRUE(WinSetWindowPos(w, 0, 0, 0, 0, 0, SWP_MINIMIZE));
-    for (LONG i = QWS_XRESTORE; i <= QWS_CYRESTORE; i += 2) EXPECT_EQ(WinQueryWindowUShort(w, i), 0xA000 + i) << i;
+    for (LONG i = QWS_XRESTORE; i <= QWS_CYRESTORE; i += 2)
+        EXPECT_EQ(WinQueryWindowUShort(w, i), 0xA000 + i) << i;
     ASSERT_TRUE(WinSetWindowPos(w, 0, 0, 0, 0, 0, SWP_RESTORE));
     SWP swp{};
     ASSERT_TRUE(WinQueryWindowPos(w, &swp));
@@ -148,10 +151,10 @@ TEST_F(Windows, FrameForwardsCommandsOfItsControlsAndMenuToTheClient) {
     HWND frame = MakeFrame(&client);
     WinSetWindowPos(frame, 0, 10, 10, 550, 420, SWP_MOVE | SWP_SIZE | SWP_SHOW);
     // A child of the client owned by the frame, as the main window's are.
-    HWND button = WinCreateWindow(client, WC_BUTTON, "~Go", WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 40, 20, frame, HWND_TOP,
-                                  510, nullptr, nullptr);
-    HWND check = WinCreateWindow(client, WC_BUTTON, "~Mini", WS_VISIBLE | BS_AUTOCHECKBOX, 0, 30, 40, 20, frame,
-                                 HWND_TOP, 511, nullptr, nullptr);
+    HWND button = WinCreateWindow(client, WC_BUTTON, "~Go", WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 40, 20, frame,
+                                  HWND_TOP, 510, nullptr, nullptr);
+    HWND check = WinCreateWindow(client, WC_BUTTON, "~Mini", WS_VISIBLE | BS_AUTOCHECKBOX, 0, 30, 40, 20,
+                                 frame, HWND_TOP, 511, nullptr, nullptr);
     HWND menu = WinWindowFromID(frame, FID_MENU);
     ASSERT_NE(menu, 0u);
     ASSERT_TRUE(pmtest::Click(button));
@@ -167,8 +170,9 @@ TEST_F(Windows, FrameForwardsCommandsOfItsControlsAndMenuToTheClient) {
         return v;
     };
     ASSERT_TRUE(PumpUntil([&] { return got().size() >= 3; }));
-    EXPECT_EQ(got(), (std::vector<std::pair<ULONG, ULONG>>{
-                         {WM_COMMAND, 510}, {WM_CONTROL, 511 | (ULONG(BN_CLICKED) << 16)}, {WM_COMMAND, 505}}));
+    EXPECT_EQ(got(),
+              (std::vector<std::pair<ULONG, ULONG>>{
+                  {WM_COMMAND, 510}, {WM_CONTROL, 511 | (ULONG(BN_CLICKED) << 16)}, {WM_COMMAND, 505}}));
     EXPECT_EQ(LONGFROMMR(WinSendMsg(check, BM_QUERYCHECK, nullptr, nullptr)), 1u);
     // Setting the check by program tells nobody.
     WinSendMsg(check, BM_SETCHECK, MPFROMSHORT(0), nullptr);
@@ -204,11 +208,14 @@ TEST_F(Windows, MenuItemsHoldTextsAttributesAndStyles) {
         USHORT id;
         USHORT mask;
         USHORT want;
-    } attrs[] = {{720, MIA_CHECKED, MIA_CHECKED}, {730, MIA_CHECKED, 0}, {707, MIA_DISABLED, MIA_DISABLED},
+    } attrs[] = {{720, MIA_CHECKED, MIA_CHECKED},
+                 {730, MIA_CHECKED, 0},
+                 {707, MIA_DISABLED, MIA_DISABLED},
                  {707, MIA_CHECKED | MIA_DISABLED, MIA_DISABLED}};
     for (const Case& c : attrs)
-        EXPECT_EQ(SHORT1FROMMR(WinSendMsg(popup, MM_QUERYITEMATTR, MPFROM2SHORT(c.id, TRUE), MPFROMSHORT(c.mask))),
-                  c.want)
+        EXPECT_EQ(
+            SHORT1FROMMR(WinSendMsg(popup, MM_QUERYITEMATTR, MPFROM2SHORT(c.id, TRUE), MPFROMSHORT(c.mask))),
+            c.want)
             << c.id;
     EXPECT_FALSE(WinSendMsg(popup, MM_ISITEMVALID, MPFROM2SHORT(707, TRUE), nullptr));
     WinSendMsg(popup, MM_SETITEMATTR, MPFROM2SHORT(707, TRUE), MPFROM2SHORT(MIA_DISABLED, 0));
@@ -236,17 +243,21 @@ TEST_F(Windows, APopupMenuRunsUntilTheUserChoosesAndTheOwnerHearsOfIt) {
     while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &q);
     std::vector<std::pair<ULONG, ULONG>> seen;
     for (const Received& r : ReceivedBy(owner))
-        if (r.msg == WM_INITMENU || r.msg == WM_COMMAND || r.msg == WM_MENUEND) seen.push_back({r.msg, r.mp1});
-    EXPECT_EQ(seen, (std::vector<std::pair<ULONG, ULONG>>{{WM_INITMENU, FID_MENU}, {WM_MENUEND, FID_MENU},
-                                                          {WM_COMMAND, 730}}));
+        if (r.msg == WM_INITMENU || r.msg == WM_COMMAND || r.msg == WM_MENUEND)
+            seen.push_back({r.msg, r.mp1});
+    EXPECT_EQ(seen, (std::vector<std::pair<ULONG, ULONG>>{
+                        {WM_INITMENU, FID_MENU}, {WM_MENUEND, FID_MENU}, {WM_COMMAND, 730}}));
     EXPECT_FALSE(pmtest::Info(popup).visible);
     WinDestroyWindow(owner);
 }
 
 TEST_F(Windows, PresentationParametersAreInheritedFromParents) {
-    HWND dlg = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "", 0, 0, 0, 100, 100, 0, HWND_TOP, 1, nullptr, nullptr);
-    HWND text = WinCreateWindow(dlg, WC_STATIC, "", SS_TEXT, 0, 0, 10, 10, dlg, HWND_TOP, 431, nullptr, nullptr);
-    HWND own = WinCreateWindow(dlg, WC_STATIC, "", SS_TEXT, 0, 0, 10, 10, dlg, HWND_TOP, 432, nullptr, nullptr);
+    HWND dlg = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "", 0, 0, 0, 100, 100, 0, HWND_TOP, 1, nullptr,
+                               nullptr);
+    HWND text =
+        WinCreateWindow(dlg, WC_STATIC, "", SS_TEXT, 0, 0, 10, 10, dlg, HWND_TOP, 431, nullptr, nullptr);
+    HWND own =
+        WinCreateWindow(dlg, WC_STATIC, "", SS_TEXT, 0, 0, 10, 10, dlg, HWND_TOP, 432, nullptr, nullptr);
     ULONG red = 0xFF0000;
     WinSetPresParam(dlg, PP_FOREGROUNDCOLOR, 4, &red);
     WinSetPresParam(dlg, PP_FONTNAMESIZE, 11, const_cast<char*>("9.WarpSans"));
@@ -263,8 +274,8 @@ TEST_F(Windows, PresentationParametersAreInheritedFromParents) {
     } cases[] = {
         {"child finds the parent's colour", text, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX,
          QPF_ID2COLORINDEX, PP_FOREGROUNDCOLOR, 0xFF0000},
-        {"own index wins, answered as RGB", own, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX, QPF_ID2COLORINDEX,
-         PP_FOREGROUNDCOLORINDEX, 0x008000},
+        {"own index wins, answered as RGB", own, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX,
+         QPF_ID2COLORINDEX, PP_FOREGROUNDCOLORINDEX, 0x008000},
         {"a system colour as RGB value", own, PP_BACKGROUNDCOLOR, 0, 0, PP_BACKGROUNDCOLOR,
          ULONG(WinQuerySysColor(HWND_DESKTOP, SYSCLR_DIALOGBACKGROUND, 0))},
         {"no inheritance asked", text, PP_FOREGROUNDCOLOR, 0, QPF_NOINHERIT, 0, 0},
@@ -314,8 +325,8 @@ MRESULT FramedPaintProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 TEST_F(Windows, PaintingIsRecordedAndHeldBackWhileUpdatesAreOff) {
     ASSERT_TRUE(WinRegisterClass(hab, "FramedPaint", FramedPaintProc, CS_SYNCPAINT, 4));
-    HWND w = WinCreateWindow(HWND_DESKTOP, "FramedPaint", "", WS_VISIBLE, 0, 0, 100, 60, 0, HWND_TOP, 1, nullptr,
-                             nullptr);
+    HWND w = WinCreateWindow(HWND_DESKTOP, "FramedPaint", "", WS_VISIBLE, 0, 0, 100, 60, 0, HWND_TOP, 1,
+                             nullptr, nullptr);
     os2::pm::ClearPaintLog(w);
     WinEnableWindowUpdate(w, FALSE);
     WinInvalidateRect(w, nullptr, FALSE);
@@ -323,9 +334,9 @@ TEST_F(Windows, PaintingIsRecordedAndHeldBackWhileUpdatesAreOff) {
     while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &q);
     EXPECT_TRUE(pmtest::Painted(w).empty());
     WinEnableWindowUpdate(w, TRUE);  // repaints, at once for a CS_SYNCPAINT class
-    EXPECT_EQ(pmtest::Painted(w), (std::vector<std::string>{"BeginPaint", "FillRect 0,0,100,60 color=-34",
-                                                            "SetColor -1", "Move 10,10", "PolyLine 10,50 90,50",
-                                                            "EndPaint"}));
+    EXPECT_EQ(pmtest::Painted(w),
+              (std::vector<std::string>{"BeginPaint", "FillRect 0,0,100,60 color=-34", "SetColor -1",
+                                        "Move 10,10", "PolyLine 10,50 90,50", "EndPaint"}));
     WinDestroyWindow(w);
 }
 
@@ -344,10 +355,12 @@ MRESULT DestroyOrderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 TEST_F(Windows, DestroyTellsTheWindowFirstThenItsChildrenAndOwnedWindows) {
     ASSERT_TRUE(WinRegisterClass(hab, "DestroyOrder", DestroyOrderProc, 0, 0));
-    HWND top = WinCreateWindow(HWND_DESKTOP, "DestroyOrder", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
+    HWND top =
+        WinCreateWindow(HWND_DESKTOP, "DestroyOrder", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
     HWND child = WinCreateWindow(top, "DestroyOrder", "", 0, 0, 0, 0, 0, top, HWND_TOP, 2, nullptr, nullptr);
     WinCreateWindow(child, "DestroyOrder", "", 0, 0, 0, 0, 0, child, HWND_TOP, 3, nullptr, nullptr);
-    HWND owned = WinCreateWindow(HWND_DESKTOP, "DestroyOrder", "", 0, 0, 0, 0, 0, top, HWND_TOP, 4, nullptr, nullptr);
+    HWND owned =
+        WinCreateWindow(HWND_DESKTOP, "DestroyOrder", "", 0, 0, 0, 0, 0, top, HWND_TOP, 4, nullptr, nullptr);
     gDestroyed.clear();
     ASSERT_TRUE(WinDestroyWindow(top));
     EXPECT_EQ(gDestroyed, (std::vector<ULONG>{1, 2, 3, 4}));

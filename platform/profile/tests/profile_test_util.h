@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "kernel/paths.h"
-#include "support/testdir.h"
 #include "os2/prf.h"
+#include "support/testdir.h"
 
 namespace prftest {
 
@@ -25,9 +25,7 @@ namespace fs = std::filesystem;
 
 class TempDir {
   public:
-    TempDir() {
-        path_ = rwtest::FreshTestDir("profile");
-    }
+    TempDir() { path_ = rwtest::FreshTestDir("profile"); }
     ~TempDir() {
         std::error_code ec;
         fs::remove_all(path_, ec);

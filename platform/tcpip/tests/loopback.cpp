@@ -73,7 +73,9 @@ Listener::Listener(int backlog) {
     port_ = ntohs(address.sin_port);
 }
 
-Listener::~Listener() { ::close(fd_); }
+Listener::~Listener() {
+    ::close(fd_);
+}
 
 Peer Listener::Accept() {
     int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -114,7 +116,9 @@ uint16_t UnusedPort() {
     return port;
 }
 
-int CurrentThreadId() { return static_cast<int>(::gettid()); }
+int CurrentThreadId() {
+    return static_cast<int>(::gettid());
+}
 
 bool WaitUntilBlockedInPoll(int threadId, const std::atomic<bool>& finished) {
     const std::string path = "/proc/self/task/" + std::to_string(threadId) + "/syscall";

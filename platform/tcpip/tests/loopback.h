@@ -13,7 +13,7 @@ namespace loopback {
 
 // A connected host socket; closed when it goes.
 class Peer {
-public:
+  public:
     explicit Peer(int fd = -1) : fd_(fd) {}
     Peer(Peer&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
     Peer& operator=(Peer&& other) noexcept;
@@ -24,13 +24,13 @@ public:
     std::string ReadUpTo(size_t n);
     void Close();
 
-private:
+  private:
     int fd_;
 };
 
 // A listening socket on 127.0.0.1 and a port of the system's choice.
 class Listener {
-public:
+  public:
     explicit Listener(int backlog = 8);
     ~Listener();
     Listener(const Listener&) = delete;
@@ -41,7 +41,7 @@ public:
     // Connections completed and not yet accepted.
     int QueuedConnections() const;
 
-private:
+  private:
     int fd_;
     uint16_t port_;
 };

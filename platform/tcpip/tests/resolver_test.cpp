@@ -71,24 +71,13 @@ TEST(InetAddr, DottedQuadsOnly) {
         uint32_t hostOrder;
     };
     const Case cases[] = {
-        {"127.0.0.1", 0x7F000001u},
-        {"10.1.2.3", 0x0A010203u},
-        {"0.0.0.0", 0x00000000u},
-        {"255.255.255.254", 0xFFFFFFFEu},
-        {"192.168.001.010", 0xC0A8010Au},  // leading zeros count as decimal
+        {"127.0.0.1", 0x7F000001u},       {"10.1.2.3", 0x0A010203u},        {"0.0.0.0", 0x00000000u},
+        {"255.255.255.254", 0xFFFFFFFEu}, {"192.168.001.010", 0xC0A8010Au},  // leading zeros count as decimal
         {"255.255.255.255", INADDR_NONE},  // the broadcast address cannot be told apart
-        {"256.1.1.1", INADDR_NONE},
-        {"1.2.3", INADDR_NONE},
-        {"1.2.3.4.5", INADDR_NONE},
-        {"1.2.3.4 ", INADDR_NONE},
-        {" 1.2.3.4", INADDR_NONE},
-        {"1..3.4", INADDR_NONE},
-        {"1.2.3.", INADDR_NONE},
-        {"1.2.3.1000", INADDR_NONE},
-        {"0x7f.0.0.1", INADDR_NONE},
-        {"-1.0.0.1", INADDR_NONE},
-        {"freedb.example", INADDR_NONE},
-        {"", INADDR_NONE},
+        {"256.1.1.1", INADDR_NONE},       {"1.2.3", INADDR_NONE},           {"1.2.3.4.5", INADDR_NONE},
+        {"1.2.3.4 ", INADDR_NONE},        {" 1.2.3.4", INADDR_NONE},        {"1..3.4", INADDR_NONE},
+        {"1.2.3.", INADDR_NONE},          {"1.2.3.1000", INADDR_NONE},      {"0x7f.0.0.1", INADDR_NONE},
+        {"-1.0.0.1", INADDR_NONE},        {"freedb.example", INADDR_NONE},  {"", INADDR_NONE},
     };
     for (const Case& c : cases) {
         uint32_t expected = c.hostOrder == INADDR_NONE ? INADDR_NONE : htonl(c.hostOrder);

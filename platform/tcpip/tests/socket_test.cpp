@@ -203,8 +203,8 @@ TEST(TcpSocket, RefusesWhatItDoesNotCarry) {
         int domain, type, protocol, error;
     };
     const Creation creations[] = {
-        {1, SOCK_STREAM, 0, SOCEAFNOSUPPORT},   // local sockets
-        {AF_INET, 2, 0, SOCESOCKTNOSUPPORT},    // datagrams
+        {1, SOCK_STREAM, 0, SOCEAFNOSUPPORT},  // local sockets
+        {AF_INET, 2, 0, SOCESOCKTNOSUPPORT},   // datagrams
         {AF_INET, SOCK_STREAM, 17, SOCEPROTONOSUPPORT},
     };
     for (const Creation& c : creations) {

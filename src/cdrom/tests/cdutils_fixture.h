@@ -30,10 +30,16 @@ using os2::cdrom::image::DiscSpec;
 using os2::cdrom::image::SourceKind;
 using os2::cdrom::image::TrackSpec;
 
-inline fs::path TestDir() { return rwtest::FreshTestDir("cdutils"); }
+inline fs::path TestDir() {
+    return rwtest::FreshTestDir("cdutils");
+}
 
-inline TrackSpec Pattern(uint32_t frames, uint32_t pregap = 0) { return os2::cdrom::image::PatternTrack(frames, pregap); }
-inline TrackSpec Data(uint32_t frames) { return os2::cdrom::image::DataTrack(frames); }
+inline TrackSpec Pattern(uint32_t frames, uint32_t pregap = 0) {
+    return os2::cdrom::image::PatternTrack(frames, pregap);
+}
+inline TrackSpec Data(uint32_t frames) {
+    return os2::cdrom::image::DataTrack(frames);
+}
 
 inline DiscSpec Disc(std::initializer_list<TrackSpec> tracks, uint32_t track1StartFrame = 150) {
     DiscSpec d;

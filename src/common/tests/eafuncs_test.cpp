@@ -1,3 +1,5 @@
+#include "common/eafuncs.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -5,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "common/eafuncs.h"
 #include "os2/dosfile.h"
 #include "support/testdir.h"
 
@@ -38,7 +39,7 @@ std::vector<BYTE> Words(std::initializer_list<USHORT> words, const std::string& 
 }
 
 class EaTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = rwtest::FreshTestDir("common");
         std::ofstream(dir_ / "entry") << "# xmcd\n";
@@ -123,16 +124,16 @@ TEST_F(EaTest, ValueTypesAndDamagedValues) {
         {"ascii", Words({EAT_ASCII, 4}, "jazz"), 0, "jazz"},
         {"binary", Words({EAT_BINARY, 4}, "jazz"), ERROR_INVALID_DATA, ""},
         {"empty ascii", Words({EAT_ASCII, 0}), ERROR_INVALID_EA_NAME, ""},
-        {"multi-valued, first entry ascii", Words({EAT_MVMT, 0, 2, EAT_ASCII, 5}, "blues"), 0,
-         "blues"},
-        {"multi-valued, first entry binary", Words({EAT_MVMT, 0, 1, EAT_BINARY, 2}, "ab"), ERROR_INVALID_DATA, ""},
+        {"multi-valued, first entry ascii", Words({EAT_MVMT, 0, 2, EAT_ASCII, 5}, "blues"), 0, "blues"},
+        {"multi-valued, first entry binary", Words({EAT_MVMT, 0, 1, EAT_BINARY, 2}, "ab"), ERROR_INVALID_DATA,
+         ""},
         {"multi-valued, no entries", Words({EAT_MVMT, 0, 0}), ERROR_INVALID_EA_NAME, ""},
         // lengths that reach past the attribute's own value
         {"length past the value", Words({EAT_ASCII, 200}, "jazz"), ERROR_INVALID_DATA, ""},
         {"value shorter than its header", Words({EAT_ASCII}), ERROR_INVALID_DATA, ""},
         {"multi-valued header cut short", Words({EAT_MVMT, 0}), ERROR_INVALID_DATA, ""},
-        {"multi-valued entry past the value", Words({EAT_MVMT, 0, 1, EAT_ASCII, 90}, "ab"), ERROR_INVALID_DATA,
-         ""},
+        {"multi-valued entry past the value", Words({EAT_MVMT, 0, 1, EAT_ASCII, 90}, "ab"),
+         ERROR_INVALID_DATA, ""},
     };
     for (auto& c : cases) {
         SetRaw(kCategory, c.value);

@@ -1,9 +1,9 @@
+#include "common/envfuncs.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
-
-#include "common/envfuncs.h"
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include "common/ini.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "common/ini.h"
 #include "common/settings_keys.h"
 #include "os2/prf.h"
 #include "support/testdir.h"
@@ -16,7 +17,7 @@ namespace {
 // Every test works on a RIPWELL.INI of its own, named by its bare name as
 // the program does, so the test runs in a directory of its own.
 class IniTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = rwtest::FreshTestDir("common");
         std::filesystem::current_path(dir_);
@@ -54,11 +55,11 @@ TEST_F(IniTest, NumbersArePresentOnlyWithFourBytes) {
 TEST_F(IniTest, TextsEmptyMissingDeletedAndCut) {
     HINI hini = IniOpen(INI_FILE_NAME);
     ASSERT_NE(hini, 0u);
-    IniWrite(hini, "T", "nul", "", 1);          // the NUL alone: present and empty
-    IniWrite(hini, "T", "gone", "x", 0);        // a profile string...
-    IniWrite(hini, "T", "gone", "", 0);         // ...deleted by the empty text
-    IniWrite(hini, "T", "gone2", "y", 2);       // binary text...
-    IniWrite(hini, "T", "gone2", nullptr, 0);   // ...deleted by no text
+    IniWrite(hini, "T", "nul", "", 1);         // the NUL alone: present and empty
+    IniWrite(hini, "T", "gone", "x", 0);       // a profile string...
+    IniWrite(hini, "T", "gone", "", 0);        // ...deleted by the empty text
+    IniWrite(hini, "T", "gone2", "y", 2);      // binary text...
+    IniWrite(hini, "T", "gone2", nullptr, 0);  // ...deleted by no text
     IniWrite(hini, "T", "long", "abcdefghij", 11);
     IniWrite(hini, "T", "str", "MP3", 0);
 
@@ -73,9 +74,10 @@ TEST_F(IniTest, TextsEmptyMissingDeletedAndCut) {
         LONG result;
         const char* text;
     } cases[] = {
-        {"nul", 16, 0, ""},  {"gone", 16, 0, ""},  {"missing", 16, 0, ""},
-        {"long", 16, 10, "abcdefghij"}, {"long", 5, 4, "abcd"}, {"long", 11, 10, "abcdefghij"},
-        {"str", 4, 3, "MP3"}, {"str", 3, 2, "MP"},
+        {"nul", 16, 0, ""},     {"gone", 16, 0, ""},
+        {"missing", 16, 0, ""}, {"long", 16, 10, "abcdefghij"},
+        {"long", 5, 4, "abcd"}, {"long", 11, 10, "abcdefghij"},
+        {"str", 4, 3, "MP3"},   {"str", 3, 2, "MP"},
     };
     for (auto& c : cases) {
         char buf[16];
@@ -138,7 +140,7 @@ TEST_F(IniTest, SelectedDrive) {
 namespace {
 
 class IniWindowTest : public IniTest {
-protected:
+  protected:
     void SetUp() override {
         IniTest::SetUp();
         hab_ = WinInitialize(0);

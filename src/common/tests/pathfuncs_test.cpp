@@ -1,3 +1,5 @@
+#include "common/pathfuncs.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -5,7 +7,6 @@
 #include <fstream>
 #include <string>
 
-#include "common/pathfuncs.h"
 #include "support/testdir.h"
 
 namespace {

@@ -1,3 +1,5 @@
+#include "common/status.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "common/status.h"
 #include "common/textcache.h"
 #include "kernel/clock.h"
 #include "langlib_ids.h"
@@ -28,7 +29,8 @@ ULONG g_ticks = 0;
 MRESULT StandInStatusProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_SETWINDOWPARAMS) {
         auto* params = static_cast<WNDPARAMS*>(mp1);
-        if (params && (params->fsStatus & WPM_TEXT)) g_taken.emplace_back(params->pszText, params->cchText - 1);
+        if (params && (params->fsStatus & WPM_TEXT))
+            g_taken.emplace_back(params->pszText, params->cchText - 1);
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
@@ -45,7 +47,7 @@ MRESULT StandInClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 class StatusTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_taken.clear();
         g_ticks = 0;
@@ -58,8 +60,8 @@ protected:
         ASSERT_NE(hmq_, 0u);
         ASSERT_TRUE(WinRegisterClass(hab_, "RwStandInClient", StandInClientProc, 0, 0));
         ASSERT_TRUE(WinRegisterClass(hab_, WC_STATUS, StandInStatusProc, 0, 0));
-        client_ = WinCreateWindow(HWND_DESKTOP, "RwStandInClient", "", WS_VISIBLE, 0, 0, 550, 420, 0, HWND_TOP, 1,
-                                  nullptr, nullptr);
+        client_ = WinCreateWindow(HWND_DESKTOP, "RwStandInClient", "", WS_VISIBLE, 0, 0, 550, 420, 0,
+                                  HWND_TOP, 1, nullptr, nullptr);
         ASSERT_NE(client_, 0u);
         status_ = WinCreateWindow(client_, WC_STATUS, "", 0x8000000F, 0, 0, 500, 20, client_, HWND_TOP, 428,
                                   nullptr, nullptr);
@@ -90,12 +92,11 @@ protected:
     ULONG Colour() {
         ULONG id = 0;
         ULONG rgb = 0x123456;
-        if (WinQueryPresParam(status_, PP_FOREGROUNDCOLOR, 0, &id, sizeof rgb, &rgb, QPF_NOINHERIT) == 0) return 0;
+        if (WinQueryPresParam(status_, PP_FOREGROUNDCOLOR, 0, &id, sizeof rgb, &rgb, QPF_NOINHERIT) == 0)
+            return 0;
         return rgb;
     }
-    static void OnWorker(void (*fn)()) {
-        std::thread(fn).join();
-    }
+    static void OnWorker(void (*fn)()) { std::thread(fn).join(); }
 
     HAB hab_ = 0;
     HMQ hmq_ = 0;
@@ -175,7 +176,7 @@ TEST_F(StatusTest, ColouredTextTakesNoOutsideFormat) {
 // A box runs modally on a thread with a message queue; the test's own
 // thread plays the user meanwhile.
 class BoxThread {
-public:
+  public:
     explicit BoxThread(std::function<LONG()> fn)
         : thread_([this, fn] {
               HAB hab = WinInitialize(0);
@@ -192,7 +193,7 @@ public:
         return result_;
     }
 
-private:
+  private:
     std::atomic<LONG> result_{0x7777};
     std::thread thread_;
 };
@@ -236,7 +237,7 @@ BoxSeen LookAndAnswer() {
 // Serves the texts fetched by id from another cache (if one is given) for
 // one test, and brings the process's cache back afterwards.
 class CacheSwap {
-public:
+  public:
     explicit CacheSwap(TextCache* cache) : saved_(TextCacheInstance), cache_(cache) {
         if (cache != nullptr) TextCacheInstance = cache;
     }
@@ -248,7 +249,7 @@ public:
         }
     }
 
-private:
+  private:
     TextCache* saved_;
     TextCache* cache_;
 };
@@ -279,7 +280,12 @@ TEST_F(StatusTest, ErrorBoxTakesCaptionAndTextById) {
         // a library text with conversions is shown as it stands, never used
         // as a format, with or without arguments
         {"library text literal", true, TestLangFormatMessage, {}, "XX Error!!!", "XX %s%s%n%d copy"},
-        {"library text, arguments", true, TestLangFormatMessage, {"a", "b"}, "XX Error!!!", "XX %s%s%n%d copy"},
+        {"library text, arguments",
+         true,
+         TestLangFormatMessage,
+         {"a", "b"},
+         "XX Error!!!",
+         "XX %s%s%n%d copy"},
         {"library lacks the text", true, 2014, {}, "XX Error!!!", "<null>"},
         // texts of exactly one %s per argument take them; others stay as they are
         {"texts substituted", false, 4000, {"E:", "ready"}, "Ripwell Error!!!", "Drive E: not ready, 100%"},
@@ -299,8 +305,10 @@ TEST_F(StatusTest, ErrorBoxTakesCaptionAndTextById) {
         std::vector<std::string> args = c.args;
         BoxThread shower([&] {
             switch (args.size()) {
-                case 0: return static_cast<LONG>(StatusErrorBox(HWND_DESKTOP, 2001, c.textId));
-                case 1: return static_cast<LONG>(StatusErrorBox(HWND_DESKTOP, 2001, c.textId, args[0].c_str()));
+                case 0:
+                    return static_cast<LONG>(StatusErrorBox(HWND_DESKTOP, 2001, c.textId));
+                case 1:
+                    return static_cast<LONG>(StatusErrorBox(HWND_DESKTOP, 2001, c.textId, args[0].c_str()));
                 default:
                     return static_cast<LONG>(
                         StatusErrorBox(HWND_DESKTOP, 2001, c.textId, args[0].c_str(), args[1].c_str()));

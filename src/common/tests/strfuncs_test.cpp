@@ -1,9 +1,9 @@
+#include "common/strfuncs.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
-
-#include "common/strfuncs.h"
 
 namespace {
 
@@ -21,8 +21,8 @@ TEST(UrlEncode, WritesWithinSize) {
         {"abc", 4, "abc", 3},
         {"a/b.c%", 64, "a/b.c%25", 8},
         {"", 8, "", 0},
-        {"!\"#$%&'(),:;<=>?{\\}~+", 80,
-                "%21%22%23%24%25%26%27%28%29%2C%3A%3B%3C%3D%3E%3F%7B%5C%7D%7E%2B", 63},
+        {"!\"#$%&'(),:;<=>?{\\}~+", 80, "%21%22%23%24%25%26%27%28%29%2C%3A%3B%3C%3D%3E%3F%7B%5C%7D%7E%2B",
+         63},
         {"@-_*", 64, "@-_*", 4},
         // an escape is written only while what is written so far plus four
         // stays below the size

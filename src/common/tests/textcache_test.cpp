@@ -1,9 +1,10 @@
+#include "common/textcache.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "common/textcache.h"
 #include "langlib_ids.h"
 #include "os2/dosmodule.h"
 #include "resources/program_resources.h"
@@ -49,7 +50,7 @@ const IdText kOwnTexts[] = {
 };
 
 class TextCacheTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(ResRegisterProgramResources(), 0u);
         dir_ = rwtest::FreshTestDir("common");
@@ -159,7 +160,8 @@ TEST_F(TextCacheTest, LocaleNamesWithPathsLoadNoLibrary) {
     // path: a locale name must never reach it through a path of its own
     std::filesystem::path search = dir_ / "libs";
     std::filesystem::create_directories(search);
-    std::filesystem::copy_file(std::filesystem::path(TESTLANG_DIR) / TestLangLibraryName, dir_ / TestLangLibraryName);
+    std::filesystem::copy_file(std::filesystem::path(TESTLANG_DIR) / TestLangLibraryName,
+                               dir_ / TestLangLibraryName);
     for (const char* lang : {"../xx_XX", "..\\xx_XX", "libs/../xx_XX", "C:xx_XX", "/xx_XX"}) {
         UseLocale(lang, search.string());
         TextCache* cache = MsgTableCreate();

@@ -1,9 +1,9 @@
+#include "common/timefuncs.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstring>
-
-#include "common/timefuncs.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
+#include "common/uifuncs.h"
+
 #include <gtest/gtest.h>
 
-#include "common/uifuncs.h"
 #include "os2/pmwin.h"
 
 namespace {
 
 class UiTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         hab_ = WinInitialize(0);
         hmq_ = WinCreateMsgQueue(hab_, 0);
@@ -24,7 +25,8 @@ protected:
 };
 
 TEST_F(UiTest, CentresOnDesktopAndParent) {
-    parent_ = WinCreateWindow(HWND_DESKTOP, WC_STATIC, "", 0, 5, 5, 401, 301, 0, HWND_TOP, 1, nullptr, nullptr);
+    parent_ =
+        WinCreateWindow(HWND_DESKTOP, WC_STATIC, "", 0, 5, 5, 401, 301, 0, HWND_TOP, 1, nullptr, nullptr);
     HWND child = WinCreateWindow(parent_, WC_STATIC, "", 0, 0, 0, 100, 50, 0, HWND_TOP, 2, nullptr, nullptr);
     struct {
         HWND hwnd;
