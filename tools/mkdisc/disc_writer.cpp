@@ -9,7 +9,7 @@
 
 #include "cdrom/cue.h"
 
-namespace os2::cdrom::image {
+namespace discwriter {
 namespace {
 
 constexpr uint32_t kFrameBytes = 2352;
@@ -181,7 +181,7 @@ bool WriteDisc(const std::string& cuePath, const DiscSpec& spec, std::string* er
         if (ts.kind == SourceKind::Wav) {
             uint64_t offset = 0, bytes = 0;
             std::string why;
-            if (!ProbeWave(ts.wavPath, &offset, &bytes, &why)) {
+            if (!os2::cdrom::ProbeWave(ts.wavPath, &offset, &bytes, &why)) {
                 *err = ts.wavPath + ": " + why;
                 return false;
             }
@@ -258,4 +258,4 @@ bool WriteDisc(const std::string& cuePath, const DiscSpec& spec, std::string* er
     return true;
 }
 
-}  // namespace os2::cdrom::image
+}  // namespace discwriter

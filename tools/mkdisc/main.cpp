@@ -9,10 +9,10 @@
 
 namespace {
 
-using os2::cdrom::image::DiscSpec;
-using os2::cdrom::image::FileLayout;
-using os2::cdrom::image::SourceKind;
-using os2::cdrom::image::TrackSpec;
+using discwriter::DiscSpec;
+using discwriter::FileLayout;
+using discwriter::SourceKind;
+using discwriter::TrackSpec;
 
 int Usage() {
     std::fprintf(
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
         spec.tracks[track - 1].pregapFrames = frames;
     }
     std::string err;
-    if (!os2::cdrom::image::WriteDisc(out, spec, &err)) {
+    if (!discwriter::WriteDisc(out, spec, &err)) {
         std::fprintf(stderr, "mkdisc: %s\n", err.c_str());
         return 1;
     }

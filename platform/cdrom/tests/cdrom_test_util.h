@@ -23,25 +23,25 @@ namespace cdtest {
 
 namespace fs = std::filesystem;
 using namespace os2::cdrom;
-using os2::cdrom::image::DiscSpec;
-using os2::cdrom::image::SourceKind;
-using os2::cdrom::image::TrackSpec;
+using discwriter::DiscSpec;
+using discwriter::SourceKind;
+using discwriter::TrackSpec;
 
 inline fs::path TestDir() {
     return rwtest::FreshTestDir("cdrom");
 }
 
 inline TrackSpec Pattern(uint32_t frames, uint32_t pregap = 0) {
-    return os2::cdrom::image::PatternTrack(frames, pregap);
+    return discwriter::PatternTrack(frames, pregap);
 }
 inline TrackSpec Data(uint32_t frames) {
-    return os2::cdrom::image::DataTrack(frames);
+    return discwriter::DataTrack(frames);
 }
 
 inline std::string MakeDisc(const fs::path& dir, const DiscSpec& spec, const std::string& name = "disc.cue") {
     std::string cue = (dir / name).string();
     std::string err;
-    EXPECT_TRUE(os2::cdrom::image::WriteDisc(cue, spec, &err)) << err;
+    EXPECT_TRUE(discwriter::WriteDisc(cue, spec, &err)) << err;
     return cue;
 }
 
@@ -107,7 +107,7 @@ inline APIRET UnitRequest(ULONG fn, uint8_t command, char letter, void* data = n
 inline std::vector<uint8_t> PatternBytes(uint32_t track, uint32_t absFrame, uint32_t count) {
     std::vector<uint8_t> v(size_t(count) * kRawSectorBytes);
     for (uint32_t i = 0; i < count; ++i)
-        os2::cdrom::image::PatternFrame(track, absFrame + i, v.data() + size_t(i) * kRawSectorBytes);
+        discwriter::PatternFrame(track, absFrame + i, v.data() + size_t(i) * kRawSectorBytes);
     return v;
 }
 

@@ -144,8 +144,9 @@ TEST(DriveRead, RefusesBadPacketsAndSectorsPastTheLeadOut) {
 
 TEST(DriveImage, SingleBinFilePerTrackAndWaveFilesReadAlike) {
     auto dir = TestDir();
-    const image::FileLayout layouts[] = {image::FileLayout::SingleBin, image::FileLayout::BinPerTrack,
-                                         image::FileLayout::WavPerTrack};
+    const discwriter::FileLayout layouts[] = {discwriter::FileLayout::SingleBin,
+                                              discwriter::FileLayout::BinPerTrack,
+                                              discwriter::FileLayout::WavPerTrack};
     for (auto layout : layouts) {
         SCOPED_TRACE(static_cast<int>(layout));
         DiscSpec d = ThreeTrackDisc();

@@ -106,7 +106,8 @@ struct FakeDrive {
                 if (readErrno) return -readErrno;
                 if (ra->nframes > 75) return -EINVAL;  // what the kernel allows at once
                 for (int i = 0; i < ra->nframes; ++i)
-                    image::PatternFrame(9, static_cast<uint32_t>(ra->addr.lba + i + 150), ra->buf + i * 2352);
+                    discwriter::PatternFrame(9, static_cast<uint32_t>(ra->addr.lba + i + 150),
+                                             ra->buf + i * 2352);
                 return 0;
             }
             case CDROM_LOCKDOOR:

@@ -50,7 +50,7 @@ void ExpectPatternFrames(const std::vector<BYTE>& got, ULONG sector, ULONG count
     std::vector<BYTE> want(CDU_RAW_SECTOR);
     for (ULONG i = 0; i < count; ++i) {
         uint32_t abs = CduState.firstTrackFrame + sector + i;
-        os2::cdrom::image::PatternFrame(TrackAt(abs), abs, want.data());
+        discwriter::PatternFrame(TrackAt(abs), abs, want.data());
         ASSERT_EQ(std::memcmp(got.data() + i * CDU_RAW_SECTOR, want.data(), CDU_RAW_SECTOR), 0)
             << "sector " << sector + i << " (absolute frame " << abs << ")";
     }

@@ -103,23 +103,23 @@ TEST(Mkdisc, WavInputBecomesTheTrackAndWaveOutputIsCdAudio) {
 
 TEST(Mkdisc, NinetyNineTracksButNotMore) {
     auto dir = TestDir();
-    image::DiscSpec spec;
-    image::TrackSpec t;
-    t.kind = image::SourceKind::Pattern;
+    discwriter::DiscSpec spec;
+    discwriter::TrackSpec t;
+    t.kind = discwriter::SourceKind::Pattern;
     t.frames = 2;
     spec.tracks.assign(99, t);
     std::string err;
     std::string cue = (dir / "n.cue").string();
-    ASSERT_TRUE(image::WriteDisc(cue, spec, &err)) << err;
+    ASSERT_TRUE(discwriter::WriteDisc(cue, spec, &err)) << err;
     DiscImage img;
     ASSERT_TRUE(ParseCueSheet(cue, &img, &err)) << err;
     EXPECT_EQ(img.toc.lastTrack, 99);
     EXPECT_EQ(img.toc.tracks[98].startFrame, 150u + 98 * 2);
     spec.tracks.push_back(t);
-    EXPECT_FALSE(image::WriteDisc(cue, spec, &err));
+    EXPECT_FALSE(discwriter::WriteDisc(cue, spec, &err));
     spec.tracks.resize(1);
     spec.track1StartFrame = 149;
-    EXPECT_FALSE(image::WriteDisc(cue, spec, &err));
+    EXPECT_FALSE(discwriter::WriteDisc(cue, spec, &err));
 }
 
 TEST(Mkdisc, BadCommandLinesAreRefused) {
