@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +21,7 @@
 #include "cdrom/linux_backend.h"
 #include "cdrom/packets.h"
 #include "kernel/device.h"
+#include "kernel/diag.h"
 #include "os2/errors.h"
 
 namespace os2::cdrom {
@@ -214,7 +214,7 @@ std::string ExecutableDir() {
 const struct Registrar {
     Registrar() {
         std::string err = ConfigureFromEnvironment();
-        if (!err.empty()) std::fprintf(stderr, "CD-ROM driver: %s\n", err.c_str());
+        if (!err.empty()) os2::diag::Problem("CD-ROM driver", err);
     }
 } registrar;
 

@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
+#include "kernel/diag.h"
 #include "kernel/paths.h"
 #include "profile/profile_store.h"
 
@@ -95,7 +95,7 @@ HINI PrfOpenProfile(HAB /*hab: any anchor block will do*/, PCSZ pszFileName) {
     if (!linuxPath) return 0;
     std::string why;
     HINI h = os2::profile::OpenProfileHandle(*linuxPath, &why);
-    if (h == 0) std::fprintf(stderr, "os2profile: %s: %s\n", linuxPath->c_str(), why.c_str());
+    if (h == 0) os2::diag::Problem("os2profile", why, *linuxPath);
     return h;
 }
 

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kernel/diag.h"
 #include "os2/prf.h"
 
 namespace os2::profile {
@@ -122,7 +123,7 @@ class Registry {
         std::string path = SystemProfilePath(hini);
         HINI h = OpenLocked(path, &why);
         if (h == 0) {
-            std::fprintf(stderr, "os2profile: %s: %s\n", path.c_str(), why.c_str());
+            os2::diag::Problem("os2profile", why, path);
             return nullptr;
         }
         auto node = handles_.extract(h);
