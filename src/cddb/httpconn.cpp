@@ -104,9 +104,13 @@ char* HttpReadLine(HttpConnection* http, char* buffer, LONG size) {
     return NetReadLine([http](char* c) { return SockReceive(http, c, 1); }, buffer, size);
 }
 
-LONG HttpSendLine(HttpConnection* http, const std::string& line) {
-    LONG length = static_cast<LONG>(line.size());
-    return SockSendAll(http, line.c_str(), length) == length ? 1 : 0;
+// Opens the connection again, to where HttpOpen connected it.
+LONG HttpReconnect(HttpConnection* http) {
+    SockClose(http);
+    http->requests = 0;
+    http->connClose = 0;
+    if (http->connectHost == nullptr) return 0;
+    return SockConnect(http, http->connectHost, http->connectPort);
 }
 
 }  // namespace
@@ -186,6 +190,9 @@ HttpConnection* HttpCreate(HttpConnection* http) {
     http->location = nullptr;
     http->retryAfter = nullptr;
     http->contentLength = 0;
+    http->connectHost = nullptr;
+    http->connectPort = 0;
+    http->requests = 0;
     return http;
 }
 
@@ -198,8 +205,11 @@ LONG HttpOpen(HttpConnection* http, const char* serverUrl, const char* proxyUrl)
     }
     HttpReplaceText(&http->host, host);
     http->port = port;
+    http->requests = 0;
     if (proxyUrl == nullptr || *proxyUrl == '\0') {
         http->viaProxy = 0;
+        HttpReplaceText(&http->connectHost, host);
+        http->connectPort = port;
         return SockConnect(http, http->host, http->port);
     }
     http->viaProxy = 1;
@@ -209,6 +219,8 @@ LONG HttpOpen(HttpConnection* http, const char* serverUrl, const char* proxyUrl)
         StatusReportError("HTTP Error: Invalid Proxy URL: %s", proxyUrl);
         return 0;
     }
+    HttpReplaceText(&http->connectHost, proxyHost);
+    http->connectPort = proxyPort;
     return SockConnect(http, proxyHost, proxyPort);
 }
 
@@ -227,13 +239,17 @@ LONG HttpSendRequest(HttpConnection* http, const char* method, const char* targe
                      const char* host, const char* userAgent) {
     HttpResetReply(http);
     // HTTP/1.1 ends lines with CR LF; a bare line feed is refused by strict
-    // servers and proxies.
-    if (!HttpSendLine(http, std::string(method) + " " + target + " HTTP/1.1\r\n")) return 0;
-    if (mode == HTTP_KEEP_ALIVE && !HttpSendLine(http, "Connection: Keep-Alive\r\n")) return 0;
-    if (mode == HTTP_CLOSE && !HttpSendLine(http, "Connection: close\r\n")) return 0;
-    if (host && !HttpSendLine(http, std::string("Host: ") + host + "\r\n")) return 0;
-    if (userAgent && !HttpSendLine(http, std::string("User-Agent: ") + userAgent + "\r\n")) return 0;
-    return HttpSendLine(http, "\r\n");
+    // servers and proxies. The request goes out in one send: on a kept
+    // connection that the peer has closed, a first send still succeeds and
+    // the reply's end of stream says so, where a second would fail.
+    std::string request = std::string(method) + " " + target + " HTTP/1.1\r\n";
+    if (mode == HTTP_KEEP_ALIVE) request += "Connection: Keep-Alive\r\n";
+    if (mode == HTTP_CLOSE) request += "Connection: close\r\n";
+    if (host) request += std::string("Host: ") + host + "\r\n";
+    if (userAgent) request += std::string("User-Agent: ") + userAgent + "\r\n";
+    request += "\r\n";
+    LONG length = static_cast<LONG>(request.size());
+    return SockSendAll(http, request.c_str(), length) == length ? 1 : 0;
 }
 
 LONG HttpReadHeaders(HttpConnection* http) {
@@ -283,17 +299,32 @@ LONG HttpGet(HttpConnection* http, BYTE mode, const char* path) {
     std::string host = http->host ? http->host : "";
     // A server on another port than 80 may host other sites on port 80.
     if (http->port != 80) host += ":" + std::to_string(http->port);
+    // The last reply said the connection ends, or the peer ended it.
+    if ((http->connClose || !http->connected) && !HttpReconnect(http)) return -1;
+    bool kept = http->requests > 0;
     if (!HttpSendRequest(http, "GET", target.c_str(), mode, host.c_str(), HTTP_USER_AGENT)) return -1;
 
     ULONG interim = 0;
+    bool first = true;
     for (;;) {
         char line[HTTP_LINE_SIZE];
         ULONG skipped = 0;
         for (;;) {
             if (!HttpReadLine(http, line, sizeof line)) return -1;
+            // A kept connection that ends before any reply was closed by
+            // the peer while it was idle: the request goes again, once, on
+            // a new connection.
+            if (first && kept && line[0] == '\0') {
+                kept = false;
+                if (!HttpReconnect(http)) return -1;
+                if (!HttpSendRequest(http, "GET", target.c_str(), mode, host.c_str(), HTTP_USER_AGENT))
+                    return -1;
+                continue;
+            }
             if (line[0] != '\r' && line[0] != '\n') break;
             if (++skipped > HTTP_MAX_HEADER_LINES) break;
         }
+        first = false;
         char reason[512] = "";
         LONG major = 0, minor = 0, status = 0;
         if (skipped <= HTTP_MAX_HEADER_LINES &&
@@ -330,6 +361,7 @@ LONG HttpGet(HttpConnection* http, BYTE mode, const char* path) {
             }
             continue;
         }
+        ++http->requests;
         if (status == 202) {
             StatusReportError("HTTP Error: %s", reason);
         } else if (status == 204 || status == 304) {
@@ -437,6 +469,7 @@ HttpConnection* HttpDestroy(HttpConnection* http, ULONG flags) {
     HttpReplaceText(&http->location, nullptr);
     HttpReplaceText(&http->retryAfter, nullptr);
     HttpReplaceText(&http->host, nullptr);
+    HttpReplaceText(&http->connectHost, nullptr);
     SockClose(http);
     SockDestroy(http, 0);
     if (flags & 1) std::free(http);

@@ -1,12 +1,14 @@
 // A small HTTP/1.1 client on one kept-alive connection: the CDDB client's
 // transport for CDDB over HTTP, directly or through a proxy.
 //
-// GET only. It never follows a redirection, never authenticates, never
-// retries and never reconnects; error statuses are reported to the status
-// line and returned. Bodies with a Content-Length, chunked bodies and
-// bodies that run until the server closes are read. Every number and
-// length the server sends is checked before use (header lines, interim
-// replies, Content-Length, chunk sizes).
+// GET only. It never follows a redirection and never authenticates; error
+// statuses are reported to the status line and returned. The connection is
+// kept alive between requests, but CDDB servers and proxies may close it
+// after any reply (the CDDB form expects one command per connection): a
+// request after a reply that said "Connection: close", or on a kept
+// connection that the peer has closed meanwhile, goes out on a new one. Bodies with a Content-Length, chunked
+// bodies and bodies that run until the server closes are read. Every number and length the server sends is
+// checked before use (header lines, interim replies, Content-Length, chunk sizes).
 #pragma once
 
 #include "cddb/tcpsocket.h"
@@ -37,6 +39,12 @@ struct HttpConnection : TcpSocket {
     // Content-Length: 0 when none came, -1 when it was not a number that
     // fits (the body then runs until the server closes).
     LONG contentLength;
+    // Where the connection goes (the server, or the proxy) and how many
+    // requests it has carried: a CDDB server or a proxy may close a
+    // connection after each reply, and the next request then opens a new one.
+    char* connectHost;
+    LONG connectPort;
+    ULONG requests;
 };
 
 // The user agent sent with every request.
