@@ -26,13 +26,28 @@ std::string Text(const char* t) {
     return t ? std::string(t) : NONE;
 }
 
+// The client reads the profile in the working directory: a fresh one.
+class EntryParser : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = rwtest::FreshTestDir("cddb");
+        home_ = fs::current_path();
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        fs::current_path(home_);
+        if (!HasFailure()) fs::remove_all(dir_);
+    }
+    fs::path dir_, home_;
+};
+
 void Parse(CddbClient* client, const std::vector<std::string>& lines) {
     CddbClearEntry(client);
     for (const std::string& line : lines) CddbParseEntryLine(client, (line + "\r\n").c_str());
     CddbFinishEntry(client);
 }
 
-TEST(EntryParser, LinesGiveThePublishedEntry) {
+TEST_F(EntryParser, LinesGiveThePublishedEntry) {
     struct Case {
         const char* name;
         std::vector<std::string> lines;
@@ -106,7 +121,7 @@ TEST(EntryParser, LinesGiveThePublishedEntry) {
     }
 }
 
-TEST(EntryParser, EachTextStopsGrowingAtItsLimit) {
+TEST_F(EntryParser, EachTextStopsGrowingAtItsLimit) {
     ClientHolder client;
     std::vector<std::string> lines(100, "TTITLE0=" + std::string(100, 'a'));
     lines.push_back("EXTD=" + std::string(500, 'e'));
@@ -118,7 +133,7 @@ TEST(EntryParser, EachTextStopsGrowingAtItsLimit) {
 // The entries of the library's own test cache, read the way the cache is
 // read, with the artist and title its expectations name. The texts pass
 // through as bytes: 12340000 holds UTF-8 and comes out as it stands.
-TEST(EntryParser, TheLibrarySamplesGiveTheirArtistAndTitle) {
+TEST_F(EntryParser, TheLibrarySamplesGiveTheirArtistAndTitle) {
     struct Case {
         const char* file;
         const char* artist;
