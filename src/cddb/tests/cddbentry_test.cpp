@@ -12,6 +12,7 @@
 #include "cddb_server/peers.h"
 #include "cddb_test_util.h"
 #include "common/eafuncs.h"
+#include "fake_net.h"
 #include "os2/dosfile.h"
 
 namespace {
@@ -435,6 +436,25 @@ TEST_F(CacheTest, AnyCacheFileIsAHitAndItsCategoryMustFit) {
         EXPECT_EQ(match.discId, id) << c.name;
         EXPECT_EQ(Text(client->artist), c.artist) << c.name;
     }
+}
+
+TEST_F(CacheTest, WhatTheServerSaysNeverNamesAPathOutsideTheCache) {
+    // The name comes from the disc id alone; the category, whatever the
+    // server made of it, only goes into the attribute.
+    fakenet::Script script;
+    script.incoming = "210 ../../escape 1 entry follows\r\nDTITLE=A / B\r\n.\r\n";
+    fakenet::FakeNet net(script);
+    ClientHolder client;
+    ASSERT_EQ(SockConnect(client.client, "127.0.0.1", 8880), 1);
+    client->localDiscId = 1;
+    EXPECT_EQ(CddbReadEntry(client.client, "../../escape", 1), 1);
+    EXPECT_EQ(script.sent, "cddb read ../../escape 00000001\n");
+    EXPECT_EQ(CacheNames(), std::vector<std::string>{"       1"});
+    EXPECT_EQ(CategoryOf(CacheFile(cache_, 1)), "../../escape");
+    std::vector<std::string> top;
+    for (const auto& e : fs::directory_iterator(dir_)) top.push_back(e.path().filename().string());
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ(top, (std::vector<std::string>{"RIPWELL.INI", "cache", "trace.txt"}));
 }
 
 TEST_F(CacheTest, WithoutACacheDirectoryNothingIsCachedAnywhere) {
