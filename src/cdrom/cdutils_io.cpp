@@ -92,8 +92,10 @@ APIRET _CduReadSectorsRetry(HFILE drive, ULONG sector, ULONG count, PVOID buffer
         if (rc != CDU_RC_SECTOR_NOT_FOUND) return rc;
         ++failed;
         DosSleep(delayMs);
-        // The seek only moves the head away before the next try; it names
-        // firstTrackFrame itself as a sector, as it always has.
+        // The seek only moves the head away before the next try, and where
+        // it lands changes no read. So it keeps naming firstTrackFrame, the
+        // literal start sector of track 1, while the reads address the HSG
+        // sector F - 150 of an absolute frame F.
         APIRET seek = CduSeek(drive, CduState.firstTrackFrame);
         if (seek != NO_ERROR && seek != CDU_RC_SECTOR_NOT_FOUND) return seek;
         if (failed >= attempts) return CDU_RC_SECTOR_NOT_FOUND;

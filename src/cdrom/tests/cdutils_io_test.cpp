@@ -239,7 +239,7 @@ TEST_F(CduTest, RetrySeeksToTheFirstTrackFrameAndStopsOnASeekError) {
     const BYTE read[14] = {'C', 'D', '0', '1', 0, 2, 0, 0x09, 0x01, 0, 0, 0, 0, 0};
     ASSERT_EQ(reads[0].size(), 14u);
     EXPECT_EQ(std::memcmp(reads[0].data(), read, 14), 0);
-    // The seek names firstTrackFrame itself.
+    // The seek names firstTrackFrame (375) literally, not its HSG sector 225.
     const BYTE seek[9] = {'C', 'D', '0', '1', 0, 0x77, 0x01, 0, 0};
     ASSERT_EQ(seeks[0].size(), 9u);
     EXPECT_EQ(std::memcmp(seeks[0].data(), seek, 9), 0);
