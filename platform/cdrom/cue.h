@@ -10,6 +10,10 @@
 
 namespace os2::cdrom {
 
+// The last frame a time can name, 99:59:74: no time in a sheet, no track
+// and no lead-out lies beyond it (the Red Book minute has two digits).
+constexpr uint32_t kLastMsfFrame = 99 * 4500 + 59 * 75 + 74;
+
 struct ImageFile {
     std::string path;  // Linux path
     bool wave = false;
@@ -42,7 +46,7 @@ bool ParseCueText(std::string_view text, std::string_view name, const std::strin
                   std::string* err);
 
 // Finds the PCM data of a WAVE file; only 44,100 Hz, 16-bit, stereo PCM
-// is accepted.
+// is accepted, and only from a regular file.
 bool ProbeWave(const std::string& path, uint64_t* dataOffset, uint64_t* dataBytes, std::string* why);
 
 }  // namespace os2::cdrom
