@@ -32,16 +32,6 @@ struct PendingTrack {
     int line = 0;
 };
 
-// A number of decimal digits only (no sign, no blank) up to max.
-std::optional<uint32_t> Decimal(std::string_view s, uint32_t max) {
-    if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    uint32_t v = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size() || v > max) return std::nullopt;
-    return v;
-}
-
 class CueParser {
   public:
     CueParser(std::string_view name, std::string baseDir) : name_(name), baseDir_(std::move(baseDir)) {}
@@ -103,17 +93,6 @@ class CueParser {
         return s;
     }
 
-    // MM:SS:FF, each field digits only: minutes up to 99, seconds up to 59,
-    // frames up to 74.
-    static std::optional<uint32_t> Msf(std::string_view s) {
-        size_t c1 = s.find(':'), c2 = c1 == std::string_view::npos ? c1 : s.find(':', c1 + 1);
-        if (c2 == std::string_view::npos) return std::nullopt;
-        auto m = Decimal(s.substr(0, c1), 99);
-        auto sec = Decimal(s.substr(c1 + 1, c2 - c1 - 1), 59);
-        auto f = Decimal(s.substr(c2 + 1), 74);
-        if (!m || !sec || !f) return std::nullopt;
-        return *m * 4500 + *sec * 75 + *f;
-    }
     bool BadTime(int line, const std::string& word) {
         return Error(line, "bad time \"" + word + "\" (MM:SS:FF up to 99:59:74)");
     }
@@ -133,7 +112,7 @@ class CueParser {
         if (key == "PREGAP") {
             if (tracks_.empty() || w.size() != 2) return Error(line, "PREGAP needs a TRACK and a time");
             if (tracks_.back().index1) return Error(line, "PREGAP after INDEX 01");
-            auto t = Msf(w[1]);
+            auto t = ParseMsf(w[1]);
             if (!t) return BadTime(line, w[1]);
             tracks_.back().pregap = *t;
             tracks_.back().pregapLine = line;
@@ -177,7 +156,7 @@ class CueParser {
     bool ParseTrack(const std::vector<std::string>& w, int line) {
         if (files_.empty()) return Error(line, "TRACK before FILE");
         if (w.size() != 3) return Error(line, "TRACK needs a number and a type");
-        auto n = Decimal(w[1], 99);
+        auto n = ParseDecimal(w[1], 99);
         if (!n || *n < 1) return Error(line, "bad track number \"" + w[1] + "\"");
         if (*n != tracks_.size() + 1) return Error(line, "track numbers must run 1, 2, 3 ... without gaps");
         if (!tracks_.empty() && !tracks_.back().index1)
@@ -202,9 +181,9 @@ class CueParser {
         if (tracks_.empty()) return Error(line, "INDEX before TRACK");
         if (w.size() != 3) return Error(line, "INDEX needs a number and a time");
         PendingTrack& t = tracks_.back();
-        auto number = Decimal(w[1], 99);
+        auto number = ParseDecimal(w[1], 99);
         if (!number) return Error(line, "bad index number \"" + w[1] + "\"");
-        auto time = Msf(w[2]);
+        auto time = ParseMsf(w[2]);
         if (!time) return BadTime(line, w[2]);
         if (*time >= files_.back().frames) return Error(line, "index lies beyond the end of its file");
         if (*number == 0) {
@@ -284,6 +263,26 @@ class CueParser {
 };
 
 }  // namespace
+
+std::optional<uint32_t> ParseDecimal(std::string_view text, uint32_t max) {
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    uint32_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v > max) return std::nullopt;
+    return v;
+}
+
+std::optional<uint32_t> ParseMsf(std::string_view text) {
+    size_t c1 = text.find(':');
+    size_t c2 = c1 == std::string_view::npos ? c1 : text.find(':', c1 + 1);
+    if (c2 == std::string_view::npos) return std::nullopt;
+    auto m = ParseDecimal(text.substr(0, c1), 99);
+    auto s = ParseDecimal(text.substr(c1 + 1, c2 - c1 - 1), 59);
+    auto f = ParseDecimal(text.substr(c2 + 1), 74);
+    if (!m || !s || !f) return std::nullopt;
+    return *m * 4500 + *s * 75 + *f;
+}
 
 bool ProbeWave(const std::string& path, uint64_t* dataOffset, uint64_t* dataBytes, std::string* why) {
     RegularFile in;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,12 @@ namespace os2::cdrom {
 // The last frame a time can name, 99:59:74: no time in a sheet, no track
 // and no lead-out lies beyond it (the Red Book minute has two digits).
 constexpr uint32_t kLastMsfFrame = 99 * 4500 + 59 * 75 + 74;
+
+// A time MM:SS:FF of a sheet as frames: each field digits only (no sign,
+// no blank), minutes up to 99, seconds up to 59, frames up to 74.
+std::optional<uint32_t> ParseMsf(std::string_view text);
+// A number of decimal digits only up to max.
+std::optional<uint32_t> ParseDecimal(std::string_view text, uint32_t max);
 
 struct ImageFile {
     std::string path;  // Linux path
