@@ -282,7 +282,9 @@ APIRET Drive::UnitRequest(ULONG function, void* parm, ULONG parmMax, ULONG* parm
 APIRET Drive::ReadLocked(uint32_t startFrame, uint32_t count, std::span<uint8_t> out) {
     ++counters_.readRequests;
     if (busy_) return busy_;
-    if (backend_->Ready() != kRcOk) return kRcNotReady;
+    // A drive the host refuses us says so; else READ LONG has its own
+    // answer for a drive without a readable disc.
+    if (APIRET rc = backend_->Ready(); rc != kRcOk) return rc == kRcAccessDenied ? rc : kRcNotReady;
     if (noCdda_ || !backend_->DeliversCdda()) return kRcUnknownCommand;
     uint64_t first = startFrame - kLeadInFrames, last = first + count - 1;
     if (startFrame >= kLeadInFrames) {
