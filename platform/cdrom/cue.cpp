@@ -140,9 +140,8 @@ class CueParser {
         } else {
             return Error(line, "unsupported file type \"" + w[2] + "\"");
         }
-        // Every frame of a file is on the disc, so a file longer than a
-        // disc can be makes a disc that cannot be (and its count would
-        // not fit the field).
+        // Every frame of a file lies on the disc, so a file longer than a
+        // disc is refused here, before its count could be cut to 32 bits.
         uint64_t frames = (f.dataBytes + kRawSectorBytes - 1) / kRawSectorBytes;
         if (frames == 0) return Error(line, w[1] + ": empty file");
         if (frames > kLastMsfFrame - kLeadInFrames)
