@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <set>
 
 #include "cdrom/backend.h"
 #include "cdrom/cue.h"
 #include "cdrom/packets.h"
 #include "cdrom/regular_file.h"
 #include "kernel/clock.h"
+#include "kernel/diag.h"
 
 namespace os2::cdrom {
 
@@ -29,6 +31,7 @@ class ImageBackend final : public DriveBackend {
         for (size_t i = 0; i < files.size(); ++i)
             if (!files[i].Open(img.files[i].path, &err)) return img.files[i].path + ": " + err;
         streams_ = std::move(files);
+        failing_.clear();
         disc_ = std::move(img);
         head_ = kLeadInFrames;
         return "";
@@ -147,11 +150,22 @@ class ImageBackend final : public DriveBackend {
         uint64_t offset = uint64_t(s.fileFrame + (frame - s.startFrame)) * kRawSectorBytes;
         if (offset >= f.dataBytes) return true;
         uint64_t n = std::min<uint64_t>(kRawSectorBytes, f.dataBytes - offset);
-        return streams_[s.fileIndex].ReadAt(f.dataOffset + offset, out.first(n));
+        int err = 0;
+        if (streams_[s.fileIndex].ReadAt(f.dataOffset + offset, out.first(n), &err)) {
+            failing_.erase(s.fileIndex);
+            return true;
+        }
+        // The answer (sector not found) loses why; a file is reported once
+        // until a read of it works again.
+        if (failing_.insert(s.fileIndex).second)
+            os2::diag::HostError(
+                "cdrom", err ? "read" : "read: the file is shorter than when the disc went in", f.path, err);
+        return false;
     }
 
     std::optional<DiscImage> disc_;
     std::vector<RegularFile> streams_;
+    std::set<int32_t> failing_;  // files whose last read failed (reported)
     bool trayOpen_ = false;
     bool locked_ = false;
     std::optional<PlayState> play_;

@@ -57,15 +57,17 @@ bool RegularFile::Open(const std::string& path, std::string* why) {
     return true;
 }
 
-bool RegularFile::ReadAt(uint64_t offset, std::span<uint8_t> out, size_t* got) const {
+bool RegularFile::ReadAt(uint64_t offset, std::span<uint8_t> out, int* err) const {
     size_t done = 0;
+    int failed = 0;
     while (done < out.size()) {
         ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failed = errno;
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
-    if (got) *got = done;
+    if (err) *err = failed;
     return done == out.size();
 }
 

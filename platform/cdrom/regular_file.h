@@ -26,9 +26,9 @@ class RegularFile {
     bool Open(const std::string& path, std::string* why);
     bool IsOpen() const { return fd_ >= 0; }
     uint64_t Size() const { return size_; }
-    // Reads out.size() bytes at offset; false on an error or when the
-    // file ends first (*got then says how many were read).
-    bool ReadAt(uint64_t offset, std::span<uint8_t> out, size_t* got = nullptr) const;
+    // Reads out.size() bytes at offset; false on an error (*err its errno)
+    // or when the file ends first (*err 0).
+    bool ReadAt(uint64_t offset, std::span<uint8_t> out, int* err = nullptr) const;
 
   private:
     void Close();

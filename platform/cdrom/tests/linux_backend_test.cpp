@@ -15,7 +15,6 @@
 
 #include "cdrom/drive.h"
 #include "cdrom_test_util.h"
-#include "kernel/diag.h"
 
 using namespace cdtest;
 
@@ -41,20 +40,6 @@ int SayUnlocked(int fd) {
     line[19] = static_cast<char>('0' + fd % 10);
     return ::write(STDERR_FILENO, line, sizeof line - 1) < 0 ? -1 : 0;
 }
-
-// The lines the platform writes to standard error, while one lives.
-struct DiagLines {
-    static std::vector<std::string>& Lines() {
-        static std::vector<std::string> lines;
-        return lines;
-    }
-    DiagLines() {
-        Lines().clear();
-        os2::diag::SetSinkForTests([](std::string_view line) { Lines().emplace_back(line); });
-    }
-    ~DiagLines() { os2::diag::SetSinkForTests(nullptr); }
-    std::vector<std::string> Take() { return std::exchange(Lines(), {}); }
-};
 
 // A drive with two audio tracks (LBA 0 and 1000) and a data track (LBA
 // 1500), lead-out at LBA 2000, unless a test puts in another disc. Audio
