@@ -82,9 +82,10 @@ void LookupPostEntry(HWND dialog, CddbClient* client) {
     if (client->discTitle) LookupPostText(dialog, client, WM_CDDB_DISCTITLE, 0, client->discTitle);
 }
 
-// The titles of another disc than the track list's would rename its tracks.
+// The titles of another disc than the track list's would rename its
+// tracks; without a disc (no disc information) there is nothing to ask for.
 bool LookupDiscChanged(CddbClient* client) {
-    if (client->trackCount == 0 || client->localDiscId == CurrentDiscId) return false;
+    if (client->trackCount != 0 && client->localDiscId == CurrentDiscId) return false;
     if (!CddbIsCancelled(client)) StatusReportError("%s", CDDB_DISC_CHANGED_TEXT);
     return true;
 }

@@ -252,6 +252,11 @@ TEST_P(LookupTransportTest, FindsTheDiscThenAnswersTheNextLookupFromTheCache) {
     EXPECT_EQ(Commands(), commands);
     EXPECT_EQ(CacheNames().size(), 1u);
     EXPECT_EQ(LookupArgs.start.cddbClient, nullptr);
+    // The drive was prepared and released for the cache and for the query.
+    auto counters = os2::cdrom::QueryCounters('E');
+    ASSERT_TRUE(counters);
+    EXPECT_FALSE(counters->doorLocked);
+    EXPECT_EQ(counters->doorLocks, 2u);
 
     size_t requests = server_->Requests().size();
     EXPECT_EQ(RunLookup(), DID_CANCEL);
@@ -326,10 +331,15 @@ TEST_F(LookupTest, ADiscTheServerDoesNotKnowShowsItsBoxAndNothingElse) {
     EXPECT_TRUE(CacheNames().empty());
 }
 
-TEST_F(LookupTest, ADiscChangedSinceTheRescanIsNotLookedUp) {
+TEST_F(LookupTest, ADiscChangedOrTakenOutSinceTheRescanIsNotLookedUp) {
     StartServer();
     UseCddbp(server_->CddbpPort());
     CurrentDiscId = id_ + 1;
+    RunLookup();
+    EXPECT_TRUE(gResults.empty());
+    EXPECT_EQ(TakenTexts(), std::vector<std::string>{CDDB_DISC_CHANGED_TEXT});
+    CurrentDiscId = id_;
+    ASSERT_TRUE(os2::cdrom::RemoveDisc('E'));
     RunLookup();
     EXPECT_TRUE(gResults.empty());
     EXPECT_EQ(TakenTexts(), std::vector<std::string>{CDDB_DISC_CHANGED_TEXT});
