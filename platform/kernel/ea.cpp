@@ -255,26 +255,49 @@ APIRET EaQuery(const EaTarget& t, EAOP2* op) {
     return NO_ERROR;
 }
 
-APIRET EaSet(const EaTarget& t, EAOP2* op) {
+APIRET EaSet(const EaTarget& t, EAOP2* op, EaUndo* undo) {
     if (op == nullptr || op->fpFEA2List == nullptr) return ERROR_INVALID_PARAMETER;
     std::vector<FeaEntry> entries;
     // The whole list is checked before anything changes.
     APIRET rc = ParseFeaList(op->fpFEA2List, &entries, &op->oError);
     if (rc != NO_ERROR) return rc;
+    EaUndo local;
+    EaUndo& changed = undo ? *undo : local;
+    changed.before.clear();
+    auto failed = [&](APIRET err) {
+        EaRestore(t, changed);
+        changed.before.clear();
+        return err;
+    };
     for (const FeaEntry& e : entries) {
         std::string x = XattrName(e.name);
+        std::optional<std::vector<BYTE>> before;
+        rc = GetXattr(t, x, &before);
+        if (rc != NO_ERROR) return failed(rc);
         if (e.cbValue == 0) {
             if (XRemove(t, x) != 0 && errno != ENODATA) {
-                return IsNotSupported(errno) ? ERROR_EAS_NOT_SUPPORTED : ErrnoToOs2(errno);
+                return failed(IsNotSupported(errno) ? ERROR_EAS_NOT_SUPPORTED : ErrnoToOs2(errno));
             }
         } else if (XSet(t, x, e.value, e.cbValue) != 0) {
             // A value larger than the file system keeps for one xattr is
             // "no room for it", as a full EA area is on the system.
-            if (errno == E2BIG) return ERROR_DISK_FULL;
-            return IsNotSupported(errno) ? ERROR_EAS_NOT_SUPPORTED : ErrnoToOs2(errno);
+            if (errno == E2BIG) return failed(ERROR_DISK_FULL);
+            return failed(IsNotSupported(errno) ? ERROR_EAS_NOT_SUPPORTED : ErrnoToOs2(errno));
         }
+        changed.before.emplace_back(std::move(x), std::move(before));
     }
     return NO_ERROR;
+}
+
+void EaRestore(const EaTarget& t, const EaUndo& undo) {
+    for (auto it = undo.before.rbegin(); it != undo.before.rend(); ++it) {
+        const auto& [name, value] = *it;
+        if (value) {
+            XSet(t, name, value->data(), value->size());
+        } else {
+            XRemove(t, name);
+        }
+    }
 }
 
 APIRET EaCopyAll(int srcFd, int dstFd) {

@@ -71,18 +71,21 @@ int LinuxAccess(ULONG access) {
 }
 
 // Opens or creates the file as the open actions say; *action tells what
-// happened.
+// happened. A file to be replaced is opened as it is: the caller empties
+// it only once nothing else can fail, so an open that fails leaves it
+// whole.
 APIRET OpenPath(const std::string& path, ULONG openFlags, int accessFlags, ULONG attribute, int* fd,
                 ULONG* action) {
     ULONG ifExists = openFlags & kExistsMask;
     ULONG ifNew = openFlags & kNewMask;
     mode_t perm = (attribute & FILE_READONLY) ? 0444 : 0666;
     int base = accessFlags | O_CLOEXEC;
-    // Two tries cover a file that appears or vanishes between them.
+    // A file that vanishes after the first open failed, or appears after
+    // the create failed, sends the loop round again; a few rounds cover
+    // such races before the open gives up.
     for (int attempt = 0; attempt < 4; ++attempt) {
         if (ifExists != OPEN_ACTION_FAIL_IF_EXISTS) {
-            int flags = base | (ifExists == OPEN_ACTION_REPLACE_IF_EXISTS ? O_TRUNC : 0);
-            int f = ::open(path.c_str(), flags);
+            int f = ::open(path.c_str(), base);
             if (f >= 0) {
                 *fd = f;
                 *action = ifExists == OPEN_ACTION_REPLACE_IF_EXISTS ? FILE_TRUNCATED : FILE_EXISTED;
@@ -109,6 +112,17 @@ APIRET OpenPath(const std::string& path, ULONG openFlags, int accessFlags, ULONG
         return ERROR_OPEN_FAILED;
     }
     return ERROR_OPEN_FAILED;
+}
+
+// Sets the size of an open file, also through a descriptor opened for
+// reading only (a replace asked for with read access), which ftruncate
+// refuses: then through the descriptor's own name in /proc, which is
+// the same file whatever has become of its path meanwhile.
+bool SetFileSize(int fd, ULONG size) {
+    if (::ftruncate(fd, static_cast<off_t>(size)) == 0) return true;
+    if (errno != EINVAL && errno != EBADF) return false;
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::truncate(self.c_str(), static_cast<off_t>(size)) == 0;
 }
 
 }  // namespace
@@ -144,21 +158,31 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULO
     file->linuxPath = *path;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;  // file closes fd
-    // A file this call created is removed again when the open fails after
-    // all: a failed open leaves nothing behind.
+    // A failed open leaves nothing behind: a file this call created is
+    // removed again, and the EAs it set on an existing one are put back.
+    EaUndo eaUndo;
     auto fail = [&](APIRET err) {
-        if (action == FILE_CREATED) ::unlink(path->c_str());
+        if (action == FILE_CREATED) {
+            ::unlink(path->c_str());
+        } else {
+            EaRestore(EaTarget{fd, nullptr}, eaUndo);
+        }
         return err;
     };
-    if (action != FILE_EXISTED) {
-        if (cbFile != 0 && ::ftruncate(fd, static_cast<off_t>(cbFile)) != 0) return fail(ErrnoToOs2(errno));
-        if (peaop2 != nullptr && peaop2->fpFEA2List != nullptr) {
-            rc = EaSet(EaTarget{fd, nullptr}, peaop2);
-            if (rc != NO_ERROR) return fail(rc);
-        }
+    if (action != FILE_EXISTED && peaop2 != nullptr && peaop2->fpFEA2List != nullptr) {
+        rc = EaSet(EaTarget{fd, nullptr}, peaop2, &eaUndo);
+        if (rc != NO_ERROR) return fail(rc);
     }
-    HFILE h = HandleAdd(std::move(file));
+    // The handle is taken before the file is emptied, so that the last
+    // step that can fail is the one that changes the file.
+    HFILE h = HandleAdd(file);
     if (h == 0) return fail(ERROR_TOO_MANY_OPEN_FILES);
+    bool resize = action == FILE_TRUNCATED || (action == FILE_CREATED && cbFile != 0);
+    if (resize && !SetFileSize(fd, cbFile)) {
+        APIRET err = ErrnoToOs2(errno);
+        HandleRemove(h);
+        return fail(err);
+    }
     *phf = h;
     if (pulAction) *pulAction = action;
     return NO_ERROR;

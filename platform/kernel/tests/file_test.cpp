@@ -150,7 +150,7 @@ TEST_F(FileTest, AFailedOpenLeavesNoFileItCreated) {
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(rc, ERROR_DISK_FULL);
-    EXPECT_TRUE(std::filesystem::exists(dir_ / "kept"));
+    EXPECT_EQ(Slurp(dir_ / "kept"), "K") << "not emptied by the open that failed";
 }
 
 TEST_F(FileTest, DeleteMoveAndDirectories) {
