@@ -51,13 +51,18 @@ std::optional<std::vector<uint8_t>> Query(HINI hini, PCSZ app, PCSZ key) {
 }
 
 // The stored text of a value: up to its first NUL, or all of it when a
-// binary value has none.
-std::string_view AsText(const std::vector<uint8_t>& value) {
-    const char* p = reinterpret_cast<const char*>(value.data());
-    size_t n = value.size();
+// binary value has none. A value of no bytes (which the format allows and
+// other writers leave) holds no text at all: read as text or as a number
+// it counts as missing, and the caller's default stands.
+std::optional<std::string_view> AsText(const std::optional<std::vector<uint8_t>>& value) {
+    if (!value || value->empty()) return std::nullopt;
+    const char* p = reinterpret_cast<const char*>(value->data());
+    size_t n = value->size();
     const void* nul = std::memchr(p, '\0', n);
-    return {p, nul ? static_cast<size_t>(static_cast<const char*>(nul) - p) : n};
+    return std::string_view{p, nul ? static_cast<size_t>(static_cast<const char*>(nul) - p) : n};
 }
+// The text lies in the value: a temporary would leave it dangling.
+std::optional<std::string_view> AsText(std::optional<std::vector<uint8_t>>&&) = delete;
 
 enum class Outcome { kRefused, kUnchanged, kChanged };
 
@@ -114,7 +119,7 @@ ULONG PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszDefault
     std::unique_lock lock(profile->mu);
     auto value = QueryBytes(profile->data, pszApp, pszKey);
     lock.unlock();
-    std::string_view text = value ? AsText(*value) : std::string_view(pszDefault ? pszDefault : "");
+    std::string_view text = AsText(value).value_or(pszDefault ? pszDefault : "");
     size_t n = std::min<size_t>(text.size(), cchBufferMax - 1);
     std::memcpy(out, text.data(), n);
     out[n] = '\0';
@@ -124,9 +129,10 @@ ULONG PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszDefault
 LONG PrfQueryProfileInt(HINI hini, PCSZ pszApp, PCSZ pszKey, LONG sDefault) {
     if (pszApp == nullptr || pszKey == nullptr) return sDefault;
     auto value = Query(hini, pszApp, pszKey);
-    if (!value) return sDefault;
+    auto stored = AsText(value);
+    if (!stored) return sDefault;
     // Like atol: leading blanks, a sign, digits; anything else reads as 0.
-    std::string_view text = AsText(*value);
+    std::string_view text = *stored;
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     int64_t n = 0;
