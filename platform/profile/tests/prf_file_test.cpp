@@ -168,6 +168,7 @@ TEST(PrfFile, DamagedFilesAreRefusedAndLeftAlone) {
         /* 15 */ {"application chain loops", [](auto& b) { Put32(b, 101, 20); }},
         /* 16 */ {"key name of length 0", [](auto& b) { Put16(b, 42 + 8, 0), Put16(b, 42 + 10, 0); }},
         /* 17 */ {"same application twice", [](auto& b) { b[121] = 'A'; }},
+        /* 18 */ {"same key twice in one application", [](auto& b) { b[95] = 'k'; }},
     };
     int i = 0;
     for (const auto& c : cases) {
