@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "kernel/diag.h"
 #include "kernel/paths.h"
 #include "profile/profile_store.h"
 
@@ -64,32 +63,26 @@ std::optional<std::string_view> AsText(const std::optional<std::vector<uint8_t>>
 // The text lies in the value: a temporary would leave it dangling.
 std::optional<std::string_view> AsText(std::optional<std::vector<uint8_t>>&&) = delete;
 
-enum class Outcome { kRefused, kUnchanged, kChanged };
-
-// A change to the profile that reaches the disk before the call returns,
-// or leaves everything as it was.
-template <class Change>
-BOOL Modify(HINI hini, Change change) {
-    auto profile = LookupProfile(hini);
-    if (!profile) return FALSE;
-    std::lock_guard lock(profile->mu);
-    ProfileData next = profile->data;
-    using enum Outcome;
-    Outcome outcome = change(next);
-    if (outcome == kRefused) return FALSE;
-    if (outcome == kUnchanged) return TRUE;
-    return os2::profile::CommitProfile(*profile, std::move(next)) ? TRUE : FALSE;
-}
+using os2::profile::Change;
 
 BOOL WriteValue(HINI hini, PCSZ app, PCSZ key, const void* data, size_t len) {
     if (app == nullptr) return FALSE;
-    return Modify(hini, [&](ProfileData& next) {
-        using enum Outcome;
-        // Deleting what is not there is no change and needs no write.
-        if (key == nullptr) return next.RemoveApp(app) ? kChanged : kUnchanged;
-        if (data == nullptr || len == 0) return next.RemoveKey(app, key) ? kChanged : kUnchanged;
-        return next.Set(app, key, {static_cast<const uint8_t*>(data), len}) ? kChanged : kRefused;
-    });
+    auto profile = LookupProfile(hini);
+    if (!profile) return FALSE;
+    std::lock_guard lock(profile->mu);
+    // The change reaches the disk before the call returns, or nothing
+    // changes.
+    return os2::profile::UpdateProfile(
+               *profile,
+               [&](ProfileData& next) {
+                   using enum Change;
+                   // Deleting what is not there is no change and needs no write.
+                   if (key == nullptr) return next.RemoveApp(app) ? kMade : kNone;
+                   if (data == nullptr || len == 0) return next.RemoveKey(app, key) ? kMade : kNone;
+                   return next.Set(app, key, {static_cast<const uint8_t*>(data), len}) ? kMade : kRefused;
+               })
+               ? TRUE
+               : FALSE;
 }
 
 }  // namespace
@@ -98,10 +91,7 @@ HINI PrfOpenProfile(HAB /*hab: any anchor block will do*/, PCSZ pszFileName) {
     if (pszFileName == nullptr || *pszFileName == '\0') return 0;
     auto linuxPath = os2::kernel::MapPathToLinux(pszFileName);
     if (!linuxPath) return 0;
-    std::string why;
-    HINI h = os2::profile::OpenProfileHandle(*linuxPath, &why);
-    if (h == 0) os2::diag::Problem("os2profile", why, *linuxPath);
-    return h;
+    return os2::profile::OpenProfileHandle(*linuxPath);
 }
 
 BOOL PrfCloseProfile(HINI hini) {
