@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/diag.h"
 #include "kernel/paths.h"
 #include "os2/dosmodule.h"
 
@@ -160,8 +161,15 @@ APIRET DosLoadModule(PSZ pszFailName, ULONG cbFailName, PCSZ pszModName, PHMODUL
             return NO_ERROR;
         }
     }
-    void* dl = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A name without a slash would send dlopen along the system's library
+    // path, to some other file than the one found here.
+    std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    void* dl = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (dl == nullptr) {
+        // The code says only "bad format"; the loader's text says why (a
+        // missing library or symbol, a wrong machine).
+        const char* why = ::dlerror();
+        os2::diag::Problem("DosLoadModule", why ? why : "cannot load", path);
         CopyFailName(pszFailName, cbFailName, pszModName);
         return ERROR_BAD_FORMAT;
     }
