@@ -41,7 +41,7 @@ ProfileData Make(size_t apps, size_t keysPerApp) {
 }
 
 double BestOpenMs(const fs::path& file) {
-    const std::string os2 = os2::kernel::MapPathFromLinux(fs::absolute(file).string());
+    const std::string os2 = os2::kernel::MapPathFromLinux(fs::absolute(file).string()).value();
     double best = 1e300;
     for (int run = 0; run < 3; ++run) {
         auto start = std::chrono::steady_clock::now();

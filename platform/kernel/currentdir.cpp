@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kernel/device.h"
+#include "kernel/diag.h"
 #include "kernel/errmap.h"
 #include "kernel/paths.h"
 #include "os2/dosfile.h"
@@ -38,7 +39,17 @@ APIRET DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, PULONG pcbBuf) {
     if (::getcwd(cwd.data(), cwd.size()) == nullptr) return ErrnoToOs2(errno);
     cwd.resize(std::strlen(cwd.c_str()));
     // "C:\home\me" without "C:\": the directory below the root.
-    std::string os2 = MapPathFromLinux(cwd);
+    auto named = MapPathFromLinux(cwd);
+    if (!named) {
+        // Shown changed, the name would lead to another directory.
+        os2::diag::Problem(
+            "DosQueryCurrentDir",
+            "the working directory has no OS/2 name (a backslash, a byte that is not UTF-8 or a "
+            "character beyond ISO-8859-1)",
+            cwd);
+        return ERROR_INVALID_NAME;
+    }
+    std::string os2 = std::move(*named);
     if (os2.size() >= 3) {
         os2.erase(0, 3);
     } else {

@@ -226,7 +226,13 @@ APIRET DosQueryModuleName(HMODULE hmod, ULONG cbName, PCHAR pch) {
         if (it == t.modules.end()) return ERROR_INVALID_HANDLE;
         char real[PATH_MAX];
         const std::string& p = it->second.linuxPath;
-        os2 = MapPathFromLinux(::realpath(p.c_str(), real) ? std::string(real) : p);
+        std::string linux = ::realpath(p.c_str(), real) ? std::string(real) : p;
+        auto named = MapPathFromLinux(linux);
+        if (!named) {
+            os2::diag::Problem("DosQueryModuleName", "the module's path has no OS/2 name", linux);
+            return ERROR_INVALID_NAME;
+        }
+        os2 = std::move(*named);
     }
     if (os2.size() + 1 > cbName) return ERROR_BAD_LENGTH;
     std::memcpy(pch, os2.c_str(), os2.size() + 1);

@@ -31,7 +31,7 @@ F Proc(HMODULE h, const char* name) {
 }
 
 TEST(Module, LoadsAreCountedAndTheLastFreeUnloads) {
-    std::string os2 = os2::kernel::MapPathFromLinux(kModule);
+    std::string os2 = os2::kernel::MapPathFromLinux(kModule).value();
     char fail[64] = "untouched";
     HMODULE a = 0, b = 0;
     ASSERT_EQ(DosLoadModule(fail, sizeof fail, os2.c_str(), &a), NO_ERROR);
