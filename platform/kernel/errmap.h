@@ -2,13 +2,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "os2/types.h"
 
 namespace os2::kernel {
 
-// The OS/2 code for errno value err (see README.md for the table).
-APIRET ErrnoToOs2(int err);
+// The OS/2 code for errno value err (see README.md for the table). When
+// the code loses the reason (ERROR_GEN_FAILURE, which stands for EIO and
+// for every errno without an entry), the reason goes to standard error,
+// with where (the call, "DosRead") and the Linux path when given.
+APIRET ErrnoToOs2(int err, std::string_view where = {}, std::string_view path = {});
 // ENOENT means "file not found" when the directory exists and "path not
 // found" when it does not; this tells the two apart for linuxPath.
 APIRET MissingPathError(const std::string& linuxPath);

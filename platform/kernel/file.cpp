@@ -91,7 +91,7 @@ APIRET OpenPath(const std::string& path, ULONG openFlags, int accessFlags, ULONG
                 *action = ifExists == OPEN_ACTION_REPLACE_IF_EXISTS ? FILE_TRUNCATED : FILE_EXISTED;
                 return NO_ERROR;
             }
-            if (errno != ENOENT) return ErrnoToOs2(errno);
+            if (errno != ENOENT) return ErrnoToOs2(errno, "DosOpen", path);
             if (ifNew != OPEN_ACTION_CREATE_IF_NEW) {
                 APIRET missing = MissingPathError(path);
                 return missing == ERROR_FILE_NOT_FOUND ? ERROR_OPEN_FAILED : missing;
@@ -105,7 +105,7 @@ APIRET OpenPath(const std::string& path, ULONG openFlags, int accessFlags, ULONG
                 return NO_ERROR;
             }
             if (errno == ENOENT) return MissingPathError(path);
-            if (errno != EEXIST) return ErrnoToOs2(errno);
+            if (errno != EEXIST) return ErrnoToOs2(errno, "DosOpen", path);
             if (ifExists == OPEN_ACTION_FAIL_IF_EXISTS) return ERROR_OPEN_FAILED;
             continue;  // someone created it meanwhile: open it as existing
         }
@@ -179,7 +179,7 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULO
     if (h == 0) return fail(ERROR_TOO_MANY_OPEN_FILES);
     bool resize = action == FILE_TRUNCATED || (action == FILE_CREATED && cbFile != 0);
     if (resize && !SetFileSize(fd, cbFile)) {
-        APIRET err = ErrnoToOs2(errno);
+        APIRET err = ErrnoToOs2(errno, "DosOpen", *path);
         HandleRemove(h);
         return fail(err);
     }
@@ -207,7 +207,7 @@ APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
         if (n < 0) {
             if (errno == EINTR) continue;
             *pcbActual = done;
-            return errno == EBADF ? ERROR_ACCESS_DENIED : ErrnoToOs2(errno);
+            return errno == EBADF ? ERROR_ACCESS_DENIED : ErrnoToOs2(errno, "DosRead", file->linuxPath);
         }
         if (n == 0) break;
         done += static_cast<ULONG>(n);
@@ -230,7 +230,7 @@ APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, PULONG pcbActua
             if (errno == EINTR) continue;
             *pcbActual = done;
             // A descriptor opened for reading only refuses writes.
-            return errno == EBADF ? ERROR_ACCESS_DENIED : ErrnoToOs2(errno);
+            return errno == EBADF ? ERROR_ACCESS_DENIED : ErrnoToOs2(errno, "DosWrite", file->linuxPath);
         }
         done += static_cast<ULONG>(n);
     }
@@ -257,17 +257,19 @@ APIRET DosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActual) {
     if (!file) return ERROR_INVALID_HANDLE;
     if (file->device) return ERROR_INVALID_FUNCTION;
     off_t cur = ::lseek(file->fd, 0, SEEK_CUR);
-    if (cur < 0) return ErrnoToOs2(errno);
+    if (cur < 0) return ErrnoToOs2(errno, "DosSetFilePtr", file->linuxPath);
     off_t from = whence == SEEK_SET ? 0 : cur;
     if (whence == SEEK_END) {
         struct stat st {};
-        if (::fstat(file->fd, &st) != 0) return ErrnoToOs2(errno);
+        if (::fstat(file->fd, &st) != 0) return ErrnoToOs2(errno, "DosSetFilePtr", file->linuxPath);
         from = st.st_size;
     }
     int64_t target = static_cast<int64_t>(from) + ib;
     if (target < 0) return ERROR_NEGATIVE_SEEK;
     if (target > 0xFFFFFFFFll) return ERROR_SEEK;
-    if (::lseek(file->fd, static_cast<off_t>(target), SEEK_SET) < 0) return ErrnoToOs2(errno);
+    if (::lseek(file->fd, static_cast<off_t>(target), SEEK_SET) < 0) {
+        return ErrnoToOs2(errno, "DosSetFilePtr", file->linuxPath);
+    }
     if (ibActual) *ibActual = static_cast<ULONG>(target);
     return NO_ERROR;
 }
@@ -280,5 +282,5 @@ APIRET DosResetBuffer(HFILE hFile) {
     auto file = HandleFind(hFile);
     if (!file) return ERROR_INVALID_HANDLE;
     if (file->device || file->fd <= 2) return NO_ERROR;
-    return ::fsync(file->fd) == 0 ? NO_ERROR : ErrnoToOs2(errno);
+    return ::fsync(file->fd) == 0 ? NO_ERROR : ErrnoToOs2(errno, "DosResetBuffer", file->linuxPath);
 }

@@ -146,7 +146,7 @@ APIRET MapAndStat(PCSZ os2, std::string* path, struct stat* st) {
     auto mapped = MapPathToLinux(os2, &rc);
     if (!mapped) return rc;
     if (::stat(mapped->c_str(), st) != 0)
-        return errno == ENOENT ? MissingPathError(*mapped) : ErrnoToOs2(errno);
+        return errno == ENOENT ? MissingPathError(*mapped) : ErrnoToOs2(errno, "DosQueryPathInfo", *mapped);
     *path = std::move(*mapped);
     return NO_ERROR;
 }
