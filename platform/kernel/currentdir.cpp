@@ -36,7 +36,7 @@ APIRET DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, PULONG pcbBuf) {
         return cd ? ERROR_NOT_READY : ERROR_INVALID_DRIVE;
     }
     std::string cwd(PATH_MAX, '\0');
-    if (::getcwd(cwd.data(), cwd.size()) == nullptr) return ErrnoToOs2(errno);
+    if (::getcwd(cwd.data(), cwd.size()) == nullptr) return ErrnoToOs2(errno, "DosQueryCurrentDir");
     cwd.resize(std::strlen(cwd.c_str()));
     // "C:\home\me" without "C:\": the directory below the root.
     auto named = MapPathFromLinux(cwd);

@@ -54,8 +54,7 @@ APIRET ErrnoToOs2(int err, std::string_view where, std::string_view path) {
     for (const ErrnoRow& row : kErrnoTable) {
         if (row.err == err) rc = row.rc;
     }
-    if (rc == ERROR_GEN_FAILURE)
-        os2::diag::HostError(where.empty() ? "os2kernel" : where, "general failure", path, err);
+    if (rc == ERROR_GEN_FAILURE && !where.empty()) os2::diag::HostError(where, "general failure", path, err);
     return rc;
 }
 
