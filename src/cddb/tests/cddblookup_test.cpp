@@ -528,6 +528,7 @@ struct CancelCase {
     bool hangingConnect;
     const char* waitFor;  // the status text shown before the user cancels
     int way;              // 0 Cancel, 1 Escape, 2 the system menu's Close
+    bool http = false;
 };
 void PrintTo(const CancelCase& c, std::ostream* os) {
     *os << c.name;
@@ -540,7 +541,10 @@ TEST_P(LookupCancelTest, ClosingTheDialogEndsTheThreadAtOnceWithNothingPosted) {
     StartServer(c.config);
     std::optional<cddbpeers::HangingListener> hanging;
     if (c.hangingConnect) hanging.emplace();
-    UseCddbp(c.hangingConnect ? hanging->Port() : server_->CddbpPort());
+    if (c.http)
+        UseHttp(c.hangingConnect ? hanging->Port() : server_->HttpPort(), false);
+    else
+        UseCddbp(c.hangingConnect ? hanging->Port() : server_->CddbpPort());
     ULONG result = RunLookup([&](HWND dialog) {
         EXPECT_TRUE(pmtest::WaitForText(WinWindowFromID(dialog, IDC_CDDB_STATUS), c.waitFor))
             << pmtest::Tree();
@@ -563,7 +567,10 @@ INSTANTIATE_TEST_SUITE_P(
         CancelCase{"GreetingThatNeverComes", R"({"faults": {"greeting": {"hang": true}}})", false,
                    "Conected. Receiving login info...", 2},
         CancelCase{"SlowQueryReply", R"({"faults": {"query": {"hang": true}}})", false, "Quering CD", 1},
-        CancelCase{"EntryTrickling", R"({"faults": {"read": {"trickle": 0.2}}})", false, "Quering CD", 0}),
+        CancelCase{"EntryTrickling", R"({"faults": {"read": {"trickle": 0.2}}})", false, "Quering CD", 0},
+        CancelCase{"HttpConnectThatHangs", "{}", true, "Connecting...", 0, true},
+        CancelCase{"HttpSlowQueryReply", R"({"faults": {"query": {"hang": true}}})", false, "Quering CD", 2,
+                   true}),
     [](const ::testing::TestParamInfo<CancelCase>& i) { return std::string(i.param.name); });
 
 TEST_F(LookupTest, ClosedWhileTheChooserIsUpTheLookupEndsWhenItCloses) {
