@@ -19,6 +19,7 @@
 #include "panelkit/panelkit.h"
 #include "resources/program_resources.h"
 #include "resources/resource_ids.h"
+#include "resources/resource_tables.h"
 #include "resources/template_helpers.h"
 
 namespace {
@@ -85,6 +86,13 @@ std::span<const DlgTemplate> Dialogs() {
     return ResProgramResources()->dialogs;
 }
 
+// The templates laid out here, with the layout rules below in mind.
+std::vector<DlgTemplate> LaidOutHere() {
+    std::vector<DlgTemplate> all(ResSettingsDialogs.begin(), ResSettingsDialogs.end());
+    all.insert(all.end(), ResShellDialogs.begin(), ResShellDialogs.end());
+    return all;
+}
+
 const DlgTemplate* FindDialog(ULONG id) {
     for (const DlgTemplate& d : Dialogs()) {
         if (d.id == id) return &d;
@@ -115,7 +123,7 @@ TEST(DialogTemplates, EveryDialogOnceWithKnownClassesAndUniqueIds) {
 }
 
 TEST(DialogTemplates, ControlsLieInsideTheDialogAndClearOfEachOther) {
-    for (const DlgTemplate& d : Dialogs()) {
+    for (const DlgTemplate& d : LaidOutHere()) {
         bool framed = d.flCreateFlags != 0 || (d.flStyle & (FS_DLGBORDER | FS_SIZEBORDER | FS_BORDER));
         int border = framed && !LayoutOfOld(d.id) ? kBorder : 0;
         int title = (d.flCreateFlags & FCF_TITLEBAR) ? kTitleBar : 0;
