@@ -25,13 +25,17 @@ constexpr const char* kCddbServer = "gnudb.gnudb.org";
 
 // --- 202: the notebook, OK and Cancel ----------------------------------------
 
+// Major tabs on top, the tabbed-dialog look.
+constexpr ULONG kNotebookLook = BKS_TABBEDDIALOG | BKS_MAJORTABTOP | BKS_BACKPAGESTR;
+static_assert(kNotebookLook == 0x0844);
+
 // OK and Cancel stand side by side under the notebook, centred on its width
 // as the dialog's procedure places them whenever the dialog is sized.
 constexpr DlgControl kSettingsControls[] = {
     {.pszClass = WC_NOTEBOOK,
      .id = IDC_NOTEBOOK,
      .pszText = "",
-     .flStyle = kFocusStyle | BKS_TABBEDDIALOG | BKS_MAJORTABTOP | BKS_BACKPAGESTR,  // 0x0844
+     .flStyle = kFocusStyle | kNotebookLook,
      .x = 4,
      .y = 20,
      .cx = 272,

@@ -14,6 +14,11 @@ using namespace restpl;
 // sight. The labels and value fields are plain visible statics that start
 // a group each (0x80010001); the five value fields are drawn in black.
 constexpr ULONG kWriteTextStyle = WS_VISIBLE | WS_GROUP | SS_TEXT;
+static_assert(kWriteTextStyle == 0x80010001);
+constexpr ULONG kWriteFrameStyle = WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS | FS_DLGBORDER;
+static_assert(kWriteFrameStyle == 0x94000080);
+constexpr ULONG kProgressStyle = WS_VISIBLE | WS_GROUP | 0x0012;
+static_assert(kProgressStyle == 0x80010012);
 constexpr DlgPresParam kBlackText[] = {{.id = PP_FOREGROUNDCOLORINDEX, .ulValue = ULONG(CLR_BLACK)}};
 
 constexpr DlgControl WriteText(const char* text, ULONG id, SHORT x, SHORT y, SHORT cx) {
@@ -46,7 +51,7 @@ constexpr DlgControl kWritingControls[] = {
     {.pszClass = WC_PROGRESSBAR,
      .id = IDC_WRITE_PROGRESS,
      .pszText = "",
-     .flStyle = WS_VISIBLE | WS_GROUP | 0x0012,  // 0x80010012
+     .flStyle = kProgressStyle,
      .x = 7,
      .y = 23,
      .cx = 243,
@@ -65,7 +70,7 @@ constexpr DlgControl kAboutControls[] = {
 
 constexpr DlgTemplate kDialogs[] = {
     {.id = IDD_WRITING,
-     .flStyle = WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS | FS_DLGBORDER,  // 0x94000080
+     .flStyle = kWriteFrameStyle,
      .flCreateFlags = FCF_TITLEBAR | FCF_SYSMENU,
      .pszTitle = "Writing track",
      .x = 10,

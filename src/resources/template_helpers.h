@@ -25,6 +25,7 @@ inline constexpr ULONG kEntryStyle = kFocusStyle | ES_LEFT | ES_MARGIN | ES_AUTO
 // The bitmap push buttons of the controls library, as the writing dialog's
 // Cancel is given: 0x80030040.
 inline constexpr ULONG kWinButtonStyle = kFocusStyle | 0x0040;
+static_assert(kWinButtonStyle == 0x80030040);
 // Numeric spin buttons that own their own arrows.
 inline constexpr ULONG kSpinStyle = kFocusStyle | SPBS_MASTER | SPBS_NUMERICONLY;
 
