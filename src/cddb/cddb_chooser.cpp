@@ -7,7 +7,7 @@
 #include "cddb/listbox_msgs.h"
 #include "common/uifuncs.h"
 #include "os2/pmwin.h"
-#include "resources/dialog_ids.h"
+#include "resources/resource_ids.h"
 
 MRESULT CddbMatchDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {

@@ -10,7 +10,7 @@
 #include "common/uifuncs.h"
 #include "os2/dosproc.h"
 #include "os2/runtime.h"
-#include "resources/dialog_ids.h"
+#include "resources/resource_ids.h"
 
 ULONG CurrentDiscId = 0;
 LookupThreadArgs LookupArgs = {};

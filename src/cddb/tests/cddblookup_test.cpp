@@ -15,8 +15,8 @@
 #include "cddb_server/peers.h"
 #include "cddb_test_util.h"
 #include "os2test/pmtest.h"
-#include "resources/dialog_ids.h"
 #include "resources/program_resources.h"
+#include "resources/resource_ids.h"
 
 namespace {
 
