@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "os2/pmwin.h"
+#include "pm/handles.h"
 
 struct DlgTemplate;
 
@@ -92,15 +93,17 @@ struct Window {
     RECTL restore{};  // restore rectangle of non-frame windows (frames keep it in their words)
     bool updateEnabled = true;
     bool invalid = false;
-    std::vector<std::string> paintLog;
+    std::deque<std::string> paintLog;  // the last kPaintLogLimit drawing calls
     bool isFrame = false;
     bool isDialog = false;
     bool isMessageBox = false;
     bool dismissed = false;
     ULONG result = 0;
     bool destroying = false;
-    HMODULE module = 0;  // resources the window's template came from
-    HPOINTER icon = 0;   // a frame's FCF_ICON
+    HMODULE module = 0;     // resources the window's template came from
+    HPOINTER icon = 0;      // a frame's FCF_ICON
+    HWND activeBefore = 0;  // a dialog's: the active window and focus before it took the focus
+    HWND focusBefore = 0;
     std::unique_ptr<ControlState> state;
 };
 
@@ -117,9 +120,8 @@ struct Core {
     std::mutex mu;
     std::condition_variable changed;  // any window change, for waiting test drivers
     uint64_t generation = 0;
-    std::vector<std::unique_ptr<Window>> slots;
-    std::vector<uint16_t> gens;
-    std::vector<uint16_t> freeSlots;
+    std::vector<std::unique_ptr<Window>> slots;  // by HandleSlots::SlotOf
+    HandleSlots handles;
     std::map<HMQ, std::unique_ptr<Queue>> queues;
     std::map<std::thread::id, HAB> anchors;
     std::map<std::string, ClassInfo> classes;
@@ -151,6 +153,13 @@ void LockedTouch();  // a window changed: wake drivers, tell the observer
 void LockedNotify(HWND hwnd, int change);
 bool LockedPost(Window* w, ULONG msg, MPARAM mp1, MPARAM mp2);
 std::string ClassName(PCSZ pszClass);
+// The window below the desktop (or the object window) that holds w: the
+// frame or dialog of a client, a page or a control; w itself at the top.
+Window* LockedTopLevel(Window* w);
+// hwnd is ancestor or lies inside it.
+bool LockedIsWithin(HWND hwnd, HWND ancestor);
+// Visible up to the desktop: it shows, and paints, enabled or not.
+bool LockedVisible(const Window* w);
 // Enabled and visible up to the desktop: the user can reach it.
 bool LockedReachable(const Window* w);
 
@@ -168,10 +177,20 @@ MRESULT Notify(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 template <class Done>
 bool RunModalLoop(HWND hwnd, Done done);
 bool RunModalLoopFn(HWND hwnd, bool (*done)(Window*, void*), void* ctx);
-// Disables hwndOwner (and the frame of a client) for a modal window;
-// returns the windows that were enabled before, for ReenableOwners.
-std::vector<HWND> DisableOwners(HWND hwndOwner);
-void ReenableOwners(const std::vector<HWND>& windows);
+// What a modal window changed of its owner, to be put back at its end.
+struct ModalOwner {
+    std::vector<HWND> disabled;  // enabled again at the end
+    HWND active = 0;             // active window and focus before the modal window took them
+    HWND focus = 0;
+    HWND topLevel = 0;  // the owner's top-level window: active when nothing else was
+};
+// Disables the top-level window that holds the owner of the modal window
+// (the frame of a client, the dialog of a page) and keeps the active
+// window and the focus from before it.
+ModalOwner BeginModal(HWND modal, HWND owner);
+// Enables what BeginModal disabled and, unless another window has been
+// activated meanwhile, gives the activation and the focus back.
+void EndModal(HWND modal, const ModalOwner& before);
 void StoreText(HWND hwnd, const char* text);
 HWND CreateWindowIn(HWND parent, const std::string& cls, PCSZ text, ULONG style, LONG x, LONG y, LONG cx,
                     LONG cy, HWND owner, HWND behind, ULONG id, PVOID ctlData, PVOID presParams);

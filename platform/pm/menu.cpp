@@ -17,9 +17,14 @@ std::string MenuState::Describe() const {
     return d;
 }
 
-HWND LockedMenuHolding(HWND menu, USHORT id, MenuEntry** entry) {
+namespace {
+
+// A program may set any window as an item's submenu (MM_SETITEM), the
+// menu itself or one above it included: the search goes no deeper than a
+// template may nest.
+HWND LockedMenuHoldingFrom(HWND menu, USHORT id, MenuEntry** entry, int depth) {
     auto* s = StateOf<MenuState>(LockedFind(menu));
-    if (!s) return 0;
+    if (!s || depth > OS2_MENU_MAX_DEPTH) return 0;
     for (MenuEntry& e : s->items) {
         if (e.item.id == id) {
             if (entry) *entry = &e;
@@ -27,9 +32,15 @@ HWND LockedMenuHolding(HWND menu, USHORT id, MenuEntry** entry) {
         }
     }
     for (MenuEntry& e : s->items)
-        if (e.item.hwndSubMenu)
-            if (HWND h = LockedMenuHolding(e.item.hwndSubMenu, id, entry)) return h;
+        if (e.item.hwndSubMenu && e.item.hwndSubMenu != menu)
+            if (HWND h = LockedMenuHoldingFrom(e.item.hwndSubMenu, id, entry, depth + 1)) return h;
     return 0;
+}
+
+}  // namespace
+
+HWND LockedMenuHolding(HWND menu, USHORT id, MenuEntry** entry) {
+    return LockedMenuHoldingFrom(menu, id, entry, 1);
 }
 
 namespace {

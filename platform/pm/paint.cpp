@@ -8,6 +8,7 @@
 
 #include "pm/core.h"
 #include "pm/pmobserver.h"
+#include "pm/pmstate.h"
 
 namespace os2::pm {
 namespace {
@@ -60,6 +61,9 @@ PresSpace* LockedSpace(HPS hps) {
 
 void LockedLog(HWND hwnd, std::string entry) {
     if (Window* w = LockedFind(hwnd)) {
+        // A program that runs for hours repaints without end: only the
+        // latest calls are kept.
+        if (w->paintLog.size() >= kPaintLogLimit) w->paintLog.pop_front();
         w->paintLog.push_back(std::move(entry));
         LockedNotify(hwnd, int(ChangeKind::Painted));
     }
@@ -85,7 +89,7 @@ void Invalidate(HWND hwnd, bool children) {
         }
         if (children) more = w->children;
         sync = ((w->classStyle & CS_SYNCPAINT) || (w->style & WS_SYNCPAINT)) &&
-               w->thread == std::this_thread::get_id() && w->updateEnabled && LockedReachable(w);
+               w->thread == std::this_thread::get_id() && w->updateEnabled && LockedVisible(w);
     }
     for (HWND c : more) Invalidate(c, true);
     if (sync) WinUpdateWindow(hwnd);
@@ -122,7 +126,7 @@ BOOL WinUpdateWindow(HWND hwnd) {
         std::lock_guard lk(TheCore().mu);
         Window* w = LockedFind(hwnd);
         if (!w || w->thread != std::this_thread::get_id()) return FALSE;
-        paint = w->invalid && w->updateEnabled && LockedReachable(w);
+        paint = w->invalid && w->updateEnabled && LockedVisible(w);
     }
     if (paint) {
         CallProc(hwnd, WM_PAINT, nullptr, nullptr);

@@ -34,7 +34,9 @@ std::vector<WindowInfo> SnapshotWindows();
 //   #3 id=2 "~Cancel" style=0x80030000 pos=108,1,50x14 visible enabled checked=0
 std::string DumpWindowTree(HWND root = HWND_DESKTOP);
 
-// What was drawn on the window since it was created or the log was cleared.
+// What was drawn on the window since it was created or the log was
+// cleared: the last kPaintLogLimit drawing calls, oldest first.
+inline constexpr size_t kPaintLogLimit = 1024;
 std::vector<std::string> PaintLogOf(HWND hwnd);
 void ClearPaintLog(HWND hwnd);
 // WinAlarm calls so far.

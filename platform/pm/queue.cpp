@@ -41,10 +41,12 @@ void ServiceSent(std::unique_lock<std::mutex>& lk, Queue* q) {
     }
 }
 
-// A window of this thread that waits for WM_PAINT.
+// A window of this thread that waits for WM_PAINT. A disabled window
+// paints too: disabling blocks input only, and the owner of a modal dialog
+// keeps showing what its workers report.
 HWND PaintPending(Core& core, Queue* q) {
     for (auto& w : core.slots) {
-        if (w && w->hmq == q->handle && w->invalid && w->updateEnabled && LockedReachable(w.get()))
+        if (w && w->hmq == q->handle && w->invalid && w->updateEnabled && LockedVisible(w.get()))
             return w->handle;
     }
     return 0;

@@ -2,6 +2,7 @@
 // words, enabling, text and focus.
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "pm/controls.h"
 #include "pm/core.h"
@@ -15,10 +16,6 @@ Core& TheCore() {
 }
 
 namespace {
-
-// Handles are slot index | generation << 16; slots 1 and 2 are the desktop
-// and the object window, whose handles are the bare numbers.
-constexpr size_t kFirstSlot = 8;
 
 MRESULT DesktopProc(HWND, ULONG, MPARAM, MPARAM) {
     return nullptr;
@@ -51,33 +48,34 @@ void LockedUnlink(Core& core, Window* w) {
     }
     if (core.focus == w->handle) core.focus = 0;
     if (core.active == w->handle) core.active = 0;
-    size_t slot = w->handle & 0xFFFF;
-    core.slots[slot].reset();
-    core.gens[slot]++;
-    core.freeSlots.push_back(static_cast<uint16_t>(slot));
+    HWND handle = w->handle;
+    core.slots[HandleSlots::SlotOf(handle)].reset();
+    core.handles.Free(handle);
 }
 
 }  // namespace
 
 void EnsureStarted() {
-    Core& core = TheCore();
-    {
+    // Every thread that comes first waits here until the classes exist:
+    // the desktop is published only after them, so no thread can make a
+    // window of a standard class before it is registered.
+    static std::once_flag started;
+    std::call_once(started, [] {
+        RegisterStandardControls();
+        Core& core = TheCore();
         std::lock_guard lk(core.mu);
-        if (!core.slots.empty()) return;
-        core.slots.resize(kFirstSlot);
-        core.gens.resize(kFirstSlot, 0);
+        core.slots.resize(HandleSlots::kFirstSlot);
         MakeSpecial(core, HWND_DESKTOP);
         MakeSpecial(core, HWND_OBJECT);
-    }
-    RegisterStandardControls();
+    });
 }
 
 Window* LockedFind(HWND hwnd) {
     Core& core = TheCore();
     if (hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT)
         return core.slots.size() > hwnd ? core.slots[hwnd].get() : nullptr;
-    size_t slot = hwnd & 0xFFFF;
-    if (slot < kFirstSlot || slot >= core.slots.size()) return nullptr;
+    size_t slot = HandleSlots::SlotOf(hwnd);
+    if (slot < HandleSlots::kFirstSlot || slot >= core.slots.size()) return nullptr;
     Window* w = core.slots[slot].get();
     if (!w || w->handle != hwnd) return nullptr;
     return w;
@@ -103,6 +101,30 @@ void LockedTouch() {
 void LockedNotify(HWND hwnd, int change) {
     LockedTouch();
     ObserverQueueChange(WindowChange{static_cast<ChangeKind>(change), hwnd});
+}
+
+Window* LockedTopLevel(Window* w) {
+    for (Window* c = w; c;) {
+        Window* p = LockedFind(c->parent);
+        if (!p) return nullptr;
+        if (p->handle == HWND_DESKTOP || p->handle == HWND_OBJECT) return c;
+        c = p;
+    }
+    return nullptr;
+}
+
+bool LockedIsWithin(HWND hwnd, HWND ancestor) {
+    for (Window* c = LockedFind(hwnd); c; c = LockedFind(c->parent))
+        if (c->handle == ancestor) return true;
+    return false;
+}
+
+bool LockedVisible(const Window* w) {
+    for (const Window* c = w; c; c = LockedFind(c->parent)) {
+        if (!(c->style & WS_VISIBLE)) return false;
+        if (c->handle == HWND_DESKTOP || c->handle == HWND_OBJECT) return c->handle == HWND_DESKTOP;
+    }
+    return false;
 }
 
 bool LockedReachable(const Window* w) {
@@ -157,20 +179,12 @@ HWND CreateWindowIn(HWND parent, const std::string& cls, PCSZ text, ULONG style,
         Window* p = LockedFind(parent);
         if (!q || !ci || !p) return 0;
         if (owner && !LockedFind(owner)) owner = 0;
-        size_t slot;
-        if (!core.freeSlots.empty()) {
-            slot = core.freeSlots.back();
-            core.freeSlots.pop_back();
-        } else {
-            slot = core.slots.size();
-            if (slot > 0xFFFF) return 0;
-            core.slots.emplace_back();
-            core.gens.push_back(0);
-        }
-        uint16_t gen = static_cast<uint16_t>(core.gens[slot] % 0xFFFF + 1);
-        core.gens[slot] = gen;
+        HWND handle = core.handles.Allocate();
+        if (!handle) return 0;
+        size_t slot = HandleSlots::SlotOf(handle);
+        if (slot >= core.slots.size()) core.slots.resize(slot + 1);
         auto w = std::make_unique<Window>();
-        w->handle = static_cast<HWND>(slot | (uint32_t(gen) << 16));
+        w->handle = handle;
         w->cls = cls;
         w->proc = ci->proc;
         w->classStyle = ci->style;
@@ -446,12 +460,7 @@ BOOL WinIsWindowEnabled(HWND hwnd) {
 
 BOOL WinIsWindowVisible(HWND hwnd) {
     std::lock_guard lk(TheCore().mu);
-    for (Window* w = LockedFind(hwnd); w; w = LockedFind(w->parent)) {
-        if (!(w->style & WS_VISIBLE)) return FALSE;
-        if (w->handle == HWND_DESKTOP) return TRUE;
-        if (w->handle == HWND_OBJECT) return FALSE;
-    }
-    return FALSE;
+    return LockedVisible(LockedFind(hwnd)) ? TRUE : FALSE;
 }
 
 namespace os2::pm {
@@ -527,8 +536,20 @@ LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCHAR pchBuffer) {
     return LONG(std::strlen(pchBuffer));
 }
 
+namespace {
+
+// The active window changes: the one left and the new one hear of it
+// (posted when they belong to another thread).
+void NotifyActivation(HWND old, HWND now) {
+    if (old == now) return;
+    if (old) Notify(old, WM_ACTIVATE, MPFROMSHORT(FALSE), MPFROMHWND(old));
+    if (now) Notify(now, WM_ACTIVATE, MPFROMSHORT(TRUE), MPFROMHWND(now));
+}
+
+}  // namespace
+
 BOOL WinSetFocus(HWND, HWND hwndNewFocus) {
-    HWND old;
+    HWND old, oldActive, active;
     {
         std::lock_guard lk(TheCore().mu);
         Core& core = TheCore();
@@ -536,13 +557,14 @@ BOOL WinSetFocus(HWND, HWND hwndNewFocus) {
         old = core.focus;
         if (old == hwndNewFocus) return TRUE;
         core.focus = hwndNewFocus == HWND_DESKTOP ? 0 : hwndNewFocus;
-        // The frame that holds the focus is the active window.
-        for (Window* w = LockedFind(core.focus); w; w = LockedFind(w->parent)) {
-            if (w->parent == HWND_DESKTOP) core.active = w->handle;
-            if (w->handle == HWND_DESKTOP) break;
-        }
+        // The top-level window that holds the focus is the active window.
+        oldActive = core.active;
+        if (Window* top = LockedTopLevel(LockedFind(core.focus)); top && top->parent == HWND_DESKTOP)
+            core.active = top->handle;
+        active = core.active;
         LockedTouch();
     }
+    NotifyActivation(oldActive, active);
     if (old) Notify(old, WM_SETFOCUS, MPFROMHWND(hwndNewFocus), MPFROMSHORT(FALSE));
     if (hwndNewFocus) Notify(hwndNewFocus, WM_SETFOCUS, MPFROMHWND(old), MPFROMSHORT(TRUE));
     return TRUE;
@@ -562,10 +584,7 @@ BOOL WinSetActiveWindow(HWND, HWND hwnd) {
         TheCore().active = hwnd;
         LockedTouch();
     }
-    if (old != hwnd) {
-        if (old) Notify(old, WM_ACTIVATE, MPFROMSHORT(FALSE), MPFROMHWND(old));
-        Notify(hwnd, WM_ACTIVATE, MPFROMSHORT(TRUE), MPFROMHWND(hwnd));
-    }
+    NotifyActivation(old, hwnd);
     return TRUE;
 }
 
