@@ -286,7 +286,7 @@ std::vector<HWND> LockedButtonGroup(Window* w) {
         Window* s = LockedFind(*i);
         if (!s) continue;
         if (i != start && (s->style & WS_GROUP)) break;
-        if (s->cls == "#3") group.push_back(*i);
+        if (s->cls == WC_BUTTON) group.push_back(*i);
     }
     return group;
 }
@@ -354,9 +354,9 @@ bool EntryFieldSetTextAndPost(HWND hwnd, const char* text) {
 void RegisterStandardControls() {
     RegisterFrameClasses();
     RegisterMenuClass();
-    RegisterStdClass("#3", ButtonProc, 0, 8);
-    RegisterStdClass("#5", StaticProc, 0, 8);
-    RegisterStdClass("#6", EntryFieldProc, 0, 8);
+    RegisterStdClass(WC_BUTTON, ButtonProc, 0, 8);
+    RegisterStdClass(WC_STATIC, StaticProc, 0, 8);
+    RegisterStdClass(WC_ENTRYFIELD, EntryFieldProc, 0, 8);
 }
 
 }  // namespace os2::pm

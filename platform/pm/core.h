@@ -14,10 +14,14 @@
 
 #include "os2/pmwin.h"
 #include "pm/handles.h"
+#include "pm/pmstate.h"
 
 struct DlgTemplate;
 
 namespace os2::pm {
+
+// The class of the desktop and the object window.
+inline constexpr char kDesktopClass[] = "#32766";
 
 // Messages of the platform itself, below WM_USER and clear of PM's own.
 enum : ULONG {
@@ -152,7 +156,6 @@ bool LockedIsFrameWords(const Window* w);
 void LockedTouch();  // a window changed: wake drivers, tell the observer
 void LockedNotify(HWND hwnd, int change);
 bool LockedPost(Window* w, ULONG msg, MPARAM mp1, MPARAM mp2);
-std::string ClassName(PCSZ pszClass);
 // The window below the desktop (or the object window) that holds w: the
 // frame or dialog of a client, a page or a control; w itself at the top.
 Window* LockedTopLevel(Window* w);

@@ -102,7 +102,7 @@ HWND FirstTabStop(HWND dlg) {
 HWND CreateDialog(HWND parent, HWND owner, PFNWP proc, HMODULE hmod, const DlgTemplate& t, PVOID create) {
     ULONG fcf = t.flCreateFlags;
     HWND dlg =
-        CreateWindowIn(parent ? parent : HWND_DESKTOP, "#1", t.pszTitle,
+        CreateWindowIn(parent ? parent : HWND_DESKTOP, WC_FRAME, t.pszTitle,
                        FrameStyleFrom(t.flStyle & ~ULONG(WS_VISIBLE), fcf), t.x * DLGUNIT_X, t.y * DLGUNIT_Y,
                        t.cx * DLGUNIT_X, t.cy * DLGUNIT_Y, owner, HWND_TOP, t.id, nullptr, nullptr);
     if (!dlg) return 0;
@@ -247,7 +247,7 @@ MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
                     if (!(st & BS_DEFAULT) || (st & WS_DISABLED) || (st & BS_PRIMARYSTYLES) != BS_PUSHBUTTON)
                         continue;
                     std::lock_guard lk(TheCore().mu);
-                    if (Window* w = LockedFind(c); w && w->cls == "#3") {
+                    if (Window* w = LockedFind(c); w && w->cls == WC_BUTTON) {
                         id = w->id;
                         break;
                     }

@@ -34,7 +34,7 @@ class HandleSlots {
 
   private:
     std::vector<uint16_t> gens_ = std::vector<uint16_t>(kFirstSlot, 0);  // last generation given per slot
-    std::deque<uint16_t> freed_;                                          // freed slots, oldest first
+    std::deque<uint16_t> freed_;                                         // freed slots, oldest first
 };
 
 }  // namespace os2::pm

@@ -197,8 +197,8 @@ bool AddItems(HWND menu, HWND owner, std::span<const MenuItemTemplate> items, in
     for (const MenuItemTemplate& t : items) {
         MENUITEM mi{MIT_END, t.afStyle, t.afAttribute, USHORT(t.id), 0, 0};
         if ((t.afStyle & MIS_SUBMENU) || !t.submenu.empty()) {
-            HWND sub = CreateWindowIn(menu, "#4", nullptr, 0, 0, 0, 0, 0, owner, HWND_BOTTOM, t.id, nullptr,
-                                      nullptr);
+            HWND sub = CreateWindowIn(menu, WC_MENU, nullptr, 0, 0, 0, 0, 0, owner, HWND_BOTTOM, t.id,
+                                      nullptr, nullptr);
             if (!sub || !AddItems(sub, owner, t.submenu, depth + 1)) return false;
             mi.afStyle |= MIS_SUBMENU;
             mi.hwndSubMenu = sub;
@@ -211,7 +211,7 @@ bool AddItems(HWND menu, HWND owner, std::span<const MenuItemTemplate> items, in
 }  // namespace
 
 void RegisterMenuClass() {
-    RegisterStdClass("#4", MenuProc, 0, 8);
+    RegisterStdClass(WC_MENU, MenuProc, 0, 8);
 }
 
 HWND CreateMenuFromTemplate(HWND parent, HWND owner, HMODULE hmod, ULONG idMenu) {
@@ -224,7 +224,7 @@ HWND CreateMenuFromTemplate(HWND parent, HWND owner, HMODULE hmod, ULONG idMenu)
         Window* p = LockedFind(parent);
         bar = p && p->isFrame;
     }
-    HWND menu = CreateWindowIn(parent, "#4", nullptr, bar ? WS_VISIBLE : 0, 0, 0, 0, 0, owner, HWND_TOP,
+    HWND menu = CreateWindowIn(parent, WC_MENU, nullptr, bar ? WS_VISIBLE : 0, 0, 0, 0, 0, owner, HWND_TOP,
                                FID_MENU, nullptr, nullptr);
     if (!menu) return 0;
     if (!AddItems(menu, owner, t->items, 1)) {

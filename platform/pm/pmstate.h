@@ -13,7 +13,7 @@ namespace os2::pm {
 
 struct WindowInfo {
     HWND hwnd = 0;
-    std::string cls;  // "#3" for WC_BUTTON, or the registered name
+    std::string cls;  // as ClassName gives it: WC_BUTTON ("#3") or the registered name
     ULONG id = 0;
     std::string text;
     ULONG style = 0;
@@ -26,6 +26,11 @@ struct WindowInfo {
     bool messageBox = false;
     std::string state;  // the control's own state, as the dump shows it
 };
+
+// The name a class is known by: a standard class as its WC_* text ("#3"
+// for WC_BUTTON), also when given as its number dressed as a pointer
+// (0xFFFF0003, the form PM programs pass); else the registered name.
+std::string ClassName(PCSZ pszClass);
 
 // Every window, parents before their children, in z-order.
 std::vector<WindowInfo> SnapshotWindows();

@@ -1,12 +1,14 @@
 // The window table: classes, creation and destruction, relations, window
 // words, enabling, text and focus.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
 #include "pm/controls.h"
 #include "pm/core.h"
 #include "pm/pmobserver.h"
+#include "pm/pmstate.h"
 
 namespace os2::pm {
 
@@ -24,7 +26,7 @@ MRESULT DesktopProc(HWND, ULONG, MPARAM, MPARAM) {
 Window* MakeSpecial(Core& core, HWND h) {
     auto w = std::make_unique<Window>();
     w->handle = h;
-    w->cls = "#32766";
+    w->cls = kDesktopClass;
     w->proc = DesktopProc;
     w->style = WS_VISIBLE;
     Window* raw = w.get();
@@ -136,9 +138,15 @@ bool LockedReachable(const Window* w) {
 }
 
 std::string ClassName(PCSZ pszClass) {
-    auto v = reinterpret_cast<uintptr_t>(pszClass);
     if (pszClass == nullptr) return {};
-    if ((v & 0xFFFF0000u) == 0xFFFF0000u && v <= 0xFFFFFFFFu) return "#" + std::to_string(v & 0xFFFF);
+    // PM programs pass a standard class as its number dressed as a
+    // pointer, 0xFFFF0000 | n: no text lives at such an address.
+    auto v = reinterpret_cast<uintptr_t>(pszClass);
+    if ((v & 0xFFFF0000u) == 0xFFFF0000u && v <= 0xFFFFFFFFu) {
+        char name[8];
+        std::snprintf(name, sizeof name, "#%u", unsigned(v & 0xFFFF));
+        return name;
+    }
     return pszClass;
 }
 
@@ -201,7 +209,7 @@ HWND CreateWindowIn(HWND parent, const std::string& cls, PCSZ text, ULONG style,
         w->hmq = q->handle;
         w->hab = q->hab;
         w->thread = std::this_thread::get_id();
-        w->isFrame = cls == "#1";
+        w->isFrame = cls == WC_FRAME;
         ApplyPresParams(w.get(), presParams);
         h = w->handle;
         if (behind == HWND_BOTTOM) {

@@ -22,9 +22,7 @@ HWND FindById(HWND parent, ULONG id) {
 }
 
 HWND FindByClass(PCSZ cls) {
-    auto v = reinterpret_cast<uintptr_t>(cls);
-    std::string name = (v & 0xFFFF0000u) == 0xFFFF0000u && v <= 0xFFFFFFFFu ? "#" + std::to_string(v & 0xFFFF)
-                                                                            : std::string(cls);
+    std::string name = os2::pm::ClassName(cls);
     return FindWindow([&](const WindowInfo& i) { return i.cls == name; });
 }
 

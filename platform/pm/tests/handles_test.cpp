@@ -1,12 +1,13 @@
 // Window handles: a stale handle never comes back as the handle of a new
 // window.
+#include "pm/handles.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <vector>
 
 #include "fixture.h"
-#include "pm/handles.h"
 #include "pm/testing/pmtest.h"
 
 namespace {
@@ -62,7 +63,8 @@ TEST_F(StaleHandles, AHandleKeptAfterItsWindowNamesNoLaterWindow) {
     // More windows than a 16-bit generation that moves twice per reuse
     // allows for one slot.
     for (int i = 0; i < 40'000; ++i) {
-        HWND h = WinCreateWindow(HWND_OBJECT, kRecorderClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
+        HWND h =
+            WinCreateWindow(HWND_OBJECT, kRecorderClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
         ASSERT_NE(h, 0u);
         ASSERT_NE(h, stale) << "came back after " << i << " windows";
         ASSERT_FALSE(WinIsWindow(hab, stale));

@@ -117,13 +117,13 @@ struct OwnerSetup {
 OwnerSetup MakeOwner(OwnerKind kind) {
     OwnerSetup s;
     auto child = [](HWND parent, const char* cls, ULONG id, ULONG style) {
-        return WinCreateWindow(parent, cls, "", WS_VISIBLE | style, 0, 0, 50, 20, parent, HWND_TOP, id, nullptr,
-                               nullptr);
+        return WinCreateWindow(parent, cls, "", WS_VISIBLE | style, 0, 0, 50, 20, parent, HWND_TOP, id,
+                               nullptr, nullptr);
     };
     switch (kind) {
         case OwnerKind::TopLevel:
-            s.top = s.owner = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "owner", WS_VISIBLE, 0, 0, 300, 200,
-                                              0, HWND_TOP, 1, nullptr, nullptr);
+            s.top = s.owner = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "owner", WS_VISIBLE, 0, 0, 300,
+                                              200, 0, HWND_TOP, 1, nullptr, nullptr);
             s.button = child(s.top, WC_BUTTON, 77, BS_PUSHBUTTON);
             s.field = child(s.top, WC_ENTRYFIELD, 78, 0);
             break;
@@ -177,7 +177,8 @@ TEST_F(Modal, ADialogDisablesTheTopLevelWindowThatHoldsItsOwner) {
             clickTaken = pmtest::Click(s.button);
             EXPECT_TRUE(pmtest::ClickId(dlg, DID_CANCEL)) << c.name;
         });
-        EXPECT_EQ(WinDlgBox(HWND_DESKTOP, s.owner, WinDefDlgProc, 0, kDlgClose, nullptr), DID_CANCEL) << c.name;
+        EXPECT_EQ(WinDlgBox(HWND_DESKTOP, s.owner, WinDefDlgProc, 0, kDlgClose, nullptr), DID_CANCEL)
+            << c.name;
         user.join();
         EXPECT_TRUE(topDisabled) << c.name;
         EXPECT_FALSE(reachableMeanwhile) << c.name;
@@ -241,7 +242,8 @@ TEST_F(Modal, ActivationAndFocusComeBackWhenADialogOrBoxEnds) {
                 EXPECT_TRUE(pmtest::ClickId(modal, DID_CANCEL)) << c.name;
         });
         if (c.box)
-            EXPECT_EQ(WinMessageBox(HWND_DESKTOP, s.owner, "Nothing is selected", "Ripwell", 0, MB_OK), MBID_OK)
+            EXPECT_EQ(WinMessageBox(HWND_DESKTOP, s.owner, "Nothing is selected", "Ripwell", 0, MB_OK),
+                      MBID_OK)
                 << c.name;
         else
             EXPECT_EQ(WinDlgBox(HWND_DESKTOP, s.owner, WinDefDlgProc, 0, kDlgClose, nullptr), DID_CANCEL)
