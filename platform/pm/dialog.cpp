@@ -1,5 +1,7 @@
 // Dialogs: creation from templates, the modal loop, the default dialog
 // procedure and the dialog item helpers.
+#include "pm/dialog.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +10,11 @@
 
 #include "kernel/diag.h"
 #include "os2/pmres.h"
+#include "pm/controls/control.h"
 #include "pm/core.h"
+#include "pm/frame.h"
+#include "pm/pmstate.h"
+#include "pm/queue.h"
 #include "pm/resources/registry.h"
 
 namespace os2::pm {
@@ -161,7 +167,7 @@ ULONG RunDialog(HWND dlg, bool again) {
     ModalOwner before = BeginModal(dlg, owner);
     WinShowWindow(dlg, TRUE);
     WinSetActiveWindow(HWND_DESKTOP, dlg);
-    RunModalLoop(dlg, [](Window* w) { return w->dismissed; });
+    RunModalLoop(dlg, [](Window& w) { return w.dismissed; });
     ULONG result = DID_ERROR;
     {
         std::lock_guard lk(TheCore().mu);
@@ -241,15 +247,19 @@ MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 return MRFROMLONG(TRUE);
             }
             if (vk == VK_ENTER || vk == VK_NEWLINE) {
+                // The dialog's enabled default push button, else OK.
                 ULONG id = DID_OK;
-                for (HWND c = WinQueryWindow(hwndDlg, QW_TOP); c; c = WinQueryWindow(c, QW_NEXT)) {
-                    ULONG st = WinQueryWindowULong(c, QWL_STYLE);
-                    if (!(st & BS_DEFAULT) || (st & WS_DISABLED) || (st & BS_PRIMARYSTYLES) != BS_PUSHBUTTON)
-                        continue;
+                {
                     std::lock_guard lk(TheCore().mu);
-                    if (Window* w = LockedFind(c); w && w->cls == WC_BUTTON) {
-                        id = w->id;
-                        break;
+                    Window* d = LockedFind(hwndDlg);
+                    for (HWND c : d ? d->children : std::vector<HWND>{}) {
+                        Window* w = LockedFind(c);
+                        if (!w || !w->state || (w->style & WS_DISABLED)) continue;
+                        ULONG code = w->state->DialogCode(*w);
+                        if ((code & kDlgPushButton) && (code & kDlgDefault)) {
+                            id = w->id;
+                            break;
+                        }
                     }
                 }
                 WinSendMsg(hwndDlg, WM_COMMAND, MPFROM2SHORT(USHORT(id), CMDSRC_PUSHBUTTON),

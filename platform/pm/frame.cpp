@@ -1,9 +1,14 @@
 // The default window procedure, the frame window and its controls.
+#include "pm/frame.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "os2/pmres.h"
+#include "pm/controls/menu.h"
 #include "pm/core.h"
+#include "pm/pmstate.h"
+#include "pm/queue.h"
 
 namespace os2::pm {
 namespace {

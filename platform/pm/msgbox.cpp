@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "pm/controls/control.h"
 #include "pm/core.h"
+#include "pm/dialog.h"
+#include "pm/frame.h"
 
 namespace os2::pm {
 namespace {
@@ -41,7 +44,7 @@ bool IsButtonOf(HWND box, USHORT id) {
     HWND h = WinWindowFromID(box, id);
     std::lock_guard lk(TheCore().mu);
     Window* w = LockedFind(h);
-    return w && w->cls == WC_BUTTON;
+    return w && w->state && (w->state->DialogCode(*w) & kDlgPushButton);
 }
 
 // Closing answers Cancel where the box offers it, and OK for a box with

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "os2/pmwin.h"
+#include "pm/pmcontrols.h"
 
 namespace os2::pm {
 
@@ -24,7 +25,8 @@ struct WindowInfo {
     bool reachable = false;  // visible and enabled up to the desktop
     bool dialog = false;
     bool messageBox = false;
-    std::string state;  // the control's own state, as the dump shows it
+    ControlSnapshot control;  // the control's own state (std::monostate for other windows)
+    std::string state;        // the same as the dump shows it (Describe)
 };
 
 // The name a class is known by: a standard class as its WC_* text ("#3"
@@ -34,6 +36,9 @@ std::string ClassName(PCSZ pszClass);
 
 // Every window, parents before their children, in z-order.
 std::vector<WindowInfo> SnapshotWindows();
+// The control's own state, taken under the lock (std::monostate for a
+// window that is no control, or is gone).
+ControlSnapshot ControlStateOf(HWND hwnd);
 // One line per window below root (root included unless it is the
 // desktop), indented by depth:
 //   #3 id=2 "~Cancel" style=0x80030000 pos=108,1,50x14 visible enabled checked=0

@@ -25,7 +25,8 @@ WindowInfo LockedInfo(Window* w) {
     i.reachable = LockedReachable(w);
     i.dialog = w->isDialog;
     i.messageBox = w->isMessageBox;
-    if (w->state) i.state = w->state->Describe();
+    if (w->state) i.control = w->state->Snapshot(*w);
+    i.state = Describe(i.control);
     return i;
 }
 
@@ -68,6 +69,12 @@ std::string DumpWindowTree(HWND root) {
         out += "\n";
     });
     return out;
+}
+
+ControlSnapshot ControlStateOf(HWND hwnd) {
+    std::lock_guard lk(TheCore().mu);
+    Window* w = LockedFind(hwnd);
+    return w && w->state ? w->state->Snapshot(*w) : ControlSnapshot{};
 }
 
 std::vector<std::string> PaintLogOf(HWND hwnd) {

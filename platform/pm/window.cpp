@@ -5,10 +5,12 @@
 #include <cstring>
 #include <mutex>
 
-#include "pm/controls.h"
+#include "pm/controls/control.h"
 #include "pm/core.h"
+#include "pm/paint.h"
 #include "pm/pmobserver.h"
 #include "pm/pmstate.h"
+#include "pm/queue.h"
 
 namespace os2::pm {
 
@@ -42,12 +44,7 @@ void LockedUnlink(Core& core, Window* w) {
         ++q->events;
         q->cv.notify_all();
     }
-    for (auto it = core.spaces.begin(); it != core.spaces.end();) {
-        if (it->second.hwnd == w->handle)
-            it = core.spaces.erase(it);
-        else
-            ++it;
-    }
+    LockedForgetSpaces(w->handle);
     if (core.focus == w->handle) core.focus = 0;
     if (core.active == w->handle) core.active = 0;
     HWND handle = w->handle;
@@ -100,9 +97,9 @@ void LockedTouch() {
     core.changed.notify_all();
 }
 
-void LockedNotify(HWND hwnd, int change) {
+void LockedNotify(HWND hwnd, ChangeKind change) {
     LockedTouch();
-    ObserverQueueChange(WindowChange{static_cast<ChangeKind>(change), hwnd});
+    ObserverQueueChange(WindowChange{change, hwnd});
 }
 
 Window* LockedTopLevel(Window* w) {
@@ -150,9 +147,10 @@ std::string ClassName(PCSZ pszClass) {
     return pszClass;
 }
 
-void RegisterStdClass(const char* name, PFNWP proc, ULONG style, ULONG cbWords) {
+void RegisterStdClass(const char* name, PFNWP proc, ULONG style, ULONG cbWords,
+                      std::unique_ptr<ControlState> (*makeState)()) {
     std::lock_guard lk(TheCore().mu);
-    TheCore().classes[name] = ClassInfo{name, proc, style, cbWords};
+    TheCore().classes[name] = ClassInfo{name, proc, style, cbWords, makeState};
 }
 
 namespace {
@@ -209,7 +207,8 @@ HWND CreateWindowIn(HWND parent, const std::string& cls, PCSZ text, ULONG style,
         w->hmq = q->handle;
         w->hab = q->hab;
         w->thread = std::this_thread::get_id();
-        w->isFrame = cls == WC_FRAME;
+        w->isFrame = (ci->style & CS_FRAME) != 0;
+        if (ci->makeState) w->state = ci->makeState();
         ApplyPresParams(w.get(), presParams);
         h = w->handle;
         if (behind == HWND_BOTTOM) {
@@ -218,8 +217,10 @@ HWND CreateWindowIn(HWND parent, const std::string& cls, PCSZ text, ULONG style,
             auto it = std::find(p->children.begin(), p->children.end(), behind);
             p->children.insert(it == p->children.end() ? p->children.begin() : it + 1, h);
         }
+        Window& made = *w;
         core.slots[slot] = std::move(w);
-        LockedNotify(h, int(ChangeKind::Created));
+        if (made.state) made.state->Created(made);
+        LockedNotify(h, ChangeKind::Created);
     }
     CREATESTRUCT cs{presParams, ctlData, id, behind, owner, cy, cx, y, x, style, text, nullptr, parent};
     std::string clsCopy = cls;
@@ -284,7 +285,7 @@ BOOL WinDestroyWindow(HWND hwnd) {
         if (!w) return TRUE;
         for (auto& other : core.slots)
             if (other && other->owner == hwnd) other->owner = 0;
-        LockedNotify(hwnd, int(ChangeKind::Destroyed));
+        LockedNotify(hwnd, (ChangeKind::Destroyed));
         LockedUnlink(core, w);
     }
     return TRUE;
@@ -374,7 +375,7 @@ bool WriteWord(Window* w, LONG index, T value) {
 void SetStyle(Window* w, ULONG style) {
     ULONG changed = w->style ^ style;
     w->style = style;
-    if (changed) LockedNotify(w->handle, int(ChangeKind::Style));
+    if (changed) LockedNotify(w->handle, (ChangeKind::Style));
 }
 
 }  // namespace
@@ -473,43 +474,50 @@ BOOL WinIsWindowVisible(HWND hwnd) {
 
 namespace os2::pm {
 
-void StoreText(HWND hwnd, const char* text) {
-    std::lock_guard lk(TheCore().mu);
-    Window* w = LockedFind(hwnd);
-    if (!w) return;
-    std::string t = text ? text : "";
+void LockedStoreText(Window& w, std::string_view text) {
     // A frame's text is its title: the title bar shows the same text.
-    if (w->isFrame) {
-        for (HWND c : w->children) {
+    if (w.isFrame) {
+        for (HWND c : w.children) {
             Window* child = LockedFind(c);
-            if (child && child->id == FID_TITLEBAR && child->text != t) {
-                child->text = t;
-                LockedNotify(c, int(ChangeKind::Text));
+            if (child && child->id == FID_TITLEBAR && child->text != text) {
+                child->text = text;
+                LockedNotify(c, ChangeKind::Text);
             }
         }
     }
-    if (t != w->text) {
-        w->text = std::move(t);
-        LockedNotify(hwnd, int(ChangeKind::Text));
+    if (text != w.text) {
+        w.text = text;
+        LockedNotify(w.handle, ChangeKind::Text);
     }
+}
+
+void StoreText(HWND hwnd, const char* text) {
+    std::lock_guard lk(TheCore().mu);
+    if (Window* w = LockedFind(hwnd)) LockedStoreText(*w, text ? text : "");
+}
+
+void ControlState::SetTextFromThread(Window& w, std::string_view text) {
+    LockedStoreText(w, text);
 }
 
 }  // namespace os2::pm
 
 BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
-    bool here;
     {
         std::lock_guard lk(TheCore().mu);
         Window* w = LockedFind(hwnd);
         if (!w || hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT) return FALSE;
-        here = w->thread == std::this_thread::get_id();
-    }
-    if (!here) {
-        // Another thread's window: no blocking round trip; the text is set
-        // as the window's own handling would (an entry field cuts it at
-        // its limit).
-        if (!EntryFieldSetTextAndPost(hwnd, pszText ? pszText : "")) StoreText(hwnd, pszText);
-        return TRUE;
+        if (w->thread != std::this_thread::get_id()) {
+            // Another thread's window: no blocking round trip; the text is
+            // set as the window's own handling would (an entry field cuts
+            // it at its limit and its owner hears of it through its queue).
+            std::string_view text = pszText ? pszText : "";
+            if (w->state)
+                w->state->SetTextFromThread(*w, text);
+            else
+                LockedStoreText(*w, text);
+            return TRUE;
+        }
     }
     std::string t = pszText ? pszText : "";
     WNDPARAMS wp{WPM_TEXT, ULONG(t.size() + 1), t.data(), 0, nullptr, 0, nullptr};

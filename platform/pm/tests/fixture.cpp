@@ -95,7 +95,8 @@ std::vector<Received> gReceived;
 MRESULT RecorderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_USER || msg == WM_COMMAND || msg == WM_CONTROL || msg == WM_TIMER || msg == WM_MENUEND ||
         msg == WM_INITMENU || msg == WM_SIZE || msg == WM_ENABLE || msg == WM_DESTROY || msg == WM_USER + 1 ||
-        msg == WM_ACTIVATE || msg == WM_SETFOCUS) {
+        msg == WM_ACTIVATE || msg == WM_SETFOCUS || msg == WM_BUTTON1DOWN || msg == WM_BUTTON1UP ||
+        msg == WM_CHAR) {
         std::lock_guard lk(gReceivedMu);
         gReceived.push_back({hwnd, msg, LONGFROMMP(mp1)});
     }

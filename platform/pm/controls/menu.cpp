@@ -1,23 +1,40 @@
-// Menus: windows of class WC_MENU over a list of items; submenus are menu
-// windows of their own, children of the menu that holds their item.
+// Menus (WC_MENU): menu bars, pop-up menus and system menus over a list
+// of items; a submenu is a menu window of its own, a child of the menu that
+// holds its item.
+#include "pm/controls/menu.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "pm/controls.h"
-#include "pm/core.h"
-#include "pm/pmobserver.h"
+#include "pm/controls/control.h"
+#include "pm/pminput.h"
 #include "pm/resources/registry.h"
 
 namespace os2::pm {
-
-std::string MenuState::Describe() const {
-    std::string d = "items=" + std::to_string(items.size());
-    if (popupActive) d += " popup";
-    return d;
-}
-
 namespace {
+
+struct MenuEntry {
+    MENUITEM item{};
+    std::string text;
+};
+
+struct MenuState final : ControlState {
+    std::vector<MenuEntry> items;
+    bool popupActive = false;  // WinPopupMenu runs it now
+    bool popupEnded = false;   // the user chose or dismissed: the pop-up's loop ends
+    ULONG popupChoice = 0;     // 0: dismissed without a choice
+
+    ULONG DialogCode(const Window&) const override { return kDlgMenu; }
+    ControlSnapshot Snapshot(const Window&) const override {
+        MenuSnapshot s;
+        for (const MenuEntry& e : items)
+            s.items.push_back(
+                MenuItemSnapshot{e.item.id, e.text, e.item.afStyle, e.item.afAttribute, e.item.hwndSubMenu});
+        s.popupActive = popupActive;
+        return s;
+    }
+};
 
 // A program may set any window as an item's submenu (MM_SETITEM), the
 // menu itself or one above it included: the search goes no deeper than a
@@ -37,13 +54,10 @@ HWND LockedMenuHoldingFrom(HWND menu, USHORT id, MenuEntry** entry, int depth) {
     return 0;
 }
 
-}  // namespace
-
+// The item id in menu (or its submenus): the menu window holding it.
 HWND LockedMenuHolding(HWND menu, USHORT id, MenuEntry** entry) {
     return LockedMenuHoldingFrom(menu, id, entry, 1);
 }
-
-namespace {
 
 // The entry for (id, include submenus) of an MM_* message.
 MenuEntry* LockedEntry(HWND menu, MPARAM mp1) {
@@ -86,17 +100,12 @@ SHORT InsertItem(HWND menu, const MENUITEM& mi, const char* text) {
     e.item.iPosition = SHORT(pos);
     s->items.insert(s->items.begin() + pos, e);
     for (size_t i = 0; i < s->items.size(); ++i) s->items[i].item.iPosition = SHORT(i);
-    LockedNotify(menu, int(ChangeKind::ControlState));
+    LockedNotify(menu, (ChangeKind::ControlState));
     return SHORT(pos);
 }
 
 MRESULT MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-        case WM_CREATE: {
-            std::lock_guard lk(TheCore().mu);
-            if (Window* w = LockedFind(hwnd); w && !w->state) w->state = std::make_unique<MenuState>();
-            return nullptr;
-        }
         case MM_INSERTITEM: {
             auto* mi = static_cast<PMENUITEM>(mp1);
             if (!mi) return MRFROMSHORT(USHORT(MIT_ERROR));
@@ -120,7 +129,7 @@ MRESULT MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             e->item.afAttribute = in->afAttribute;
             e->item.hItem = in->hItem;
             if (in->hwndSubMenu) e->item.hwndSubMenu = in->hwndSubMenu;
-            LockedNotify(hwnd, int(ChangeKind::ControlState));
+            LockedNotify(hwnd, (ChangeKind::ControlState));
             return MRFROMLONG(TRUE);
         }
         case MM_SETITEMTEXT: {
@@ -128,7 +137,7 @@ MRESULT MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             MenuEntry* e = LockedEntry(hwnd, MPFROM2SHORT(SHORT1FROMMP(mp1), TRUE));
             if (!e) return MRFROMLONG(FALSE);
             e->text = mp2 ? static_cast<const char*>(mp2) : "";
-            LockedNotify(hwnd, int(ChangeKind::ControlState));
+            LockedNotify(hwnd, (ChangeKind::ControlState));
             return MRFROMLONG(TRUE);
         }
         case MM_QUERYITEMTEXT: {
@@ -155,7 +164,7 @@ MRESULT MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             MenuEntry* e = LockedEntry(hwnd, mp1);
             if (!e) return MRFROMLONG(FALSE);
             e->item.afAttribute = USHORT((e->item.afAttribute & ~mask) | (value & mask));
-            LockedNotify(hwnd, int(ChangeKind::ControlState));
+            LockedNotify(hwnd, (ChangeKind::ControlState));
             return MRFROMLONG(TRUE);
         }
         case MM_QUERYITEMATTR: {
@@ -211,7 +220,7 @@ bool AddItems(HWND menu, HWND owner, std::span<const MenuItemTemplate> items, in
 }  // namespace
 
 void RegisterMenuClass() {
-    RegisterStdClass(WC_MENU, MenuProc, 0, 8);
+    RegisterControlClass<MenuState>(WC_MENU, MenuProc);
 }
 
 HWND CreateMenuFromTemplate(HWND parent, HWND owner, HMODULE hmod, ULONG idMenu) {
@@ -262,11 +271,11 @@ BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, HWND hwndMenu, LONG x, LONG y
         w->x = pt.x;
         w->y = pt.y;
         w->style |= WS_VISIBLE;
-        LockedNotify(hwndMenu, int(ChangeKind::Shown));
+        LockedNotify(hwndMenu, (ChangeKind::Shown));
     }
     if (hwndOwner) Notify(hwndOwner, WM_INITMENU, MPFROMSHORT(menuId), MPFROMHWND(hwndMenu));
-    RunModalLoop(hwndMenu, [](Window* w) {
-        auto* s = StateOf<MenuState>(w);
+    RunModalLoop(hwndMenu, [](Window& w) {
+        auto* s = StateOf<MenuState>(&w);
         return !s || s->popupEnded;
     });
     ULONG choice = 0;
@@ -277,7 +286,7 @@ BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, HWND hwndMenu, LONG x, LONG y
             choice = s->popupChoice;
             s->popupActive = false;
             w->style &= ~ULONG(WS_VISIBLE);
-            LockedNotify(hwndMenu, int(ChangeKind::Hidden));
+            LockedNotify(hwndMenu, (ChangeKind::Hidden));
         }
     }
     if (hwndOwner && choice)
@@ -286,12 +295,11 @@ BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, HWND hwndMenu, LONG x, LONG y
     return TRUE;
 }
 
-namespace os2::pm {
+namespace os2::pm::input {
 
-// The user's choice of an item, for the input interface. A pop-up that
-// runs takes the choice and ends; a menu bar's item becomes a command
-// posted to the menu's owner.
-bool MenuChoose(HWND menu, USHORT id) {
+// A pop-up that runs takes the choice and ends; a menu bar's item becomes a
+// command posted to the menu's owner.
+bool ChooseMenuItem(HWND menu, USHORT id) {
     std::lock_guard lk(TheCore().mu);
     Window* w = LockedFind(menu);
     auto* s = StateOf<MenuState>(w);
@@ -303,10 +311,7 @@ bool MenuChoose(HWND menu, USHORT id) {
     if (s->popupActive) {
         s->popupChoice = id;
         s->popupEnded = true;
-        if (Queue* q = LockedQueueOf(w)) {
-            ++q->events;
-            q->cv.notify_all();
-        }
+        LockedWake(w);
         return true;
     }
     if (!LockedReachable(w)) return false;
@@ -318,18 +323,15 @@ bool MenuChoose(HWND menu, USHORT id) {
     return LockedPost(o, msg, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, TRUE));
 }
 
-bool MenuDismiss(HWND menu) {
+bool DismissMenu(HWND menu) {
     std::lock_guard lk(TheCore().mu);
     Window* w = LockedFind(menu);
     auto* s = StateOf<MenuState>(w);
     if (!s || !s->popupActive) return false;
     s->popupEnded = true;
     s->popupChoice = 0;
-    if (Queue* q = LockedQueueOf(w)) {
-        ++q->events;
-        q->cv.notify_all();
-    }
+    LockedWake(w);
     return true;
 }
 
-}  // namespace os2::pm
+}  // namespace os2::pm::input
