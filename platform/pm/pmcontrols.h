@@ -18,29 +18,29 @@ namespace os2::pm {
 
 // WC_STATIC.
 struct StaticSnapshot {
-    ULONG kind = 0;          // SS_TEXT, SS_GROUPBOX, SS_BITMAP, SS_ICON, ...
-    ULONG align = 0;         // DT_LEFT, DT_CENTER or DT_RIGHT (text statics)
+    ULONG kind = 0;             // SS_TEXT, SS_GROUPBOX, SS_BITMAP, SS_ICON, ...
+    ULONG align = 0;            // DT_LEFT, DT_CENTER or DT_RIGHT (text statics)
     bool disabledLook = false;  // drawn halftone: the window is disabled
-    ULONG handle = 0;        // the bitmap or icon shown (SS_BITMAP, SS_ICON)
+    ULONG handle = 0;           // the bitmap or icon shown (SS_BITMAP, SS_ICON)
 };
 
 // WC_BUTTON.
 struct ButtonSnapshot {
-    ULONG kind = 0;        // BS_PUSHBUTTON, BS_CHECKBOX, BS_AUTORADIOBUTTON, ...
-    ULONG checked = 0;     // 0, 1, or 2 (indeterminate)
-    bool hilite = false;   // shown pressed
+    ULONG kind = 0;          // BS_PUSHBUTTON, BS_CHECKBOX, BS_AUTORADIOBUTTON, ...
+    ULONG checked = 0;       // 0, 1, or 2 (indeterminate)
+    bool hilite = false;     // shown pressed
     bool isDefault = false;  // the default push button (BS_DEFAULT)
 };
 
 // WC_ENTRYFIELD.
 struct EntryFieldSnapshot {
-    ULONG limit = 0;          // characters it takes
+    ULONG limit = 0;  // characters it takes
     bool readOnly = false;
-    bool changed = false;     // since the last EM_QUERYCHANGED
-    USHORT selFirst = 0;      // selection: first character and the one after the last
+    bool changed = false;  // since the last EM_QUERYCHANGED
+    USHORT selFirst = 0;   // selection: first character and the one after the last
     USHORT selLast = 0;
-    ULONG align = 0;          // ES_LEFT, ES_CENTER or ES_RIGHT
-    USHORT firstShown = 0;    // first character shown (ES_AUTOSCROLL keeps the end of the text in view)
+    ULONG align = 0;        // ES_LEFT, ES_CENTER or ES_RIGHT
+    USHORT firstShown = 0;  // first character shown (ES_AUTOSCROLL keeps the end of the text in view)
 };
 
 // WC_MLE: the window text holds the whole text, lines split at '\n'.
@@ -68,14 +68,14 @@ struct ComboBoxSnapshot {
 
 // WC_SPINBUTTON.
 struct SpinButtonSnapshot {
-    bool numeric = true;              // limits, else an array of texts
-    LONG value = 0;                   // the number, or the index into texts
-    LONG lower = 0, upper = 0;        // numeric limits
-    std::vector<std::string> texts;   // SPBM_SETARRAY
-    std::string shown;                // what the field shows (may differ from value while typed)
+    bool numeric = true;             // limits, else an array of texts
+    LONG value = 0;                  // the number, or the index into texts
+    LONG lower = 0, upper = 0;       // numeric limits
+    std::vector<std::string> texts;  // SPBM_SETARRAY
+    std::string shown;               // what the field shows (may differ from value while typed)
     bool readOnly = false;
     bool master = false;
-    ULONG justify = 0;                // SPBS_JUSTLEFT, SPBS_JUSTRIGHT or SPBS_JUSTCENTER
+    ULONG justify = 0;  // SPBS_JUSTLEFT, SPBS_JUSTRIGHT or SPBS_JUSTCENTER
 };
 
 // WC_CONTAINER. The records live in the program's memory; the copy holds
@@ -95,8 +95,8 @@ struct ContainerSnapshot {
     ULONG windowAttr = 0;  // CNRINFO flWindowAttr: the view (CV_ICON, CV_DETAIL, ...) and its options
     std::vector<ContainerColumnSnapshot> columns;
     std::vector<ContainerRecordSnapshot> records;  // in item order
-    const void* editing = nullptr;  // the record whose text is edited in place, if any
-    LONG editColumn = -1;           // its column (-1: the name in the icon, name or text view)
+    const void* editing = nullptr;                 // the record whose text is edited in place, if any
+    LONG editColumn = -1;                          // its column (-1: the name in the icon, name or text view)
 };
 
 // WC_NOTEBOOK.
@@ -156,9 +156,9 @@ struct ProgressBarSnapshot {
 };
 
 using ControlSnapshot =
-    std::variant<std::monostate, StaticSnapshot, ButtonSnapshot, EntryFieldSnapshot, MleSnapshot, ListBoxSnapshot,
-                 ComboBoxSnapshot, SpinButtonSnapshot, ContainerSnapshot, NotebookSnapshot, MenuSnapshot,
-                 ToolbarSnapshot, StatusSnapshot, WinButtonSnapshot, ProgressBarSnapshot>;
+    std::variant<std::monostate, StaticSnapshot, ButtonSnapshot, EntryFieldSnapshot, MleSnapshot,
+                 ListBoxSnapshot, ComboBoxSnapshot, SpinButtonSnapshot, ContainerSnapshot, NotebookSnapshot,
+                 MenuSnapshot, ToolbarSnapshot, StatusSnapshot, WinButtonSnapshot, ProgressBarSnapshot>;
 
 // The state part of a control's line in the window-tree dump ("" for a
 // window without control state).

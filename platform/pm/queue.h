@@ -28,22 +28,22 @@ struct SentMessage {
 };
 
 struct Timer {
-    HWND hwnd = 0;       // 0: a timer of the queue itself
+    HWND hwnd = 0;  // 0: a timer of the queue itself
     ULONG id = 0;
     int64_t periodMs = 0;
-    int64_t dueMs = 0;   // next WM_TIMER, on the kernel's clock
+    int64_t dueMs = 0;  // next WM_TIMER, on the kernel's clock
 };
 
 // One thread's queue.
 struct Queue {
     HMQ handle = 0;
     HAB hab = 0;
-    std::thread::id thread;                          // the thread it serves
-    std::deque<QMSG> posted;                         // FIFO
-    std::deque<std::shared_ptr<SentMessage>> sent;   // sent by other threads, not yet handled
+    std::thread::id thread;                         // the thread it serves
+    std::deque<QMSG> posted;                        // FIFO
+    std::deque<std::shared_ptr<SentMessage>> sent;  // sent by other threads, not yet handled
     std::vector<Timer> timers;
-    std::condition_variable cv;                      // the thread waits on it
-    uint64_t events = 0;                             // bumped on everything that may end a wait
+    std::condition_variable cv;  // the thread waits on it
+    uint64_t events = 0;         // bumped on everything that may end a wait
 };
 
 // --- with the lock held ------------------------------------------------------

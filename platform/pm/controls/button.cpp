@@ -25,6 +25,10 @@ struct ButtonState final : ControlState {
     bool hilite = false;  // shown pressed (BM_SETHILITE)
 
     Handled Click(Window& w, POINTL) override;
+    // The space bar presses a button as a click does.
+    Handled Key(Window& w, USHORT vk, char ch) override {
+        return vk == VK_SPACE || (!vk && ch == ' ') ? Click(w, POINTL{0, 0}) : Handled::No;
+    }
     ULONG DialogCode(const Window& w) const override {
         ULONG kind = KindOf(w);
         if (IsPush(kind)) return kDlgButton | kDlgPushButton | ((w.style & BS_DEFAULT) ? kDlgDefault : 0);
@@ -73,7 +77,9 @@ Handled ButtonState::Click(Window& w, POINTL) {
     LockedNotify(w.handle, ChangeKind::ControlState);
     if (Window* o = LockedFind(w.owner)) {
         if (IsPush(kind)) {
-            ULONG msg = (w.style & BS_SYSCOMMAND) ? WM_SYSCOMMAND : (w.style & BS_HELP) ? WM_HELP : WM_COMMAND;
+            ULONG msg = (w.style & BS_SYSCOMMAND) ? WM_SYSCOMMAND
+                        : (w.style & BS_HELP)     ? WM_HELP
+                                                  : WM_COMMAND;
             LockedPost(o, msg, MPFROMSHORT(USHORT(w.id)), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
         } else {
             LockedNotifyOwner(w, BN_CLICKED);
@@ -89,12 +95,13 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             // the box of their own notification would loop otherwise.
             return WithState<ButtonState>(hwnd, [&](ButtonState& s, Window& w) {
                 ULONG old = s.checked;
-                s.checked = SHORT1FROMMP(mp1);
+                s.checked = std::min<ULONG>(SHORT1FROMMP(mp1), 2);
                 LockedNotify(w.handle, ChangeKind::ControlState);
                 return MRFROMLONG(old);
             });
         case BM_QUERYCHECK:
-            return WithState<ButtonState>(hwnd, [](ButtonState& s, Window&) { return MRFROMLONG(s.checked); });
+            return WithState<ButtonState>(hwnd,
+                                          [](ButtonState& s, Window&) { return MRFROMLONG(s.checked); });
         case BM_QUERYCHECKINDEX: {
             // The index of the group's checked button, -1 for none.
             std::lock_guard lk(TheCore().mu);

@@ -29,7 +29,8 @@ inline constexpr ULONG kDlgMle = 0x0400;
 // Registers a standard class whose windows each get a T as their state.
 template <class T>
 void RegisterControlClass(const char* name, PFNWP proc, ULONG cbWords = 8) {
-    RegisterStdClass(name, proc, 0, cbWords, []() -> std::unique_ptr<ControlState> { return std::make_unique<T>(); });
+    RegisterStdClass(name, proc, 0, cbWords,
+                     []() -> std::unique_ptr<ControlState> { return std::make_unique<T>(); });
 }
 
 // Runs f(state, window) with the lock held when hwnd names a window whose

@@ -31,11 +31,12 @@ std::string DescribeOne(std::monostate) {
 }
 
 std::string DescribeOne(const StaticSnapshot& s) {
-    static const char* const kKinds[] = {"",          "text",          "groupbox",       "icon",
-                                         "bitmap",    "fgndrect",      "halftonerect",   "bkgndrect",
-                                         "fgndframe", "halftoneframe", "bkgndframe",     "sysicon"};
+    static const char* const kKinds[] = {"",          "text",          "groupbox",     "icon",
+                                         "bitmap",    "fgndrect",      "halftonerect", "bkgndrect",
+                                         "fgndframe", "halftoneframe", "bkgndframe",   "sysicon"};
     std::string d = s.kind < std::size(kKinds) ? kKinds[s.kind] : Fmt("kind=%u", s.kind);
-    if (s.kind == SS_TEXT) d += (s.align & DT_RIGHT) ? " right" : (s.align & DT_CENTER) ? " centred" : " left";
+    if (s.kind == SS_TEXT)
+        d += (s.align & DT_RIGHT) ? " right" : (s.align & DT_CENTER) ? " centred" : " left";
     if (s.disabledLook) d += " halftone";
     if (s.handle) d += Fmt(" handle=%u", s.handle);
     return d;
@@ -85,7 +86,8 @@ std::string DescribeOne(const SpinButtonSnapshot& s) {
 }
 
 std::string DescribeOne(const ContainerSnapshot& s) {
-    std::string d = Fmt("view=0x%x columns=%zu records=%zu", s.windowAttr, s.columns.size(), s.records.size());
+    std::string d =
+        Fmt("view=0x%x columns=%zu records=%zu", s.windowAttr, s.columns.size(), s.records.size());
     std::string selected;
     for (size_t i = 0; i < s.records.size(); ++i)
         if (s.records[i].attributes & 0x0001)  // CRA_SELECTED

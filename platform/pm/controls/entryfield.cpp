@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "os2/pmgpi.h"
 #include "pm/controls/control.h"
 
 namespace os2::pm {
@@ -11,17 +12,26 @@ namespace {
 struct EntryFieldState final : ControlState {
     ULONG limit = ENTRYFIELD_DEFAULT_LIMIT;  // characters it takes
     bool readOnly = false;                   // ES_READONLY, EM_SETREADONLY
-    bool changed = false;                    // since the last EM_QUERYCHANGED
-    USHORT selFirst = 0;                     // the selection (EM_SETSEL)
-    USHORT selLast = 0;
+    bool changed = false;                    // the text changed since the last EM_QUERYCHANGED
+    USHORT selFirst = 0;                     // the selection: first character and the one after the
+    USHORT selLast = 0;                      // last; the cursor stands at selLast
 
-    // Takes the text, cut at the limit; true when it differs.
-    bool Take(Window& w, std::string_view text) {
+    // Takes the text, cut at the limit, with the cursor at `cursor` (at
+    // most its end); true when the text differs from what it was.
+    bool Take(Window& w, std::string_view text, size_t cursor) {
         std::string t(text.substr(0, limit));
-        changed = true;
+        selFirst = selLast = USHORT(std::min(cursor, t.size()));
+        LockedNotify(w.handle, ChangeKind::ControlState);
         if (t == w.text) return false;
         w.text = std::move(t);
+        changed = true;
         LockedNotify(w.handle, ChangeKind::Text);
+        return true;
+    }
+    // What the user does: the text changes and the owner hears of it
+    // through its queue.
+    bool UserTakes(Window& w, std::string_view text) {
+        if (Take(w, text, text.size())) LockedNotifyOwner(w, EN_CHANGE);
         return true;
     }
 
@@ -40,14 +50,31 @@ struct EntryFieldState final : ControlState {
     // Another thread's text is cut as typing would be; the owner hears of
     // it through its queue.
     void SetTextFromThread(Window& w, std::string_view text) override {
-        Take(w, text);
-        LockedNotifyOwner(w, EN_CHANGE);
+        if (Take(w, text, 0)) LockedNotifyOwner(w, EN_CHANGE);
     }
-    bool Type(Window& w, std::string_view text) override {
-        if (readOnly) return false;
-        Take(w, text);
-        LockedNotifyOwner(w, EN_CHANGE);
-        return true;
+    bool Type(Window& w, std::string_view text) override { return !readOnly && UserTakes(w, text); }
+    // A character goes in at the cursor, in place of the selection, while
+    // the limit allows; backspace takes the selection or the character
+    // before the cursor. Other keys are the dialog's (Enter, Escape, Tab).
+    Handled Key(Window& w, USHORT vk, char ch) override {
+        if (vk == VK_BACKSPACE) {
+            if (readOnly) return Handled::Yes;
+            std::string t = w.text;
+            size_t first = std::min<size_t>(selFirst, t.size()), last = std::min<size_t>(selLast, t.size());
+            if (first == last && first > 0) --first;
+            t.erase(first, last - first);
+            if (Take(w, t, first)) LockedNotifyOwner(w, EN_CHANGE);
+            return Handled::Yes;
+        }
+        if (vk || UCHAR(ch) < 0x20) return Handled::No;
+        if (readOnly) return Handled::Yes;
+        std::string t = w.text;
+        size_t first = std::min<size_t>(selFirst, t.size()), last = std::min<size_t>(selLast, t.size());
+        t.erase(first, last - first);
+        if (t.size() >= limit) return Handled::Yes;
+        t.insert(first, 1, ch);
+        if (Take(w, t, first + 1)) LockedNotifyOwner(w, EN_CHANGE);
+        return Handled::Yes;
     }
     ULONG DialogCode(const Window&) const override { return kDlgEntryField; }
     ControlSnapshot Snapshot(const Window& w) const override {
@@ -58,6 +85,10 @@ struct EntryFieldState final : ControlState {
         s.selFirst = selFirst;
         s.selLast = selLast;
         s.align = w.style & (ES_CENTER | ES_RIGHT);
+        // ES_AUTOSCROLL keeps the cursor in view; without it the field
+        // shows from its first character.
+        LONG shown = std::max<LONG>(w.cx / FONT_CELL_CX, 1);
+        if ((w.style & ES_AUTOSCROLL) && selLast > shown) s.firstShown = USHORT(selLast - shown);
         return s;
     }
 };
@@ -79,20 +110,28 @@ MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return nullptr;
         }
         case WM_SETWINDOWPARAMS: {
+            // The program's own text: the owner hears of a change at once.
             auto* wp = static_cast<PWNDPARAMS>(mp1);
             if (!wp || !(wp->fsStatus & WPM_TEXT)) return WinDefWindowProc(hwnd, msg, mp1, mp2);
             std::string_view text = wp->pszText ? wp->pszText : "";
-            if (!WithState<EntryFieldState>(hwnd, [&](EntryFieldState& s, Window& w) { s.Take(w, text); }))
+            bool differs = false;
+            if (!WithState<EntryFieldState>(
+                    hwnd, [&](EntryFieldState& s, Window& w) { differs = s.Take(w, text, 0); }))
                 return nullptr;
-            NotifyOwner(hwnd, EN_CHANGE);
+            if (differs) NotifyOwner(hwnd, EN_CHANGE);
             return MRFROMLONG(TRUE);
         }
-        case EM_SETTEXTLIMIT:
-            return WithState<EntryFieldState>(hwnd, [&](EntryFieldState& s, Window& w) {
+        case EM_SETTEXTLIMIT: {
+            // A field never holds more than it takes.
+            bool cut = false;
+            bool field = WithState<EntryFieldState>(hwnd, [&](EntryFieldState& s, Window& w) {
                 s.limit = SHORT1FROMMP(mp1);
+                cut = w.text.size() > s.limit && s.Take(w, w.text, s.selLast);
                 LockedNotify(w.handle, ChangeKind::ControlState);
-                return MRFROMLONG(TRUE);
             });
+            if (cut) NotifyOwner(hwnd, EN_CHANGE);
+            return MRFROMLONG(field);
+        }
         case EM_QUERYCHANGED:
             return WithState<EntryFieldState>(hwnd, [](EntryFieldState& s, Window&) {
                 bool c = s.changed;
@@ -107,11 +146,15 @@ MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 return MRFROMLONG(old);
             });
         case EM_QUERYREADONLY:
-            return WithState<EntryFieldState>(hwnd, [](EntryFieldState& s, Window&) { return MRFROMLONG(s.readOnly); });
+            return WithState<EntryFieldState>(
+                hwnd, [](EntryFieldState& s, Window&) { return MRFROMLONG(s.readOnly); });
         case EM_SETSEL:
+            // First and last character + 1, within the text, in either order.
             return WithState<EntryFieldState>(hwnd, [&](EntryFieldState& s, Window& w) {
-                s.selFirst = SHORT1FROMMP(mp1);
-                s.selLast = SHORT2FROMMP(mp1);
+                USHORT a = USHORT(std::min<size_t>(SHORT1FROMMP(mp1), w.text.size()));
+                USHORT b = USHORT(std::min<size_t>(SHORT2FROMMP(mp1), w.text.size()));
+                s.selFirst = std::min(a, b);
+                s.selLast = std::max(a, b);
                 LockedNotify(w.handle, ChangeKind::ControlState);
                 return MRFROMLONG(TRUE);
             });
