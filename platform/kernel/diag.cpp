@@ -52,6 +52,8 @@ void Problem(std::string_view where, std::string_view what, std::string_view pat
     Emit(Head(where, what, path));
 }
 
-void SetSinkForTests(Sink sink) { g_sink.store(sink); }
+void SetSinkForTests(Sink sink) {
+    g_sink.store(sink);
+}
 
 }  // namespace os2::diag

@@ -153,6 +153,12 @@ bool WriteDisc(const std::string& cuePath, const DiscSpec& spec, std::string* er
         *err = "track 1 cannot start before 00:02:00";
         return false;
     }
+    for (size_t t = 0; t < spec.tracks.size(); ++t) {
+        if (spec.tracks[t].pregapFrames > os2::cdrom::kLastMsfFrame) {
+            *err = "the pregap of track " + std::to_string(t + 1) + " is longer than 99:59:74";
+            return false;
+        }
+    }
     fs::path cue(cuePath);
     std::string stem = cue.stem().string();
     for (char c : stem) {
@@ -196,6 +202,15 @@ bool WriteDisc(const std::string& cuePath, const DiscSpec& spec, std::string* er
             *err = "track " + std::to_string(t + 1) + " holds no frame";
             return false;
         }
+    }
+    // No time of the sheet and no lead-out may pass 99:59:74, which a
+    // reader would refuse; the sum is taken before anything is written.
+    uint64_t leadOut = spec.track1StartFrame;
+    for (size_t t = 0; t < spec.tracks.size(); ++t)
+        leadOut += uint64_t(spec.tracks[t].pregapFrames) + lengths[t];
+    if (leadOut > os2::cdrom::kLastMsfFrame) {
+        *err = "the disc would end after 99:59:74 (" + std::to_string(leadOut) + " frames)";
+        return false;
     }
 
     std::string sheet = "REM written by mkdisc\n";

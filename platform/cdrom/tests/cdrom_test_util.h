@@ -10,11 +10,14 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cdrom/cdrom_control.h"
 #include "cdrom/packets.h"
 #include "disc_writer.h"
+#include "kernel/diag.h"
 #include "os2/dosdev.h"
 #include "os2/dosfile.h"
 #include "support/testdir.h"
@@ -54,6 +57,20 @@ struct DriveScope {
         SetTestcfgAbsent(false);
         SetReportedDriveCount(std::nullopt);
     }
+};
+
+// The lines the platform writes to standard error, while one lives.
+struct DiagLines {
+    static std::vector<std::string>& Lines() {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    DiagLines() {
+        Lines().clear();
+        os2::diag::SetSinkForTests([](std::string_view line) { Lines().emplace_back(line); });
+    }
+    ~DiagLines() { os2::diag::SetSinkForTests(nullptr); }
+    std::vector<std::string> Take() { return std::exchange(Lines(), {}); }
 };
 
 constexpr ULONG kDriveOpenMode = 0xE040;

@@ -209,6 +209,26 @@ TEST(DriveImage, WaveDataChunkIsFoundBehindOtherChunks) {
     EXPECT_EQ(buf, pcm);
 }
 
+TEST(DriveImage, AFileCutShortAfterTheDiscWentInIsAReadErrorWithItsReason) {
+    // The file holds track 1 (frames 0-99), track 2 (100-179) and the data
+    // track (180-229); cut to 150 frames, absolute frame 330 is gone.
+    auto dir = TestDir();
+    DriveScope drives("image:" + MakeDisc(dir, ThreeTrackDisc()));
+    fs::resize_file(dir / "disc.bin", 150 * kRawSectorBytes);
+    DiagLines diag;
+    OpenDrive e;
+    std::vector<uint8_t> buf;
+    const std::vector<std::string> reason = {"cdrom: read: the file is shorter than when the disc went in (" +
+                                             (dir / "disc.bin").string() + ")"};
+    EXPECT_EQ(e.ReadHsg(330 - 150, 1, &buf), kRcSectorNotFound);
+    EXPECT_EQ(e.ReadHsg(330 - 150, 1, &buf), kRcSectorNotFound);
+    EXPECT_EQ(diag.Take(), reason) << "once while the reads keep failing";
+    ASSERT_EQ(e.ReadHsg(0, 1, &buf), 0u);
+    EXPECT_EQ(buf, PatternBytes(1, 150, 1));
+    EXPECT_EQ(e.ReadHsg(330 - 150, 1, &buf), kRcSectorNotFound);
+    EXPECT_EQ(diag.Take(), reason) << "again after a read that worked";
+}
+
 TEST(DriveFaults, FailingSectorsAnswerTheirCodeThenSucceed) {
     auto dir = TestDir();
     std::string cue = MakeDisc(dir, ThreeTrackDisc());

@@ -11,7 +11,9 @@ namespace {
 
 std::vector<std::string>* g_lines = nullptr;
 
-void Capture(std::string_view line) { g_lines->emplace_back(line); }
+void Capture(std::string_view line) {
+    g_lines->emplace_back(line);
+}
 
 struct DiagTest : ::testing::Test {
     std::vector<std::string> lines;
