@@ -93,17 +93,17 @@ struct Window {
     RECTL restore{};            // restore rectangle of non-frame windows (frames keep it in their words)
     bool updateEnabled = true;  // WinEnableWindowUpdate
     bool invalid = false;       // waits for WM_PAINT
-    std::deque<std::string> paintLog;  // the last kPaintLogLimit drawing calls
-    bool isFrame = false;              // of the frame class (CS_FRAME)
-    bool isDialog = false;             // made from a template or a message box
-    bool isMessageBox = false;         // made by WinMessageBox
-    bool dismissed = false;            // WinDismissDlg called; ends the modal loop
-    ULONG result = 0;                  // the dismissal's result
-    bool destroying = false;           // WinDestroyWindow under way
-    HMODULE module = 0;                // resources the window's template came from
-    HPOINTER icon = 0;                 // a frame's FCF_ICON
-    HWND activeBefore = 0;             // a dialog's: the active window and focus before it took the focus
-    HWND focusBefore = 0;
+    std::deque<std::string> paintLog;     // the last kPaintLogLimit drawing calls
+    bool isFrame = false;                 // of the frame class (CS_FRAME)
+    bool isDialog = false;                // made from a template or a message box
+    bool isMessageBox = false;            // made by WinMessageBox
+    bool dismissed = false;               // WinDismissDlg called; ends the modal loop
+    ULONG result = 0;                     // the dismissal's result
+    bool destroying = false;              // WinDestroyWindow under way
+    HMODULE module = 0;                   // resources the window's template came from
+    HPOINTER icon = 0;                    // a frame's FCF_ICON
+    HWND activeBefore = 0;                // a dialog's: the active window and focus before it took the focus
+    HWND focusBefore = 0;                 //   (put back when its modal loop ends)
     std::unique_ptr<ControlState> state;  // a standard control's own state
 };
 
