@@ -10,8 +10,6 @@
 #include <filesystem>
 #include <string>
 
-#include "os2/dosfile.h"
-
 #define TP_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
@@ -121,13 +119,13 @@ TP_EXPORT void beVersion(PluginVersionInfo* v) {
 TP_EXPORT BE_ERR beWriteVBRHeader(const char* path) {
     ++g.vbrHeaders;
     std::snprintf(g.vbrHeaderPath, sizeof g.vbrHeaderPath, "%s", path);
-    FILESTATUS3 info{};
-    g.fileSizeAtVbrHeader =
-        DosQueryPathInfo(path, FIL_STANDARD, &info, sizeof info) == NO_ERROR ? int64_t(info.cbFile) : -1;
     // "C:\a\b" is "/a/b" for these tests' ASCII paths.
     std::string unixPath(path + 2);
     for (char& c : unixPath)
         if (c == '\\') c = '/';
+    std::error_code ec;
+    auto size = std::filesystem::file_size(unixPath, ec);
+    g.fileSizeAtVbrHeader = ec ? -1 : int64_t(size);
     g.openHandlesAtVbrHeader = OpenDescriptorsOn(unixPath);
     return BE_ERR_SUCCESSFUL;
 }

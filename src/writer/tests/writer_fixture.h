@@ -312,7 +312,9 @@ class WriterTest : public ::testing::Test {
             auto it = answers_.find(info.text);
             if (it == answers_.end()) {
                 ADD_FAILURE() << "unexpected box \"" << info.text << "\": " << pmtest::Text(textWindow);
-                pmtest::Close(info.hwnd);
+                // Whatever declines: No, else Cancel, else OK.
+                for (ULONG button : {MBID_NO, MBID_CANCEL, MBID_OK})
+                    if (pmtest::AnswerMessageBox(info.hwnd, button)) break;
             } else {
                 pmtest::AnswerMessageBox(info.hwnd, it->second);
             }
