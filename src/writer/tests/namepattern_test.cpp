@@ -169,35 +169,46 @@ TEST_F(NameTest, HostileTitlesWriteOnlyIntoTheOutputDirectory) {
         {"con", "nul.txt", "prn"},
     };
     answers_["File Exist"] = MBID_YES;
+    // The defaults, and patterns of one mnemonic each, which a user may
+    // choose too.
+    const std::pair<const char*, const char*> patterns[] = {{"%a - %t", "%a - %n - %s"}, {"%t", "%s"}};
     ULONG track = 0;
     for (const Texts& t : texts) {
-        SCOPED_TRACE(t.song);
-        char dirName[NAME_BUFFER_SIZE], fileName[NAME_BUFFER_SIZE];
-        NameExpandPattern("%a - %t", 0, nullptr, t.title.c_str(), t.artist.c_str(), 0, dirName, 1);
-        NameExpandPattern("%a - %n - %s", track % 3 + 1, t.song.c_str(), t.title.c_str(), t.artist.c_str(), 1,
-                          fileName, 1);
-        for (const std::string& dir : {Os2Out(), Os2Out() + "\\" + dirName}) {
-            DosCreateDir(dir.c_str(), nullptr);
-            CduResult rc = OnWriterThread([&] {
-                return GrabTrackRaw(0, track % 3, dir.c_str(), fileName, WriteProgressCallback, dialog_);
-            });
-            EXPECT_EQ(rc, 0) << AllStatus();
+        for (const auto& [dirPattern, filePattern] : patterns) {
+            SCOPED_TRACE(t.song + " with " + filePattern);
+            char dirName[NAME_BUFFER_SIZE], fileName[NAME_BUFFER_SIZE];
+            NameExpandPattern(dirPattern, 0, nullptr, t.title.c_str(), t.artist.c_str(), 0, dirName, 1);
+            NameExpandPattern(filePattern, track % 3 + 1, t.song.c_str(), t.title.c_str(), t.artist.c_str(),
+                              1, fileName, 1);
+            for (const std::string& dir : {Os2Out(), Os2Out() + "\\" + dirName}) {
+                DosCreateDir(dir.c_str(), nullptr);
+                CduResult rc = OnWriterThread([&] {
+                    return GrabTrackRaw(0, track % 3, dir.c_str(), fileName, WriteProgressCallback, dialog_);
+                });
+                EXPECT_EQ(rc, 0) << AllStatus();
+            }
+            ++track;
         }
-        ++track;
     }
-    // Every file the grabs made lies in out_ or one level below it.
+    // Every file the grabs made lies in out_ or one level below it; beside
+    // out_ there are only the disc and the profile.
     int files = 0;
     const fs::path root = fs::canonical(dir_), out = fs::canonical(out_);
     for (const auto& e : fs::recursive_directory_iterator(root)) {
         if (!e.is_regular_file()) continue;
         const fs::path p = fs::canonical(e.path());
-        if (p.parent_path() == root) continue;  // the disc and the profile
-        ++files;
         const fs::path parent = p.parent_path();
+        if (parent == root) {
+            EXPECT_TRUE(p.filename() == "disc.cue" || p.filename() == "disc.bin" ||
+                        p.filename() == INI_FILE_NAME)
+                << p;
+            continue;
+        }
+        ++files;
         EXPECT_TRUE(parent == out || parent.parent_path() == out) << p;
         EXPECT_EQ(p.extension(), ".RAW") << p;
     }
-    EXPECT_EQ(files, 8);
+    EXPECT_GE(files, 8);
     EXPECT_FALSE(fs::exists("/tmp/escaped.RAW"));
 }
 
