@@ -166,18 +166,23 @@ Stream* FindStream(HBE_STREAM handle) {
     return it == gStreams.end() ? nullptr : it->second.get();
 }
 
+struct Date {
+    uint8_t day, month;
+    uint32_t year;
+};
+
 // The build date of __DATE__ ("Mmm dd yyyy").
-void BuildDate(uint8_t* day, uint8_t* month, uint32_t* year) {
+Date BuildDate() {
     static const char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
     const char* date = __DATE__;
-    int m = 0;
+    Date d{0, 0, 0};
     for (int i = 0; i < 12; ++i)
-        if (std::strncmp(kMonths + 3 * i, date, 3) == 0) m = i + 1;
-    int d = 0, y = 0;
-    std::sscanf(date + 4, "%d %d", &d, &y);
-    *day = static_cast<uint8_t>(d);
-    *month = static_cast<uint8_t>(m);
-    *year = static_cast<uint32_t>(y);
+        if (std::strncmp(kMonths + 3 * i, date, 3) == 0) d.month = static_cast<uint8_t>(i + 1);
+    int day = 0, year = 0;
+    std::sscanf(date + 4, "%d %d", &day, &year);
+    d.day = static_cast<uint8_t>(day);
+    d.year = static_cast<uint32_t>(year);
+    return d;
 }
 
 void CopyText(char* field, size_t size, const char* text) {
@@ -270,7 +275,11 @@ BE_EXPORT void beVersion(PluginVersionInfo* version) {
     version->dllMinor = 0;
     version->encoderMajor = static_cast<uint8_t>(lv.major);
     version->encoderMinor = static_cast<uint8_t>(lv.minor);
-    BuildDate(&version->day, &version->month, &version->year);
+    // Field by field: the record is packed, so its year is not aligned.
+    const Date built = BuildDate();
+    version->day = built.day;
+    version->month = built.month;
+    version->year = built.year;
     CopyText(version->homepage, sizeof version->homepage, "https://lame.sourceforge.io/");
 }
 

@@ -258,6 +258,11 @@ bool GrabFinishEncoder(Grab& g, ULONG pending) {
     return true;
 }
 
+// Class 0 with delta 0 changes nothing, so it costs no call.
+void GrabSetPriority(ULONG priorityClass, LONG delta) {
+    if (priorityClass != PRTYC_NOCHANGE || delta != 0) DosSetPriority(PRTYS_THREAD, priorityClass, delta, 0);
+}
+
 // The burst loop. Sector numbers count from the start of track 1.
 void GrabReadTrack(Grab& g, ULONG position, ULONG end) {
     const GrabSettings& s = g.settings;
@@ -285,9 +290,9 @@ void GrabReadTrack(Grab& g, ULONG position, ULONG end) {
             ULONG have = pending + count * CDU_RAW_SECTOR;
             ULONG at = 0;
             for (; have - at >= chunkBytes; at += chunkBytes) {
-                DosSetPriority(PRTYS_THREAD, s.encClass, s.encDelta, 0);
+                GrabSetPriority(s.encClass, s.encDelta);
                 bool written = GrabEncode(g, g.readBuffer + at, g.chunkSamples);
-                DosSetPriority(PRTYS_THREAD, s.grabClass, s.grabDelta, 0);
+                GrabSetPriority(s.grabClass, s.grabDelta);
                 if (!written) return;
             }
             pending = have - at;
@@ -361,7 +366,7 @@ CduResult GrabTrack(ULONG drive, ULONG track, const char* directory, const char*
     g.hab = WinInitialize(0);
     g.hmq = WinCreateMsgQueue(g.hab, 0);
     g.settings = GrabReadSettings();
-    DosSetPriority(PRTYS_THREAD, g.settings.grabClass, g.settings.grabDelta, 0);
+    GrabSetPriority(g.settings.grabClass, g.settings.grabDelta);
 
     // A path that does not fit is refused whole: a cut one would name
     // another file.

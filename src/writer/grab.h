@@ -3,7 +3,9 @@
 // 2,352-byte sectors as read) or an MP3 file (the PCM fed to the encoder
 // plug-in, then the ID3v1 tag).
 //
-// It runs on the writer thread, one call per track, reads the track in
+// It runs on the writer thread, one call per track, and creates and ends
+// that thread's anchor block and message queue for its boxes (so it is
+// not called on a thread that has a queue of its own); it reads the track in
 // bursts of raw sectors, reports its progress through a callback before
 // every burst and once at the end, stops when `AbortWriteFlag` is set,
 // asks before it replaces a file and reports every failure itself (status
