@@ -76,6 +76,18 @@ TEST_F(WriterTest, AnMp3FileIsTheEncodersOutputInOrderThenTheTag) {
     EXPECT_TRUE(g_seen.status.empty()) << AllStatus();
 }
 
+// A plug-in that claims more output than its buffer holds gets only its
+// buffer written, never what lies behind it.
+TEST_F(WriterTest, OutputBeyondThePluginsBufferIsNotRead) {
+    LoadDisc(Disc({Pattern(100)}));
+    TestPluginControl* plugin = UseTestPlugin();
+    ASSERT_NE(plugin, nullptr);
+    plugin->bufferSize = 2005;
+    plugin->extraOutput = 100000;
+    ASSERT_EQ(Grab(0, GRAB_FORMAT_MP3, "big", 128), 0) << AllStatus();
+    EXPECT_EQ(fs::file_size(OutFile("big.MP3")), plugin->encodes * 2005u + 5);
+}
+
 int NiceOfThisThread() {
     return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
 }

@@ -128,7 +128,8 @@ TEST_F(LameTest, BothConfigurationFormsAreHonoured) {
         {"plain, mono at 96 kbps", Plain(BE_MODE_MONO, 96), 96, 96, 3, false, false},
         {"plain, stereo, every flag", Plain(BE_MODE_STEREO, 128), 128, 128, 0, false, true},
         {"plain, bitrate 0 is VBR", Plain(BE_MODE_PLAIN_JOINT, 0), 32, 320, 1, false, false},
-        {"LAME, stereo at 256 kbps", Lame(BE_MODE_STEREO, 256, 256, false, false), 256, 256, 0, false, false},
+        {"LAME, stereo at 256 kbps, every flag", Lame(BE_MODE_STEREO, 256, 256, false, false), 256, 256, 0,
+         false, true},
         {"LAME, joint stereo (1), VBR 160 to 256 with its header",
          Lame(BE_MODE_LAME_JOINT, 160, 256, true, true), 160, 256, 1, true, false},
         {"LAME, VBR without a header", Lame(BE_MODE_LAME_JOINT, 112, 192, true, false), 112, 192, 1, false,
@@ -136,6 +137,8 @@ TEST_F(LameTest, BothConfigurationFormsAreHonoured) {
     };
     cases[2].config.plain.crc = cases[2].config.plain.privateBit = 1;
     cases[2].config.plain.copyright = cases[2].config.plain.original = 1;
+    cases[4].config.lame.crc = cases[4].config.lame.privateBit = 1;
+    cases[4].config.lame.copyright = cases[4].config.lame.original = 1;
     int i = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -82,7 +82,7 @@ TP_EXPORT BE_ERR beEncodeChunk(HBE_STREAM stream, uint32_t samples, const int16_
     *outputBytes = 0;
     if (stream != gOpenStream) return BE_ERR_INVALID_HANDLE;
     std::memcpy(output, pcm, 2 * samples);
-    *outputBytes = 2 * samples;
+    *outputBytes = 2 * samples + g.extraOutput;
     return BE_ERR_SUCCESSFUL;
 }
 #endif

@@ -23,6 +23,7 @@ struct TestPluginControl {
     BE_ERR initResult;
     uint32_t chunkSamples;  // what beInitStream answers (0 is passed on)
     uint32_t bufferSize;    // what beInitStream answers; 0: two bytes per sample
+    uint32_t extraOutput;   // beEncodeChunk claims this many bytes more than it wrote
 
     // Seen by the plug-in.
     uint8_t lastConfig[BE_CONFIG_SIZE];
