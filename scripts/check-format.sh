@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if git rev-parse --is-inside-work-tree > /dev/null 2>&1; then
-    mapfile -t files < <(git ls-files -- '*.c' '*.cpp' '*.h')
+    mapfile -t files < <(git ls-files --cached --others --exclude-standard -- '*.c' '*.cpp' '*.h')
 else
     mapfile -t files < <(find platform src plugins tools tests bench -name '*.c' -o -name '*.cpp' -o -name '*.h' 2> /dev/null)
 fi

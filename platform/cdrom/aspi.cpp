@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "cdrom/manager.h"
+#include "cdrom/drive_table.h"
 #include "cdrom/packets.h"
 #include "os2/dossem.h"
 

@@ -8,12 +8,15 @@
 //
 // Answers come back as DosDevIOCtl's return value, unchanged: 0 done;
 // 2 READ LONG without a readable disc; 3 unknown request (or READ LONG on a
-// drive without CD-DA); 8 sector not found (outside 00:02:00 .. lead-out,
-// or injected); 13 busy (injected); 15 unit request for a letter that is no
-// CD-ROM drive; 19 bad packet (short, no "CD01", bad addressing mode,
-// sector count 0, data packet too small, track number not on the disc);
-// 21 the other requests without a disc; 108 eject while the door is locked.
-// DosOpen of a drive letter without a readable disc fails with 21.
+// drive without CD-DA); 5 a real drive the host does not let us use
+// (EACCES, EPERM); 8 sector not found (outside 00:02:00 .. lead-out, a
+// read error of a real drive, or injected); 13 busy (injected); 15 unit
+// request for a letter that is no CD-ROM drive; 19 bad packet (short, no
+// "CD01", bad addressing mode, sector count 0, data packet too small,
+// track number not on the disc); 20 a real drive busy; 21 the other
+// requests without a disc (or a real drive that is gone); 108 eject while
+// the door is locked. DosOpen of a drive letter without a readable disc
+// fails with 21, of a real drive the host refuses us with 5.
 //
 // Configuration syntax (the same as OS2_CDROM):
 //   entries separated by ";", each "[X=]backend:target[?option&option...]"

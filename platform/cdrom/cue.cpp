@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "cdrom/packets.h"
+#include "cdrom/regular_file.h"
 
 namespace os2::cdrom {
 namespace {
@@ -28,6 +28,7 @@ struct PendingTrack {
     std::optional<uint32_t> index1;
     int32_t index0File = -1;
     uint32_t pregap = 0;
+    int pregapLine = 0;
     int line = 0;
 };
 
@@ -92,12 +93,8 @@ class CueParser {
         return s;
     }
 
-    static std::optional<uint32_t> Msf(const std::string& s) {
-        unsigned m, sec, f;
-        char tail;
-        if (std::sscanf(s.c_str(), "%u:%u:%u%c", &m, &sec, &f, &tail) != 3) return std::nullopt;
-        if (sec >= 60 || f >= 75 || m > 99) return std::nullopt;
-        return m * 4500 + sec * 75 + f;
+    bool BadTime(int line, const std::string& word) {
+        return Error(line, "bad time \"" + word + "\" (MM:SS:FF up to 99:59:74)");
     }
 
     bool ParseLine(std::string_view l, int line) {
@@ -115,9 +112,10 @@ class CueParser {
         if (key == "PREGAP") {
             if (tracks_.empty() || w.size() != 2) return Error(line, "PREGAP needs a TRACK and a time");
             if (tracks_.back().index1) return Error(line, "PREGAP after INDEX 01");
-            auto t = Msf(w[1]);
-            if (!t) return Error(line, "bad time \"" + w[1] + "\"");
+            auto t = ParseMsf(w[1]);
+            if (!t) return BadTime(line, w[1]);
             tracks_.back().pregap = *t;
+            tracks_.back().pregapLine = line;
             return true;
         }
         return Error(line, "unsupported command \"" + w[0] + "\"");
@@ -135,26 +133,31 @@ class CueParser {
             f.wave = true;
             if (!ProbeWave(f.path, &f.dataOffset, &f.dataBytes, &why)) return Error(line, w[1] + ": " + why);
         } else if (type == "BINARY") {
-            std::error_code ec;
-            auto size = std::filesystem::file_size(f.path, ec);
-            if (ec) return Error(line, w[1] + ": cannot open");
-            f.dataBytes = size;
+            RegularFile file;
+            std::string why;
+            if (!file.Open(f.path, &why)) return Error(line, w[1] + ": " + why);
+            f.dataBytes = file.Size();
         } else {
             return Error(line, "unsupported file type \"" + w[2] + "\"");
         }
-        f.frames = static_cast<uint32_t>((f.dataBytes + kRawSectorBytes - 1) / kRawSectorBytes);
-        if (f.frames == 0) return Error(line, w[1] + ": empty file");
+        // Every frame of a file lies on the disc, so a file longer than a
+        // disc is refused here, before its count could be cut to 32 bits.
+        uint64_t frames = (f.dataBytes + kRawSectorBytes - 1) / kRawSectorBytes;
+        if (frames == 0) return Error(line, w[1] + ": empty file");
+        if (frames > kLastMsfFrame - kLeadInFrames)
+            return Error(line, w[1] + ": " + std::to_string(frames) + " frames, more than a disc holds");
+        f.frames = static_cast<uint32_t>(frames);
         files_.push_back(std::move(f));
+        fileLines_.push_back(line);
         return true;
     }
 
     bool ParseTrack(const std::vector<std::string>& w, int line) {
         if (files_.empty()) return Error(line, "TRACK before FILE");
         if (w.size() != 3) return Error(line, "TRACK needs a number and a type");
-        char* end = nullptr;
-        unsigned long n = std::strtoul(w[1].c_str(), &end, 10);
-        if (*end != 0 || n < 1 || n > 99) return Error(line, "bad track number \"" + w[1] + "\"");
-        if (n != tracks_.size() + 1) return Error(line, "track numbers must run 1, 2, 3 ... without gaps");
+        auto n = ParseDecimal(w[1], 99);
+        if (!n || *n < 1) return Error(line, "bad track number \"" + w[1] + "\"");
+        if (*n != tracks_.size() + 1) return Error(line, "track numbers must run 1, 2, 3 ... without gaps");
         if (!tracks_.empty() && !tracks_.back().index1)
             return Error(tracks_.back().line, "track has no INDEX 01");
         std::string type = Upper(w[2]);
@@ -166,7 +169,7 @@ class CueParser {
         } else {
             return Error(line, "unsupported track type \"" + w[2] + "\"");
         }
-        t.number = static_cast<uint32_t>(n);
+        t.number = *n;
         t.fileIndex = static_cast<int32_t>(files_.size() - 1);
         t.line = line;
         tracks_.push_back(t);
@@ -177,14 +180,16 @@ class CueParser {
         if (tracks_.empty()) return Error(line, "INDEX before TRACK");
         if (w.size() != 3) return Error(line, "INDEX needs a number and a time");
         PendingTrack& t = tracks_.back();
-        auto time = Msf(w[2]);
-        if (!time) return Error(line, "bad time \"" + w[2] + "\"");
+        auto number = ParseDecimal(w[1], 99);
+        if (!number) return Error(line, "bad index number \"" + w[1] + "\"");
+        auto time = ParseMsf(w[2]);
+        if (!time) return BadTime(line, w[2]);
         if (*time >= files_.back().frames) return Error(line, "index lies beyond the end of its file");
-        if (w[1] == "00" || w[1] == "0") {
+        if (*number == 0) {
             if (t.index1) return Error(line, "INDEX 00 after INDEX 01");
             t.index0 = *time;
             t.index0File = static_cast<int32_t>(files_.size() - 1);
-        } else if (w[1] == "01" || w[1] == "1") {
+        } else if (*number == 1) {
             if (t.index1) return Error(line, "second INDEX 01");
             // INDEX 01 decides the file of the track: a FILE line may
             // stand between a track's INDEX 00 and its INDEX 01.
@@ -198,12 +203,8 @@ class CueParser {
                     return Error(line, "INDEX 01 not after the previous track's");
             }
             t.index1 = *time;
-        } else {
-            // Further indexes mark points inside a track; no drive reports them.
-            char* end = nullptr;
-            unsigned long n = std::strtoul(w[1].c_str(), &end, 10);
-            if (*end != 0 || n > 99) return Error(line, "bad index number \"" + w[1] + "\"");
         }
+        // Further indexes mark points inside a track; no drive reports them.
         return true;
     }
 
@@ -211,15 +212,19 @@ class CueParser {
         if (!tracks_.back().index1) return Error(tracks_.back().line, "track has no INDEX 01");
         DiscImage img;
         img.files = files_;
+        // The lead-out is the frame after the last; each step adds less
+        // than a disc holds, so the sum cannot wrap before it is checked.
         uint32_t cursor = kLeadInFrames;
+        int pastEnd = 0;  // the line of the FILE or PREGAP that ends the disc after 99:59:74
         size_t ti = 0;
-        for (size_t fi = 0; fi < files_.size(); ++fi) {
+        for (size_t fi = 0; fi < files_.size() && !pastEnd; ++fi) {
             uint32_t pos = 0;
             auto addFile = [&](uint32_t upTo) {
                 if (upTo > pos) {
                     img.segments.push_back({cursor, upTo - pos, static_cast<int32_t>(fi), pos});
                     cursor += upTo - pos;
                     pos = upTo;
+                    if (cursor > kLastMsfFrame && !pastEnd) pastEnd = fileLines_[fi];
                 }
             };
             for (; ti < tracks_.size() && tracks_[ti].fileIndex == static_cast<int32_t>(fi); ++ti) {
@@ -228,11 +233,13 @@ class CueParser {
                 if (t.pregap) {
                     img.segments.push_back({cursor, t.pregap, -1, 0});
                     cursor += t.pregap;
+                    if (cursor > kLastMsfFrame && !pastEnd) pastEnd = t.pregapLine;
                 }
                 img.toc.tracks.push_back({cursor, static_cast<uint8_t>(t.data ? 0x40 : 0x00)});
             }
             addFile(files_[fi].frames);
         }
+        if (pastEnd) return Error(pastEnd, "the disc would end after 99:59:74");
         if (ti != tracks_.size()) return Error(tracks_[ti].line, "track lies in no FILE");
         img.toc.firstTrack = 1;
         img.toc.lastTrack = static_cast<uint8_t>(tracks_.size());
@@ -249,21 +256,38 @@ class CueParser {
     std::string_view name_;
     std::string baseDir_;
     std::vector<ImageFile> files_;
+    std::vector<int> fileLines_;  // the FILE line of each file
     std::vector<PendingTrack> tracks_;
     std::string error_;
 };
 
 }  // namespace
 
+std::optional<uint32_t> ParseDecimal(std::string_view text, uint32_t max) {
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    uint32_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v > max) return std::nullopt;
+    return v;
+}
+
+std::optional<uint32_t> ParseMsf(std::string_view text) {
+    size_t c1 = text.find(':');
+    size_t c2 = c1 == std::string_view::npos ? c1 : text.find(':', c1 + 1);
+    if (c2 == std::string_view::npos) return std::nullopt;
+    auto m = ParseDecimal(text.substr(0, c1), 99);
+    auto s = ParseDecimal(text.substr(c1 + 1, c2 - c1 - 1), 59);
+    auto f = ParseDecimal(text.substr(c2 + 1), 74);
+    if (!m || !s || !f) return std::nullopt;
+    return *m * 4500 + *s * 75 + *f;
+}
+
 bool ProbeWave(const std::string& path, uint64_t* dataOffset, uint64_t* dataBytes, std::string* why) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *why = "cannot open";
-        return false;
-    }
+    RegularFile in;
+    if (!in.Open(path, why)) return false;
     unsigned char riff[12];
-    if (!in.read(reinterpret_cast<char*>(riff), 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
-        std::memcmp(riff + 8, "WAVE", 4) != 0) {
+    if (!in.ReadAt(0, riff) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) {
         *why = "not a RIFF WAVE file";
         return false;
     }
@@ -271,15 +295,14 @@ bool ProbeWave(const std::string& path, uint64_t* dataOffset, uint64_t* dataByte
     uint64_t offset = 12;
     for (;;) {
         unsigned char hdr[8];
-        in.seekg(static_cast<std::streamoff>(offset));
-        if (!in.read(reinterpret_cast<char*>(hdr), 8)) {
+        if (!in.ReadAt(offset, hdr)) {
             *why = "no data chunk";
             return false;
         }
         uint32_t size = Le32(hdr + 4);
         if (std::memcmp(hdr, "fmt ", 4) == 0) {
             unsigned char fmt[16];
-            if (size < 16 || !in.read(reinterpret_cast<char*>(fmt), 16)) {
+            if (size < 16 || !in.ReadAt(offset + 8, fmt)) {
                 *why = "short fmt chunk";
                 return false;
             }
@@ -295,14 +318,13 @@ bool ProbeWave(const std::string& path, uint64_t* dataOffset, uint64_t* dataByte
                 *why = "data chunk before fmt chunk";
                 return false;
             }
-            std::error_code ec;
-            uint64_t fileSize = std::filesystem::file_size(path, ec);
+            uint64_t fileSize = in.Size();
             *dataOffset = offset + 8;
             // A writer that could not seek back leaves the size too large.
             *dataBytes = std::min<uint64_t>(size, fileSize > offset + 8 ? fileSize - offset - 8 : 0);
             return true;
         }
-        offset += 8 + size + (size & 1);
+        offset += 8 + uint64_t(size) + (size & 1);
     }
 }
 
@@ -313,15 +335,20 @@ bool ParseCueText(std::string_view text, std::string_view name, const std::strin
 }
 
 bool ParseCueSheet(const std::string& cuePath, DiscImage* out, std::string* err) {
-    std::ifstream in(cuePath, std::ios::binary);
-    if (!in) {
-        if (err) *err = cuePath + ":0: cannot open";
+    RegularFile in;
+    std::string why;
+    std::string text;
+    if (in.Open(cuePath, &why)) {
+        text.resize(in.Size());
+        if (!in.ReadAt(0, std::span(reinterpret_cast<uint8_t*>(text.data()), text.size())))
+            why = "cannot read";
+    }
+    if (!why.empty()) {
+        if (err) *err = cuePath + ":0: " + why;
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     std::string dir = std::filesystem::path(cuePath).parent_path().string();
-    return ParseCueText(text.str(), cuePath, dir.empty() ? "." : dir, out, err);
+    return ParseCueText(text, cuePath, dir.empty() ? "." : dir, out, err);
 }
 
 }  // namespace os2::cdrom

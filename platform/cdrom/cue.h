@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,16 @@
 #include "cdrom/backend.h"
 
 namespace os2::cdrom {
+
+// The last frame a time can name, 99:59:74: no time in a sheet, no track
+// and no lead-out lies beyond it (the Red Book minute has two digits).
+constexpr uint32_t kLastMsfFrame = 99 * 4500 + 59 * 75 + 74;
+
+// A time MM:SS:FF of a sheet as frames: each field digits only (no sign,
+// no blank), minutes up to 99, seconds up to 59, frames up to 74.
+std::optional<uint32_t> ParseMsf(std::string_view text);
+// A number of decimal digits only up to max.
+std::optional<uint32_t> ParseDecimal(std::string_view text, uint32_t max);
 
 struct ImageFile {
     std::string path;  // Linux path
@@ -42,7 +53,7 @@ bool ParseCueText(std::string_view text, std::string_view name, const std::strin
                   std::string* err);
 
 // Finds the PCM data of a WAVE file; only 44,100 Hz, 16-bit, stereo PCM
-// is accepted.
+// is accepted, and only from a regular file.
 bool ProbeWave(const std::string& path, uint64_t* dataOffset, uint64_t* dataBytes, std::string* why);
 
 }  // namespace os2::cdrom

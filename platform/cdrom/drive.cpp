@@ -10,11 +10,12 @@ namespace os2::cdrom {
 namespace {
 
 // A packet of type T from the caller's bytes, or nullopt when it is too
-// short or, for the CD-ROM categories, lacks the "CD01" signature.
+// short or, when it needs the signature (the CD-ROM and audio categories;
+// not the disk category), lacks "CD01".
 template <class T>
-std::optional<T> Take(std::span<const uint8_t> parm, ULONG* parmLen, bool signed_ = true) {
+std::optional<T> Take(std::span<const uint8_t> parm, ULONG* parmLen, bool needsSignature = true) {
     if (parm.size() < sizeof(T)) return std::nullopt;
-    if (signed_ && std::memcmp(parm.data(), kSignature, 4) != 0) return std::nullopt;
+    if (needsSignature && std::memcmp(parm.data(), kSignature, 4) != 0) return std::nullopt;
     T t;
     std::memcpy(&t, parm.data(), sizeof(T));
     if (parmLen) *parmLen = sizeof(T);
@@ -281,7 +282,9 @@ APIRET Drive::UnitRequest(ULONG function, void* parm, ULONG parmMax, ULONG* parm
 APIRET Drive::ReadLocked(uint32_t startFrame, uint32_t count, std::span<uint8_t> out) {
     ++counters_.readRequests;
     if (busy_) return busy_;
-    if (backend_->Ready() != kRcOk) return kRcNotReady;
+    // A drive the host refuses us says so; else READ LONG has its own
+    // answer for a drive without a readable disc.
+    if (APIRET rc = backend_->Ready(); rc != kRcOk) return rc == kRcAccessDenied ? rc : kRcNotReady;
     if (noCdda_ || !backend_->DeliversCdda()) return kRcUnknownCommand;
     uint64_t first = startFrame - kLeadInFrames, last = first + count - 1;
     if (startFrame >= kLeadInFrames) {

@@ -4,13 +4,15 @@
 // head move only when it advances the time.
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <optional>
+#include <set>
 
 #include "cdrom/backend.h"
 #include "cdrom/cue.h"
 #include "cdrom/packets.h"
+#include "cdrom/regular_file.h"
 #include "kernel/clock.h"
+#include "kernel/diag.h"
 
 namespace os2::cdrom {
 
@@ -25,7 +27,11 @@ class ImageBackend final : public DriveBackend {
         DiscImage img;
         std::string err;
         if (!ParseCueSheet(std::string(cuePath), &img, &err)) return err;
-        for (const ImageFile& f : img.files) streams_.emplace_back(f.path, std::ios::binary);
+        std::vector<RegularFile> files(img.files.size());
+        for (size_t i = 0; i < files.size(); ++i)
+            if (!files[i].Open(img.files[i].path, &err)) return img.files[i].path + ": " + err;
+        streams_ = std::move(files);
+        failing_.clear();
         disc_ = std::move(img);
         head_ = kLeadInFrames;
         return "";
@@ -144,15 +150,22 @@ class ImageBackend final : public DriveBackend {
         uint64_t offset = uint64_t(s.fileFrame + (frame - s.startFrame)) * kRawSectorBytes;
         if (offset >= f.dataBytes) return true;
         uint64_t n = std::min<uint64_t>(kRawSectorBytes, f.dataBytes - offset);
-        std::ifstream& in = streams_[s.fileIndex];
-        in.clear();
-        in.seekg(static_cast<std::streamoff>(f.dataOffset + offset));
-        return static_cast<bool>(
-            in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(n)));
+        int err = 0;
+        if (streams_[s.fileIndex].ReadAt(f.dataOffset + offset, out.first(n), &err)) {
+            failing_.erase(s.fileIndex);
+            return true;
+        }
+        // The answer (sector not found) loses why; a file is reported once
+        // until a read of it works again.
+        if (failing_.insert(s.fileIndex).second)
+            os2::diag::HostError(
+                "cdrom", err ? "read" : "read: the file is shorter than when the disc went in", f.path, err);
+        return false;
     }
 
     std::optional<DiscImage> disc_;
-    std::vector<std::ifstream> streams_;
+    std::vector<RegularFile> streams_;
+    std::set<int32_t> failing_;  // files whose last read failed (reported)
     bool trayOpen_ = false;
     bool locked_ = false;
     std::optional<PlayState> play_;

@@ -7,24 +7,35 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 
+#include "cdrom/door_guard.h"
 #include "cdrom/packets.h"
+#include "kernel/diag.h"
 
 namespace os2::cdrom {
 namespace {
 
-// errno of a failed ioctl -> the driver's answer. A read failure that is
-// not one of the named kinds is a sector that cannot be read, which lets
-// the program's retry try again.
+// errno of a failed open or ioctl -> the driver's answer. A read failure
+// that is not one of the named kinds is a sector that cannot be read,
+// which lets the program's retry try again.
 APIRET MapErrno(int err, bool isRead) {
     switch (err) {
         case ENOMEDIUM:
+        case ENODEV:  // the drive is gone (a USB drive unplugged)
+        case ENXIO:
+        case ENOENT:
             return isRead ? kRcNotReady : kRcDriveNotReady;
+        case EACCES:
+        case EPERM:
+            return kRcAccessDenied;
         case EBUSY:
             return kRcInUse;
         case EINVAL:
@@ -36,6 +47,14 @@ APIRET MapErrno(int err, bool isRead) {
         default:
             return kRcSectorNotFound;
     }
+}
+
+// Whether the driver's answer to err still tells the user what happened:
+// no disc, a busy drive, a request the drive does not know. The others
+// are reported with the host's reason.
+bool AnswerSaysWhy(int err) {
+    return err == ENOMEDIUM || err == EBUSY || err == EINVAL || err == ENOTTY || err == ENOSYS ||
+           err == EOPNOTSUPP;
 }
 
 cdrom_msf ToMsfRange(uint32_t start, uint32_t end) {
@@ -61,20 +80,28 @@ class LinuxBackend final : public DriveBackend {
   public:
     LinuxBackend(std::string path, LinuxSyscalls sys) : path_(std::move(path)), sys_(std::move(sys)) {}
     ~LinuxBackend() override {
-        if (fd_ >= 0) sys_.close(fd_);
+        // A drive that is no longer configured is no longer ours to keep
+        // shut.
+        if (fd_ >= 0 && locked_) (void)SetDoorLock(false);
+        Forget();
     }
 
-    APIRET Ready() override { return DriveStatus() == CDS_DISC_OK ? kRcOk : kRcDriveNotReady; }
+    APIRET Ready() override {
+        int st = DriveStatus();
+        if (st == CDS_DISC_OK) return kRcOk;
+        return st == -EACCES || st == -EPERM ? kRcAccessDenied : kRcDriveNotReady;
+    }
 
     MediaState QueryMedia() override {
         MediaState m;
         int st = DriveStatus();
         m.trayOpen = st == CDS_TRAY_OPEN;
         m.discPresent = st == CDS_DISC_OK;
-        m.doorLocked = locked_;
         cdrom_subchnl sc{};
         sc.cdsc_format = CDROM_LBA;
-        m.playing = m.discPresent && Call(CDROMSUBCHNL, &sc) == 0 && sc.cdsc_audiostatus == CDROM_AUDIO_PLAY;
+        m.playing = m.discPresent && Call(CDROMSUBCHNL, &sc, "read the sub-channel") == 0 &&
+                    sc.cdsc_audiostatus == CDROM_AUDIO_PLAY;
+        m.doorLocked = locked_;
         return m;
     }
 
@@ -104,7 +131,7 @@ class LinuxBackend final : public DriveBackend {
             ra.addr_format = CDROM_LBA;
             ra.nframes = static_cast<int>(n);
             ra.buf = out.data() + size_t(done) * kRawSectorBytes;
-            if (int rc = Call(CDROMREADAUDIO, &ra); rc < 0) return MapErrno(-rc, true);
+            if (int rc = Call(CDROMREADAUDIO, &ra, "read audio"); rc < 0) return MapErrno(-rc, true);
             done += n;
         }
         return kRcOk;
@@ -116,60 +143,67 @@ class LinuxBackend final : public DriveBackend {
         // drives, so the drive gets its own SEEK(10) command. A position
         // the drive cannot reach fails with EIO, a sector not found.
         uint32_t lba = frame - kLeadInFrames;
-        cdrom_generic_command cgc{};
-        cgc.cmd[0] = GPCMD_SEEK;
-        cgc.cmd[2] = static_cast<uint8_t>(lba >> 24);
-        cgc.cmd[3] = static_cast<uint8_t>(lba >> 16);
-        cgc.cmd[4] = static_cast<uint8_t>(lba >> 8);
-        cgc.cmd[5] = static_cast<uint8_t>(lba);
-        cgc.data_direction = CGC_DATA_NONE;
-        cgc.quiet = 1;
-        int rc = Call(CDROM_SEND_PACKET, &cgc);
-        return rc < 0 ? MapErrno(-rc, false) : kRcOk;
+        const uint8_t cmd[] = {GPCMD_SEEK,
+                               0,
+                               static_cast<uint8_t>(lba >> 24),
+                               static_cast<uint8_t>(lba >> 16),
+                               static_cast<uint8_t>(lba >> 8),
+                               static_cast<uint8_t>(lba)};
+        return SendCommand(cmd, "seek");
     }
 
     APIRET SetDoorLock(bool lock) override {
-        int rc = Call(CDROM_LOCKDOOR, reinterpret_cast<void*>(static_cast<uintptr_t>(lock ? 1 : 0)));
+        int rc = Call(CDROM_LOCKDOOR, reinterpret_cast<void*>(static_cast<uintptr_t>(lock ? 1 : 0)),
+                      lock ? "lock the door" : "unlock the door");
         if (rc < 0) return MapErrno(-rc, false);
+        if (lock && !locked_ && sys_.unlockAtExit) GuardLockedDoor(fd_, sys_.unlockAtExit);
+        if (!lock && locked_) ForgetLockedDoor(fd_);
         locked_ = lock;
         return kRcOk;
     }
 
     APIRET Eject() override {
         toc_.reset();
-        int rc = Call(CDROMEJECT, nullptr);
+        int rc = Call(CDROMEJECT, nullptr, "eject");
         if (rc == -EBUSY && locked_) return kRcDriveLocked;
         return rc < 0 ? MapErrno(-rc, false) : kRcOk;
     }
 
     APIRET CloseTray() override {
         toc_.reset();
-        int rc = Call(CDROMCLOSETRAY, nullptr);
+        int rc = Call(CDROMCLOSETRAY, nullptr, "close the tray");
         return rc < 0 ? MapErrno(-rc, false) : kRcOk;
     }
 
     APIRET Play(uint32_t start, uint32_t end) override {
         if (start >= end) return kRcBadParameter;
         cdrom_msf m = ToMsfRange(start, end);
-        int rc = Call(CDROMPLAYMSF, &m);
+        int rc = Call(CDROMPLAYMSF, &m, "play");
         return rc < 0 ? MapErrno(-rc, false) : kRcOk;
     }
 
+    // CDROMSTOP is START STOP UNIT, which spins the disc down, so the next
+    // play or read first waits for it to spin up. The drive's STOP PLAY/SCAN
+    // ends the play and leaves the disc turning.
     APIRET Stop() override {
-        int rc = Call(CDROMSTOP, nullptr);
-        return rc < 0 ? MapErrno(-rc, false) : kRcOk;
+        const uint8_t cmd[] = {GPCMD_STOP_PLAY_SCAN};
+        return SendCommand(cmd, "stop play");
     }
 
     APIRET HeadLocation(uint32_t* frame) override {
         cdrom_subchnl sc{};
         sc.cdsc_format = CDROM_LBA;
-        if (int rc = Call(CDROMSUBCHNL, &sc); rc < 0) return MapErrno(-rc, false);
+        if (int rc = Call(CDROMSUBCHNL, &sc, "read the sub-channel"); rc < 0) return MapErrno(-rc, false);
         *frame = static_cast<uint32_t>(sc.cdsc_absaddr.lba + static_cast<int>(kLeadInFrames));
         return kRcOk;
     }
 
+    // sysfs knows the drive by its kernel name (sr0), which a configured
+    // /dev/cdrom only links to.
     InquiryText Inquiry() override {
-        std::string name = path_.substr(path_.find_last_of('/') + 1);
+        std::string device = path_;
+        if (sys_.resolve) device = sys_.resolve(path_).value_or(path_);
+        std::string name = device.substr(device.find_last_of('/') + 1);
         std::string dir = "/sys/block/" + name + "/device/";
         auto get = [&](const char* leaf) { return Trim(sys_.readText(dir + leaf).value_or("")); };
         return {get("vendor"), get("model"), get("rev")};
@@ -178,17 +212,75 @@ class LinuxBackend final : public DriveBackend {
     bool DeliversCdda() override { return true; }
 
   private:
-    int Call(unsigned long request, void* arg) {
-        if (fd_ < 0) {
-            int fd = sys_.open(path_, O_RDONLY | O_NONBLOCK);
-            if (fd < 0) return fd;
-            fd_ = fd;
+    // An ioctl on the drive's descriptor, opened on first use; a
+    // descriptor or -errno. A drive that was unplugged answers ENODEV or
+    // ENXIO on its old descriptor for good, also once it is plugged in
+    // again: the request then goes once more to a descriptor opened anew.
+    // everyFailureLosesItsReason: the caller's answer is "not ready" for
+    // any failure, so even a request the device does not know (ENOTTY: no
+    // CD-ROM drive at all) is reported.
+    int Call(unsigned long request, void* arg, const char* what, bool everyFailureLosesItsReason = false) {
+        for (int attempt = 0;; ++attempt) {
+            if (fd_ < 0) {
+                int fd = sys_.open(path_, O_RDONLY | O_NONBLOCK);
+                if (fd < 0) {
+                    Report("open", -fd);
+                    return fd;
+                }
+                Worked("open");
+                fd_ = fd;
+            }
+            int rc = sys_.ioctl(fd_, request, arg);
+            if ((rc == -ENODEV || rc == -ENXIO) && attempt == 0) {
+                Forget();
+                continue;
+            }
+            if (rc < 0 && (everyFailureLosesItsReason ? rc != -ENOMEDIUM : !AnswerSaysWhy(-rc)))
+                Report(what, -rc);
+            if (rc >= 0) Worked(what);
+            return rc;
         }
-        return sys_.ioctl(fd_, request, arg);
     }
+
+    // A command of the drive's own (MMC) without data.
+    APIRET SendCommand(std::span<const uint8_t> cmd, const char* what) {
+        cdrom_generic_command cgc{};
+        std::memcpy(cgc.cmd, cmd.data(), std::min(cmd.size(), sizeof cgc.cmd));
+        cgc.data_direction = CGC_DATA_NONE;
+        cgc.quiet = 1;
+        int rc = Call(CDROM_SEND_PACKET, &cgc, what);
+        return rc < 0 ? MapErrno(-rc, false) : kRcOk;
+    }
+
+    // Closes the descriptor and forgets what belonged to the device it
+    // named: a drive plugged in again is another device, with its door
+    // unlocked and maybe another disc.
+    void Forget() {
+        if (fd_ >= 0) {
+            if (locked_) ForgetLockedDoor(fd_);
+            sys_.close(fd_);
+        }
+        fd_ = -1;
+        locked_ = false;
+        tellsOfChanges_ = true;
+        toc_.reset();
+    }
+
+    // A failure the driver's answer loses the reason of goes to standard
+    // error once, until a request of that kind works again; a drive polled
+    // for its status would otherwise repeat it forever.
+    void Report(const char* what, int err) {
+        auto [it, fresh] = reported_.try_emplace(what, err);
+        if (!fresh && it->second == err) return;
+        it->second = err;
+        os2::diag::HostError("cdrom", what, path_, err);
+    }
+    void Worked(const char* what) { reported_.erase(what); }
+
+    // The drive's status (CDS_*), or -errno when it cannot be asked.
     int DriveStatus() {
-        int rc = Call(CDROM_DRIVE_STATUS, reinterpret_cast<void*>(static_cast<uintptr_t>(CDSL_CURRENT)));
-        int st = rc < 0 ? CDS_NO_INFO : rc;
+        int st = Call(CDROM_DRIVE_STATUS, reinterpret_cast<void*>(static_cast<uintptr_t>(CDSL_CURRENT)),
+                      "drive status", true);
         if (st != CDS_DISC_OK) toc_.reset();
         return st;
     }
@@ -200,14 +292,16 @@ class LinuxBackend final : public DriveBackend {
     // (ENOSYS and the like) and keeps saying so.
     bool MediumUnchanged() {
         if (!tellsOfChanges_) return false;
-        int rc = Call(CDROM_MEDIA_CHANGED, reinterpret_cast<void*>(static_cast<uintptr_t>(CDSL_CURRENT)));
+        int rc = Call(CDROM_MEDIA_CHANGED, reinterpret_cast<void*>(static_cast<uintptr_t>(CDSL_CURRENT)),
+                      "ask for a medium change");
         if (rc == -ENOSYS || rc == -EINVAL || rc == -ENOTTY || rc == -EOPNOTSUPP) tellsOfChanges_ = false;
         return rc == 0;
     }
 
     APIRET ReadTocFromDrive(Toc* toc) {
         cdrom_tochdr hdr{};
-        if (int rc = Call(CDROMREADTOCHDR, &hdr); rc < 0) return MapErrno(-rc, false);
+        if (int rc = Call(CDROMREADTOCHDR, &hdr, "read the table of contents"); rc < 0)
+            return MapErrno(-rc, false);
         Toc t;
         t.firstTrack = hdr.cdth_trk0;
         t.lastTrack = hdr.cdth_trk1;
@@ -216,7 +310,8 @@ class LinuxBackend final : public DriveBackend {
             cdrom_tocentry e{};
             e.cdte_track = static_cast<uint8_t>(n > t.lastTrack ? CDROM_LEADOUT : n);
             e.cdte_format = CDROM_LBA;
-            if (int rc = Call(CDROMREADTOCENTRY, &e); rc < 0) return MapErrno(-rc, false);
+            if (int rc = Call(CDROMREADTOCENTRY, &e, "read the table of contents"); rc < 0)
+                return MapErrno(-rc, false);
             uint32_t frame = static_cast<uint32_t>(e.cdte_addr.lba + static_cast<int>(kLeadInFrames));
             if (n > t.lastTrack)
                 t.leadOutFrame = frame;
@@ -234,6 +329,7 @@ class LinuxBackend final : public DriveBackend {
     bool locked_ = false;
     bool tellsOfChanges_ = true;
     std::optional<Toc> toc_;  // the table of the medium in the drive; empty when it may have changed
+    std::map<std::string_view, int> reported_;  // failures written out, by kind (a literal): their errno
 };
 
 }  // namespace
@@ -256,6 +352,12 @@ LinuxSyscalls RealLinuxSyscalls() {
         text << in.rdbuf();
         return text.str();
     };
+    s.resolve = [](const std::string& path) -> std::optional<std::string> {
+        char buf[PATH_MAX];
+        if (!::realpath(path.c_str(), buf)) return std::nullopt;
+        return std::string(buf);
+    };
+    s.unlockAtExit = [](int fd) { return ::ioctl(fd, CDROM_LOCKDOOR, 0); };
     return s;
 }
 

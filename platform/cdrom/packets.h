@@ -47,6 +47,7 @@ enum : uint32_t {
 enum : uint32_t {
     kRcOk = 0,
     kRcNotReady = 2,        // READ LONG without a readable disc
+    kRcAccessDenied = 5,    // the host refuses us the device
     kRcUnknownCommand = 3,  // function not known, or audio read on a drive without CD-DA
     kRcSectorNotFound = 8,
     kRcBusy = 13,  // a busy drive (stop, play)

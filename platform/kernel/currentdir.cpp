@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kernel/device.h"
+#include "kernel/diag.h"
 #include "kernel/errmap.h"
 #include "kernel/paths.h"
 #include "os2/dosfile.h"
@@ -35,10 +36,20 @@ APIRET DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, PULONG pcbBuf) {
         return cd ? ERROR_NOT_READY : ERROR_INVALID_DRIVE;
     }
     std::string cwd(PATH_MAX, '\0');
-    if (::getcwd(cwd.data(), cwd.size()) == nullptr) return ErrnoToOs2(errno);
+    if (::getcwd(cwd.data(), cwd.size()) == nullptr) return ErrnoToOs2(errno, "DosQueryCurrentDir");
     cwd.resize(std::strlen(cwd.c_str()));
     // "C:\home\me" without "C:\": the directory below the root.
-    std::string os2 = MapPathFromLinux(cwd);
+    auto named = MapPathFromLinux(cwd);
+    if (!named) {
+        // Shown changed, the name would lead to another directory.
+        os2::diag::Problem(
+            "DosQueryCurrentDir",
+            "the working directory has no OS/2 name (a backslash, a byte that is not UTF-8 or a "
+            "character beyond ISO-8859-1)",
+            cwd);
+        return ERROR_INVALID_NAME;
+    }
+    std::string os2 = std::move(*named);
     if (os2.size() >= 3) {
         os2.erase(0, 3);
     } else {

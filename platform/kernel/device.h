@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "os2/errors.h"
 #include "os2/types.h"
 
 namespace os2::kernel {
@@ -25,7 +26,8 @@ class Device {
     // on entry and are set to the sizes used.
     virtual APIRET IoCtl(ULONG category, ULONG function, void* parm, ULONG parmMax, ULONG* parmLen,
                          void* data, ULONG dataMax, ULONG* dataLen) = 0;
-    virtual APIRET Read(void* /*buf*/, ULONG /*len*/, ULONG* /*actual*/) { return 1; /* invalid function */ }
+    // A device that delivers no data refuses reads.
+    virtual APIRET Read(void* /*buf*/, ULONG /*len*/, ULONG* /*actual*/) { return ERROR_INVALID_FUNCTION; }
 };
 
 // Opens a device: fills *out and returns NO_ERROR, or returns an OS/2

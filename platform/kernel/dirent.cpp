@@ -30,8 +30,8 @@ bool MapArg(PCSZ os2, std::string* out, APIRET* rc) {
     return true;
 }
 
-APIRET FailureFor(const std::string& path, int err) {
-    return err == ENOENT ? MissingPathError(path) : ErrnoToOs2(err);
+APIRET FailureFor(const char* where, const std::string& path, int err) {
+    return err == ENOENT ? MissingPathError(path) : ErrnoToOs2(err, where, path);
 }
 
 // Closes a descriptor on every path out of DosCopy.
@@ -48,7 +48,7 @@ APIRET DosDelete(PCSZ pszFile) {
     std::string path;
     if (APIRET rc = NO_ERROR; !MapArg(pszFile, &path, &rc)) return rc;
     if (::unlink(path.c_str()) == 0) return NO_ERROR;
-    return FailureFor(path, errno);
+    return FailureFor("DosDelete", path, errno);
 }
 
 APIRET DosMove(PCSZ pszOld, PCSZ pszNew) {
@@ -73,7 +73,7 @@ APIRET DosMove(PCSZ pszOld, PCSZ pszNew) {
         struct stat st {};
         return ::stat(from.c_str(), &st) != 0 ? MissingPathError(from) : ERROR_PATH_NOT_FOUND;
     }
-    return ErrnoToOs2(err);
+    return ErrnoToOs2(err, "DosMove", from);
 }
 
 APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG option) {
@@ -84,9 +84,9 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG option) {
     if (APIRET rc = NO_ERROR; !MapArg(pszTarget, &to, &rc)) return rc;
     Fd src;
     src.fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (src.fd < 0) return FailureFor(from, errno);
+    if (src.fd < 0) return FailureFor("DosCopy", from, errno);
     struct stat st {};
-    if (::fstat(src.fd, &st) != 0) return ErrnoToOs2(errno);
+    if (::fstat(src.fd, &st) != 0) return ErrnoToOs2(errno, "DosCopy", from);
     // Only files are copied; a directory tree is not.
     if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
 
@@ -107,7 +107,7 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG option) {
     dst.fd = ::open(to.c_str(), flags, st.st_mode & 0777);
     if (dst.fd < 0) {
         if (errno == EEXIST || errno == EISDIR) return ERROR_ACCESS_DENIED;
-        return FailureFor(to, errno);
+        return FailureFor("DosCopy", to, errno);
     }
     auto fail = [&](APIRET rc) {
         if (!existed) ::unlink(to.c_str());
@@ -124,14 +124,14 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG option) {
         ssize_t n = ::read(src.fd, buf.data(), buf.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return fail(ErrnoToOs2(errno));
+            return fail(ErrnoToOs2(errno, "DosCopy", from));
         }
         if (n == 0) break;
         for (ssize_t done = 0; done < n;) {
             ssize_t w = ::write(dst.fd, buf.data() + done, static_cast<size_t>(n - done));
             if (w < 0) {
                 if (errno == EINTR) continue;
-                return fail(ErrnoToOs2(errno));
+                return fail(ErrnoToOs2(errno, "DosCopy", to));
             }
             done += w;
         }
@@ -151,7 +151,7 @@ APIRET DosCreateDir(PCSZ pszDirName, PEAOP2 peaop2) {
     if (APIRET rc = NO_ERROR; !MapArg(pszDirName, &path, &rc)) return rc;
     if (::mkdir(path.c_str(), 0777) != 0) {
         if (errno == EEXIST) return ERROR_ACCESS_DENIED;
-        return errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrnoToOs2(errno);
+        return errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrnoToOs2(errno, "DosCreateDir", path);
     }
     if (peaop2 != nullptr && peaop2->fpFEA2List != nullptr) {
         APIRET rc = EaSet(EaTarget{-1, path.c_str()}, peaop2);
@@ -168,5 +168,5 @@ APIRET DosDeleteDir(PCSZ pszDir) {
     if (APIRET rc = NO_ERROR; !MapArg(pszDir, &path, &rc)) return rc;
     if (::rmdir(path.c_str()) == 0) return NO_ERROR;
     if (errno == ENOENT) return ERROR_PATH_NOT_FOUND;
-    return ErrnoToOs2(errno);
+    return ErrnoToOs2(errno, "DosDeleteDir", path);
 }

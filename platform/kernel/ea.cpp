@@ -90,16 +90,21 @@ int XRemove(const EaTarget& t, const std::string& name) {
     return t.fd >= 0 ? ::fremovexattr(t.fd, name.c_str()) : ::removexattr(t.path, name.c_str());
 }
 
+// The OS/2 code of an xattr call's failure.
+APIRET XattrError(const EaTarget& t, int err) {
+    return ErrnoToOs2(err, "extended attributes", t.path ? t.path : "");
+}
+
 // The names of all xattrs; an empty list where the file system has none.
 APIRET ListXattrs(const EaTarget& t, std::vector<std::string>* names) {
     names->clear();
     for (;;) {
         ssize_t n = XList(t, nullptr, 0);
-        if (n < 0) return IsNotSupported(errno) ? NO_ERROR : ErrnoToOs2(errno);
+        if (n < 0) return IsNotSupported(errno) ? NO_ERROR : XattrError(t, errno);
         std::vector<char> buf(static_cast<size_t>(n) + 1);
         ssize_t got = XList(t, buf.data(), static_cast<size_t>(n));
         if (got < 0 && errno == ERANGE) continue;  // grew meanwhile
-        if (got < 0) return IsNotSupported(errno) ? NO_ERROR : ErrnoToOs2(errno);
+        if (got < 0) return IsNotSupported(errno) ? NO_ERROR : XattrError(t, errno);
         for (size_t i = 0; i < static_cast<size_t>(got);) {
             std::string name(buf.data() + i);
             i += name.size() + 1;
@@ -116,14 +121,14 @@ APIRET GetXattr(const EaTarget& t, const std::string& name, std::optional<std::v
         ssize_t n = XGet(t, name, nullptr, 0);
         if (n < 0) {
             if (errno == ENODATA || IsNotSupported(errno)) return NO_ERROR;
-            return ErrnoToOs2(errno);
+            return XattrError(t, errno);
         }
         std::vector<BYTE> buf(static_cast<size_t>(n));
         ssize_t got = XGet(t, name, buf.data(), buf.size());
         if (got < 0 && errno == ERANGE) continue;
         if (got < 0) {
             if (errno == ENODATA) return NO_ERROR;
-            return ErrnoToOs2(errno);
+            return XattrError(t, errno);
         }
         buf.resize(static_cast<size_t>(got));
         *value = std::move(buf);
@@ -255,26 +260,49 @@ APIRET EaQuery(const EaTarget& t, EAOP2* op) {
     return NO_ERROR;
 }
 
-APIRET EaSet(const EaTarget& t, EAOP2* op) {
+APIRET EaSet(const EaTarget& t, EAOP2* op, EaUndo* undo) {
     if (op == nullptr || op->fpFEA2List == nullptr) return ERROR_INVALID_PARAMETER;
     std::vector<FeaEntry> entries;
     // The whole list is checked before anything changes.
     APIRET rc = ParseFeaList(op->fpFEA2List, &entries, &op->oError);
     if (rc != NO_ERROR) return rc;
+    EaUndo local;
+    EaUndo& changed = undo ? *undo : local;
+    changed.before.clear();
+    auto failed = [&](APIRET err) {
+        EaRestore(t, changed);
+        changed.before.clear();
+        return err;
+    };
     for (const FeaEntry& e : entries) {
         std::string x = XattrName(e.name);
+        std::optional<std::vector<BYTE>> before;
+        rc = GetXattr(t, x, &before);
+        if (rc != NO_ERROR) return failed(rc);
         if (e.cbValue == 0) {
             if (XRemove(t, x) != 0 && errno != ENODATA) {
-                return IsNotSupported(errno) ? ERROR_EAS_NOT_SUPPORTED : ErrnoToOs2(errno);
+                return failed(IsNotSupported(errno) ? ERROR_EAS_NOT_SUPPORTED : XattrError(t, errno));
             }
         } else if (XSet(t, x, e.value, e.cbValue) != 0) {
             // A value larger than the file system keeps for one xattr is
             // "no room for it", as a full EA area is on the system.
-            if (errno == E2BIG) return ERROR_DISK_FULL;
-            return IsNotSupported(errno) ? ERROR_EAS_NOT_SUPPORTED : ErrnoToOs2(errno);
+            if (errno == E2BIG) return failed(ERROR_DISK_FULL);
+            return failed(IsNotSupported(errno) ? ERROR_EAS_NOT_SUPPORTED : XattrError(t, errno));
         }
+        changed.before.emplace_back(std::move(x), std::move(before));
     }
     return NO_ERROR;
+}
+
+void EaRestore(const EaTarget& t, const EaUndo& undo) {
+    for (auto it = undo.before.rbegin(); it != undo.before.rend(); ++it) {
+        const auto& [name, value] = *it;
+        if (value) {
+            XSet(t, name, value->data(), value->size());
+        } else {
+            XRemove(t, name);
+        }
+    }
 }
 
 APIRET EaCopyAll(int srcFd, int dstFd) {
@@ -295,7 +323,7 @@ APIRET EaCopyAll(int srcFd, int dstFd) {
         if (rc != NO_ERROR) return rc;
         if (!value) continue;
         if (XSet(dst, x, value->data(), value->size()) != 0) {
-            return IsNotSupported(errno) ? ERROR_EAS_NOT_SUPPORTED : ErrnoToOs2(errno);
+            return IsNotSupported(errno) ? ERROR_EAS_NOT_SUPPORTED : XattrError(dst, errno);
         }
     }
     return NO_ERROR;

@@ -5,7 +5,10 @@
 // upper case.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "os2/dosfile.h"
 
@@ -22,8 +25,19 @@ struct EaTarget {
 APIRET EaListSize(const EaTarget& t, ULONG* cbList);
 // Level 3: fills op->fpFEA2List with the EAs that op->fpGEA2List names.
 APIRET EaQuery(const EaTarget& t, EAOP2* op);
+// What a set changed: each xattr it touched with its value before (nullopt:
+// absent then), in the order of the changes.
+struct EaUndo {
+    std::vector<std::pair<std::string, std::optional<std::vector<BYTE>>>> before;
+};
+
 // Level 2 set: sets each EA of the list, or removes it when cbValue is 0.
-APIRET EaSet(const EaTarget& t, EAOP2* op);
+// All or nothing: a set that fails part way puts back what it changed.
+// With undo, what it changed is kept there for EaRestore, so that a
+// caller whose next step fails can take the whole set back.
+APIRET EaSet(const EaTarget& t, EAOP2* op, EaUndo* undo = nullptr);
+// Puts back what a set changed, latest change first.
+void EaRestore(const EaTarget& t, const EaUndo& undo);
 // Replaces the EAs of dst by those of src. ERROR_EAS_NOT_SUPPORTED only
 // when src has EAs that dst's file system cannot keep.
 APIRET EaCopyAll(int srcFd, int dstFd);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "kernel/diag.h"
 #include "os2/errors.h"
 
 namespace os2::kernel {
@@ -48,11 +49,13 @@ constexpr ErrnoRow kErrnoTable[] = {
 
 }  // namespace
 
-APIRET ErrnoToOs2(int err) {
+APIRET ErrnoToOs2(int err, std::string_view where, std::string_view path) {
+    APIRET rc = ERROR_GEN_FAILURE;
     for (const ErrnoRow& row : kErrnoTable) {
-        if (row.err == err) return row.rc;
+        if (row.err == err) rc = row.rc;
     }
-    return ERROR_GEN_FAILURE;
+    if (rc == ERROR_GEN_FAILURE && !where.empty()) os2::diag::HostError(where, "general failure", path, err);
+    return rc;
 }
 
 APIRET MissingPathError(const std::string& linuxPath) {

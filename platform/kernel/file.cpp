@@ -71,24 +71,27 @@ int LinuxAccess(ULONG access) {
 }
 
 // Opens or creates the file as the open actions say; *action tells what
-// happened.
+// happened. A file to be replaced is opened as it is: the caller empties
+// it only once nothing else can fail, so an open that fails leaves it
+// whole.
 APIRET OpenPath(const std::string& path, ULONG openFlags, int accessFlags, ULONG attribute, int* fd,
                 ULONG* action) {
     ULONG ifExists = openFlags & kExistsMask;
     ULONG ifNew = openFlags & kNewMask;
     mode_t perm = (attribute & FILE_READONLY) ? 0444 : 0666;
     int base = accessFlags | O_CLOEXEC;
-    // Two tries cover a file that appears or vanishes between them.
+    // A file that vanishes after the first open failed, or appears after
+    // the create failed, sends the loop round again; a few rounds cover
+    // such races before the open gives up.
     for (int attempt = 0; attempt < 4; ++attempt) {
         if (ifExists != OPEN_ACTION_FAIL_IF_EXISTS) {
-            int flags = base | (ifExists == OPEN_ACTION_REPLACE_IF_EXISTS ? O_TRUNC : 0);
-            int f = ::open(path.c_str(), flags);
+            int f = ::open(path.c_str(), base);
             if (f >= 0) {
                 *fd = f;
                 *action = ifExists == OPEN_ACTION_REPLACE_IF_EXISTS ? FILE_TRUNCATED : FILE_EXISTED;
                 return NO_ERROR;
             }
-            if (errno != ENOENT) return ErrnoToOs2(errno);
+            if (errno != ENOENT) return ErrnoToOs2(errno, "DosOpen", path);
             if (ifNew != OPEN_ACTION_CREATE_IF_NEW) {
                 APIRET missing = MissingPathError(path);
                 return missing == ERROR_FILE_NOT_FOUND ? ERROR_OPEN_FAILED : missing;
@@ -102,13 +105,24 @@ APIRET OpenPath(const std::string& path, ULONG openFlags, int accessFlags, ULONG
                 return NO_ERROR;
             }
             if (errno == ENOENT) return MissingPathError(path);
-            if (errno != EEXIST) return ErrnoToOs2(errno);
+            if (errno != EEXIST) return ErrnoToOs2(errno, "DosOpen", path);
             if (ifExists == OPEN_ACTION_FAIL_IF_EXISTS) return ERROR_OPEN_FAILED;
             continue;  // someone created it meanwhile: open it as existing
         }
         return ERROR_OPEN_FAILED;
     }
     return ERROR_OPEN_FAILED;
+}
+
+// Sets the size of an open file, also through a descriptor opened for
+// reading only (a replace asked for with read access), which ftruncate
+// refuses: then through the descriptor's own name in /proc, which is
+// the same file whatever has become of its path meanwhile.
+bool SetFileSize(int fd, ULONG size) {
+    if (::ftruncate(fd, static_cast<off_t>(size)) == 0) return true;
+    if (errno != EINVAL && errno != EBADF) return false;
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::truncate(self.c_str(), static_cast<off_t>(size)) == 0;
 }
 
 }  // namespace
@@ -144,21 +158,31 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULO
     file->linuxPath = *path;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;  // file closes fd
-    // A file this call created is removed again when the open fails after
-    // all: a failed open leaves nothing behind.
+    // A failed open leaves nothing behind: a file this call created is
+    // removed again, and the EAs it set on an existing one are put back.
+    EaUndo eaUndo;
     auto fail = [&](APIRET err) {
-        if (action == FILE_CREATED) ::unlink(path->c_str());
+        if (action == FILE_CREATED) {
+            ::unlink(path->c_str());
+        } else {
+            EaRestore(EaTarget{fd, nullptr}, eaUndo);
+        }
         return err;
     };
-    if (action != FILE_EXISTED) {
-        if (cbFile != 0 && ::ftruncate(fd, static_cast<off_t>(cbFile)) != 0) return fail(ErrnoToOs2(errno));
-        if (peaop2 != nullptr && peaop2->fpFEA2List != nullptr) {
-            rc = EaSet(EaTarget{fd, nullptr}, peaop2);
-            if (rc != NO_ERROR) return fail(rc);
-        }
+    if (action != FILE_EXISTED && peaop2 != nullptr && peaop2->fpFEA2List != nullptr) {
+        rc = EaSet(EaTarget{fd, nullptr}, peaop2, &eaUndo);
+        if (rc != NO_ERROR) return fail(rc);
     }
-    HFILE h = HandleAdd(std::move(file));
+    // The handle is taken before the file is emptied, so that the last
+    // step that can fail is the one that changes the file.
+    HFILE h = HandleAdd(file);
     if (h == 0) return fail(ERROR_TOO_MANY_OPEN_FILES);
+    bool resize = action == FILE_TRUNCATED || (action == FILE_CREATED && cbFile != 0);
+    if (resize && !SetFileSize(fd, cbFile)) {
+        APIRET err = ErrnoToOs2(errno, "DosOpen", *path);
+        HandleRemove(h);
+        return fail(err);
+    }
     *phf = h;
     if (pulAction) *pulAction = action;
     return NO_ERROR;
@@ -183,7 +207,7 @@ APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
         if (n < 0) {
             if (errno == EINTR) continue;
             *pcbActual = done;
-            return errno == EBADF ? ERROR_ACCESS_DENIED : ErrnoToOs2(errno);
+            return errno == EBADF ? ERROR_ACCESS_DENIED : ErrnoToOs2(errno, "DosRead", file->linuxPath);
         }
         if (n == 0) break;
         done += static_cast<ULONG>(n);
@@ -206,7 +230,7 @@ APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, PULONG pcbActua
             if (errno == EINTR) continue;
             *pcbActual = done;
             // A descriptor opened for reading only refuses writes.
-            return errno == EBADF ? ERROR_ACCESS_DENIED : ErrnoToOs2(errno);
+            return errno == EBADF ? ERROR_ACCESS_DENIED : ErrnoToOs2(errno, "DosWrite", file->linuxPath);
         }
         done += static_cast<ULONG>(n);
     }
@@ -233,17 +257,19 @@ APIRET DosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActual) {
     if (!file) return ERROR_INVALID_HANDLE;
     if (file->device) return ERROR_INVALID_FUNCTION;
     off_t cur = ::lseek(file->fd, 0, SEEK_CUR);
-    if (cur < 0) return ErrnoToOs2(errno);
+    if (cur < 0) return ErrnoToOs2(errno, "DosSetFilePtr", file->linuxPath);
     off_t from = whence == SEEK_SET ? 0 : cur;
     if (whence == SEEK_END) {
         struct stat st {};
-        if (::fstat(file->fd, &st) != 0) return ErrnoToOs2(errno);
+        if (::fstat(file->fd, &st) != 0) return ErrnoToOs2(errno, "DosSetFilePtr", file->linuxPath);
         from = st.st_size;
     }
     int64_t target = static_cast<int64_t>(from) + ib;
     if (target < 0) return ERROR_NEGATIVE_SEEK;
     if (target > 0xFFFFFFFFll) return ERROR_SEEK;
-    if (::lseek(file->fd, static_cast<off_t>(target), SEEK_SET) < 0) return ErrnoToOs2(errno);
+    if (::lseek(file->fd, static_cast<off_t>(target), SEEK_SET) < 0) {
+        return ErrnoToOs2(errno, "DosSetFilePtr", file->linuxPath);
+    }
     if (ibActual) *ibActual = static_cast<ULONG>(target);
     return NO_ERROR;
 }
@@ -256,5 +282,5 @@ APIRET DosResetBuffer(HFILE hFile) {
     auto file = HandleFind(hFile);
     if (!file) return ERROR_INVALID_HANDLE;
     if (file->device || file->fd <= 2) return NO_ERROR;
-    return ::fsync(file->fd) == 0 ? NO_ERROR : ErrnoToOs2(errno);
+    return ::fsync(file->fd) == 0 ? NO_ERROR : ErrnoToOs2(errno, "DosResetBuffer", file->linuxPath);
 }

@@ -108,16 +108,17 @@ APIRET SetStandard(const EaTarget& t, const FILESTATUS3& s) {
         times[0] = FromOs2Time(s.fdateLastAccess, s.ftimeLastAccess);
     if (!IsZero(s.fdateLastWrite, s.ftimeLastWrite))
         times[1] = FromOs2Time(s.fdateLastWrite, s.ftimeLastWrite);
+    const char* path = t.path ? t.path : "";
     int rc = t.fd >= 0 ? ::futimens(t.fd, times) : ::utimensat(AT_FDCWD, t.path, times, 0);
-    if (rc != 0) return ErrnoToOs2(errno);
+    if (rc != 0) return ErrnoToOs2(errno, "file dates", path);
     struct stat st {};
     rc = t.fd >= 0 ? ::fstat(t.fd, &st) : ::stat(t.path, &st);
-    if (rc != 0) return ErrnoToOs2(errno);
+    if (rc != 0) return ErrnoToOs2(errno, "file dates", path);
     mode_t mode = st.st_mode & 07777;
     mode_t want = (s.attrFile & FILE_READONLY) ? (mode & ~0222) : (mode | S_IWUSR);
     if (want != mode) {
         rc = t.fd >= 0 ? ::fchmod(t.fd, want) : ::chmod(t.path, want);
-        if (rc != 0) return ErrnoToOs2(errno);
+        if (rc != 0) return ErrnoToOs2(errno, "file attributes", path);
     }
     return NO_ERROR;
 }
@@ -146,7 +147,7 @@ APIRET MapAndStat(PCSZ os2, std::string* path, struct stat* st) {
     auto mapped = MapPathToLinux(os2, &rc);
     if (!mapped) return rc;
     if (::stat(mapped->c_str(), st) != 0)
-        return errno == ENOENT ? MissingPathError(*mapped) : ErrnoToOs2(errno);
+        return errno == ENOENT ? MissingPathError(*mapped) : ErrnoToOs2(errno, "DosQueryPathInfo", *mapped);
     *path = std::move(*mapped);
     return NO_ERROR;
 }
@@ -165,7 +166,7 @@ APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBu
     if (!file) return ERROR_INVALID_HANDLE;
     if (file->device) return ERROR_INVALID_FUNCTION;
     struct stat st {};
-    if (::fstat(file->fd, &st) != 0) return ErrnoToOs2(errno);
+    if (::fstat(file->fd, &st) != 0) return ErrnoToOs2(errno, "DosQueryFileInfo", file->linuxPath);
     return QueryInfo(EaTarget{file->fd, nullptr}, st, ulInfoLevel, pInfo, cbInfoBuf);
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/diag.h"
 #include "kernel/paths.h"
 #include "os2/dosmodule.h"
 
@@ -160,8 +161,15 @@ APIRET DosLoadModule(PSZ pszFailName, ULONG cbFailName, PCSZ pszModName, PHMODUL
             return NO_ERROR;
         }
     }
-    void* dl = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A name without a slash would send dlopen along the system's library
+    // path, to some other file than the one found here.
+    std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    void* dl = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (dl == nullptr) {
+        // The code says only "bad format"; the loader's text says why (a
+        // missing library or symbol, a wrong machine).
+        const char* why = ::dlerror();
+        os2::diag::Problem("DosLoadModule", why ? why : "cannot load", path);
         CopyFailName(pszFailName, cbFailName, pszModName);
         return ERROR_BAD_FORMAT;
     }
@@ -218,7 +226,13 @@ APIRET DosQueryModuleName(HMODULE hmod, ULONG cbName, PCHAR pch) {
         if (it == t.modules.end()) return ERROR_INVALID_HANDLE;
         char real[PATH_MAX];
         const std::string& p = it->second.linuxPath;
-        os2 = MapPathFromLinux(::realpath(p.c_str(), real) ? std::string(real) : p);
+        std::string linux = ::realpath(p.c_str(), real) ? std::string(real) : p;
+        auto named = MapPathFromLinux(linux);
+        if (!named) {
+            os2::diag::Problem("DosQueryModuleName", "the module's path has no OS/2 name", linux);
+            return ERROR_INVALID_NAME;
+        }
+        os2 = std::move(*named);
     }
     if (os2.size() + 1 > cbName) return ERROR_BAD_LENGTH;
     std::memcpy(pch, os2.c_str(), os2.size() + 1);

@@ -45,7 +45,11 @@ std::string Latin1ToUtf8(std::string_view latin1) {
     return out;
 }
 
-std::string Utf8ToLatin1(std::string_view utf8) {
+namespace {
+
+// Converts utf8, with "?" for what has no ISO-8859-1 form; *exact is
+// cleared when that happened.
+std::string ToLatin1(std::string_view utf8, bool* exact) {
     std::string out;
     out.reserve(utf8.size());
     size_t i = 0;
@@ -76,6 +80,7 @@ std::string Utf8ToLatin1(std::string_view utf8) {
             if ((cc & 0xC0) != 0x80) ok = false;
             cp = (cp << 6) | (cc & 0x3F);
         }
+        if (!ok || cp > 0xFF) *exact = false;
         if (!ok) {
             out.push_back('?');
             ++i;
@@ -84,6 +89,20 @@ std::string Utf8ToLatin1(std::string_view utf8) {
         out.push_back(cp <= 0xFF ? static_cast<char>(cp) : '?');
         i += len;
     }
+    return out;
+}
+
+}  // namespace
+
+std::string Utf8ToLatin1(std::string_view utf8) {
+    bool exact = true;
+    return ToLatin1(utf8, &exact);
+}
+
+std::optional<std::string> Utf8ToLatin1Exact(std::string_view utf8) {
+    bool exact = true;
+    std::string out = ToLatin1(utf8, &exact);
+    if (!exact) return std::nullopt;
     return out;
 }
 
@@ -137,12 +156,18 @@ std::optional<std::string> MapPathToLinux(std::string_view os2Path, APIRET* err)
     return linux;
 }
 
-std::string MapPathFromLinux(std::string_view linuxPath) {
-    std::string os2 = Utf8ToLatin1(linuxPath);
-    for (char& c : os2) {
+std::optional<std::string> MapPathFromLinux(std::string_view linuxPath) {
+    if (linuxPath.find('\\') != std::string_view::npos) return std::nullopt;
+    auto os2 = Utf8ToLatin1Exact(linuxPath);
+    if (!os2) return std::nullopt;
+    for (char& c : *os2) {
         if (c == '/') c = '\\';
     }
-    if (!os2.empty() && os2.front() == '\\') os2.insert(0, "C:");
+    if (!os2->empty() && os2->front() == '\\') {
+        os2->insert(0, "C:");
+    } else if (DriveLetterOf(*os2) != 0) {
+        return std::nullopt;  // a relative "x:y" would read as drive X:
+    }
     return os2;
 }
 

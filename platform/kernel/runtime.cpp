@@ -1,6 +1,10 @@
 // The runtime library's calls that take OS/2 paths or hand out texts.
 #include "os2/runtime.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <deque>
@@ -28,8 +32,30 @@ FILE* Os2Fopen(const char* os2Path, const char* mode) {
     for (const char* p = mode; *p; ++p) {
         if (*p != 't') m.push_back(*p);
     }
-    m.push_back('e');
-    return std::fopen(path->c_str(), m.c_str());
+    if (m.front() != 'r' || m.find('+') != std::string::npos) {
+        m.push_back('e');
+        return std::fopen(path->c_str(), m.c_str());
+    }
+    // For reading, Linux opens a directory too, which the system does not;
+    // and the open does not wait for a writer of a FIFO.
+    int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        errno = err;
+        return nullptr;
+    }
+    // Reads then wait for data as they would after a plain open.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* f = ::fdopen(fd, m.c_str());
+    if (f == nullptr) {
+        int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return f;
 }
 
 const char* Os2Getenv(const char* name) {

@@ -1,8 +1,8 @@
 // Event semaphores.
 //
 // A named semaphore ("\SEM32\...") also holds an flock'ed file in a
-// directory of the user's own (under $XDG_RUNTIME_DIR, else
-// /tmp/os2sem-<uid>): while one process has the lock, a create of the
+// directory of the user's own (under $XDG_RUNTIME_DIR when that works,
+// else /tmp/os2sem-<uid>): while one process has the lock, a create of the
 // same name elsewhere fails with ERROR_DUPLICATE_NAME, and the kernel
 // drops the lock when the process ends, a crash included. The files are
 // never removed: unlinking one while another process opens it would let
@@ -22,6 +22,7 @@
 #include <string>
 
 #include "kernel/clock.h"
+#include "kernel/diag.h"
 #include "kernel/errmap.h"
 #include "os2/dossem.h"
 
@@ -92,17 +93,57 @@ std::string LockFileName(const std::string& name) {
     return out;
 }
 
-// The directory of the lock files, created private to the user; one that
-// another user owns or that is a link is not used.
+// A directory for the lock files, made private to the user when it does
+// not exist; one that another user owns or that is a link is not used.
+// The error number of what failed, or 0.
+int UsableLockDirectory(const std::string& d) {
+    if (::mkdir(d.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    struct stat st {};
+    if (::lstat(d.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return EACCES;
+    return 0;
+}
+
+// The directory of the lock files: under $XDG_RUNTIME_DIR when it is set
+// and works, else /tmp/os2sem-<uid>. Every process of the user with the
+// same environment picks the same one.
 APIRET LockDirectory(std::string* dir) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string d = (runtime && *runtime == '/') ? std::string(runtime) + "/os2sem"
-                                                 : "/tmp/os2sem-" + std::to_string(::getuid());
-    if (::mkdir(d.c_str(), 0700) != 0 && errno != EEXIST) return ErrnoToOs2(errno);
-    struct stat st {};
-    if (::lstat(d.c_str(), &st) != 0) return ErrnoToOs2(errno);
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return ERROR_ACCESS_DENIED;
+    if (runtime && *runtime == '/') {
+        std::string d = std::string(runtime) + "/os2sem";
+        if (UsableLockDirectory(d) == 0) {
+            *dir = d;
+            return NO_ERROR;
+        }
+    }
+    std::string d = "/tmp/os2sem-" + std::to_string(::getuid());
+    if (int err = UsableLockDirectory(d); err != 0) {
+        os2::diag::HostError("DosCreateEventSem", "no directory for named semaphores", d, err);
+        return err == EACCES ? ERROR_ACCESS_DENIED : ErrnoToOs2(err);
+    }
     *dir = d;
+    return NO_ERROR;
+}
+
+// The lock file of name in dir. A spelled name longer than one directory
+// entry may be is split into directories of 254 bytes and a "+" each
+// ("+" is spelled "%2B" in names, so no lock file is named like one) and
+// a last part for the file.
+APIRET LockPath(const std::string& dir, const std::string& name, std::string* path) {
+    constexpr size_t kEntryMax = 255;
+    std::string spelled = LockFileName(name);
+    std::string p = dir;
+    size_t at = 0;
+    while (spelled.size() - at > kEntryMax) {
+        p += "/" + spelled.substr(at, kEntryMax - 1) + "+";
+        at += kEntryMax - 1;
+        if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) {
+            int err = errno;
+            os2::diag::HostError("DosCreateEventSem", "cannot make a directory for a long name", p, err);
+            return ErrnoToOs2(err);
+        }
+    }
+    *path = p + "/" + spelled.substr(at);
     return NO_ERROR;
 }
 
@@ -112,9 +153,15 @@ APIRET LockName(const std::string& name, int* fd) {
     std::string dir;
     APIRET rc = LockDirectory(&dir);
     if (rc != NO_ERROR) return rc;
-    std::string path = dir + "/" + LockFileName(name);
+    std::string path;
+    rc = LockPath(dir, name, &path);
+    if (rc != NO_ERROR) return rc;
     int f = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (f < 0) return ErrnoToOs2(errno);
+    if (f < 0) {
+        int err = errno;
+        os2::diag::HostError("DosCreateEventSem", "cannot make the lock file", path, err);
+        return ErrnoToOs2(err);
+    }
     if (::flock(f, LOCK_EX | LOCK_NB) != 0) {
         int err = errno;
         ::close(f);

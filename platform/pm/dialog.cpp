@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kernel/diag.h"
 #include "os2/pmres.h"
 #include "pm/core.h"
 #include "pm/resources/registry.h"
@@ -96,8 +97,8 @@ HWND CreateDialog(HWND parent, HWND owner, PFNWP proc, HMODULE hmod, const DlgTe
                                 c.ctlData.empty() ? nullptr : const_cast<BYTE*>(c.ctlData.data()),
                                 c.presParams.empty() ? nullptr : pres.data());
         if (!h) {
-            std::fprintf(stderr, "pm: dialog %u: control %u of class %s could not be created\n", t.id, c.id,
-                         ClassName(c.pszClass).c_str());
+            os2::diag::Problem("pm", "dialog " + std::to_string(t.id) + ": control " + std::to_string(c.id) +
+                                         " of class " + ClassName(c.pszClass) + " could not be created");
             WinDestroyWindow(dlg);
             return 0;
         }

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -51,40 +50,39 @@ std::optional<std::vector<uint8_t>> Query(HINI hini, PCSZ app, PCSZ key) {
 }
 
 // The stored text of a value: up to its first NUL, or all of it when a
-// binary value has none.
-std::string_view AsText(const std::vector<uint8_t>& value) {
-    const char* p = reinterpret_cast<const char*>(value.data());
-    size_t n = value.size();
+// binary value has none. A value of no bytes (which the format allows and
+// other writers leave) holds no text at all: read as text or as a number
+// it counts as missing, and the caller's default stands.
+std::optional<std::string_view> AsText(const std::optional<std::vector<uint8_t>>& value) {
+    if (!value || value->empty()) return std::nullopt;
+    const char* p = reinterpret_cast<const char*>(value->data());
+    size_t n = value->size();
     const void* nul = std::memchr(p, '\0', n);
-    return {p, nul ? static_cast<size_t>(static_cast<const char*>(nul) - p) : n};
+    return std::string_view{p, nul ? static_cast<size_t>(static_cast<const char*>(nul) - p) : n};
 }
+// The text lies in the value: a temporary would leave it dangling.
+std::optional<std::string_view> AsText(std::optional<std::vector<uint8_t>>&&) = delete;
 
-enum class Outcome { kRefused, kUnchanged, kChanged };
-
-// A change to the profile that reaches the disk before the call returns,
-// or leaves everything as it was.
-template <class Change>
-BOOL Modify(HINI hini, Change change) {
-    auto profile = LookupProfile(hini);
-    if (!profile) return FALSE;
-    std::lock_guard lock(profile->mu);
-    ProfileData next = profile->data;
-    using enum Outcome;
-    Outcome outcome = change(next);
-    if (outcome == kRefused) return FALSE;
-    if (outcome == kUnchanged) return TRUE;
-    return os2::profile::CommitProfile(*profile, std::move(next)) ? TRUE : FALSE;
-}
+using os2::profile::Change;
 
 BOOL WriteValue(HINI hini, PCSZ app, PCSZ key, const void* data, size_t len) {
     if (app == nullptr) return FALSE;
-    return Modify(hini, [&](ProfileData& next) {
-        using enum Outcome;
-        // Deleting what is not there is no change and needs no write.
-        if (key == nullptr) return next.RemoveApp(app) ? kChanged : kUnchanged;
-        if (data == nullptr || len == 0) return next.RemoveKey(app, key) ? kChanged : kUnchanged;
-        return next.Set(app, key, {static_cast<const uint8_t*>(data), len}) ? kChanged : kRefused;
-    });
+    auto profile = LookupProfile(hini);
+    if (!profile) return FALSE;
+    std::lock_guard lock(profile->mu);
+    // The change reaches the disk before the call returns, or nothing
+    // changes.
+    return os2::profile::UpdateProfile(
+               *profile,
+               [&](ProfileData& next) {
+                   using enum Change;
+                   // Deleting what is not there is no change and needs no write.
+                   if (key == nullptr) return next.RemoveApp(app) ? kMade : kNone;
+                   if (data == nullptr || len == 0) return next.RemoveKey(app, key) ? kMade : kNone;
+                   return next.Set(app, key, {static_cast<const uint8_t*>(data), len}) ? kMade : kRefused;
+               })
+               ? TRUE
+               : FALSE;
 }
 
 }  // namespace
@@ -93,10 +91,7 @@ HINI PrfOpenProfile(HAB /*hab: any anchor block will do*/, PCSZ pszFileName) {
     if (pszFileName == nullptr || *pszFileName == '\0') return 0;
     auto linuxPath = os2::kernel::MapPathToLinux(pszFileName);
     if (!linuxPath) return 0;
-    std::string why;
-    HINI h = os2::profile::OpenProfileHandle(*linuxPath, &why);
-    if (h == 0) std::fprintf(stderr, "os2profile: %s: %s\n", linuxPath->c_str(), why.c_str());
-    return h;
+    return os2::profile::OpenProfileHandle(*linuxPath);
 }
 
 BOOL PrfCloseProfile(HINI hini) {
@@ -114,7 +109,7 @@ ULONG PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszDefault
     std::unique_lock lock(profile->mu);
     auto value = QueryBytes(profile->data, pszApp, pszKey);
     lock.unlock();
-    std::string_view text = value ? AsText(*value) : std::string_view(pszDefault ? pszDefault : "");
+    std::string_view text = AsText(value).value_or(pszDefault ? pszDefault : "");
     size_t n = std::min<size_t>(text.size(), cchBufferMax - 1);
     std::memcpy(out, text.data(), n);
     out[n] = '\0';
@@ -124,9 +119,10 @@ ULONG PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszDefault
 LONG PrfQueryProfileInt(HINI hini, PCSZ pszApp, PCSZ pszKey, LONG sDefault) {
     if (pszApp == nullptr || pszKey == nullptr) return sDefault;
     auto value = Query(hini, pszApp, pszKey);
-    if (!value) return sDefault;
+    auto stored = AsText(value);
+    if (!stored) return sDefault;
     // Like atol: leading blanks, a sign, digits; anything else reads as 0.
-    std::string_view text = AsText(*value);
+    std::string_view text = *stored;
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     int64_t n = 0;

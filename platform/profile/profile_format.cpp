@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <unordered_set>
+#include <vector>
 
 namespace os2::profile {
 
@@ -19,6 +19,15 @@ Record ReadRecord(std::span<const uint8_t> bytes, uint32_t off) {
     return r;
 }
 
+// A name that occurs more than once, if any: sorted, equal names are
+// neighbours, so the check takes n log n for any number of names.
+std::optional<std::string_view> FirstTwice(std::vector<std::string_view>& names) {
+    std::sort(names.begin(), names.end());
+    auto twice = std::adjacent_find(names.begin(), names.end());
+    if (twice == names.end()) return std::nullopt;
+    return *twice;
+}
+
 class Parser {
   public:
     explicit Parser(std::span<const uint8_t> bytes) : bytes_(bytes) {}
@@ -26,23 +35,27 @@ class Parser {
     std::optional<ProfileData> Run() {
         if (bytes_.size() < sizeof(FileHeader)) return Fail("shorter than the 20-byte header");
         if (bytes_.size() > UINT32_MAX) return Fail("larger than 32-bit offsets reach");
+        seen_.assign(bytes_.size(), false);
         auto hdr = ReadRecord<FileHeader>(bytes_, 0);
         if (hdr.signature != kSignature) return Fail("no profile signature");
         if (hdr.fileSize != bytes_.size())
             return Fail("size field " + std::to_string(hdr.fileSize) + " but the file has " +
                         std::to_string(bytes_.size()) + " bytes");
         ProfileData data;
+        std::vector<std::string_view> appNames;
         for (uint32_t off = hdr.offFirstApp; off != 0;) {
             if (!Visit(off, sizeof(AppRecord), "application record")) return std::nullopt;
             auto rec = ReadRecord<AppRecord>(bytes_, off);
             ProfileApp app;
             if (!ReadName(rec.offName, rec.nameLen, rec.nameLen2, "application name", &app.name))
                 return std::nullopt;
-            if (data.FindApp(app.name)) return Fail("application \"" + app.name + "\" twice");
+            appNames.push_back(NameIn(rec.offName, rec.nameLen));
             if (!ReadKeys(rec.offFirstKey, &app)) return std::nullopt;
             data.apps.push_back(std::move(app));
             off = rec.offNext;
         }
+        if (auto twice = FirstTwice(appNames))
+            return Fail("application \"" + std::string(*twice) + "\" twice");
         return data;
     }
 
@@ -64,10 +77,11 @@ class Parser {
             Fail(std::string(what) + " at " + std::to_string(off) + " outside the file");
             return false;
         }
-        if (!seen_.insert(off).second) {
+        if (seen_[off]) {
             Fail(std::string(what) + " at " + std::to_string(off) + " reached twice (a loop)");
             return false;
         }
+        seen_[off] = true;
         return true;
     }
     bool CheckLengths(uint16_t a, uint16_t b, const char* what) {
@@ -75,6 +89,11 @@ class Parser {
         Fail(std::string(what) + ": its two lengths differ (" + std::to_string(a) + ", " + std::to_string(b) +
              ")");
         return false;
+    }
+    // A name that ReadName has checked, as it lies in the file (without
+    // its NUL), for the duplicate checks.
+    std::string_view NameIn(uint32_t off, uint16_t len) const {
+        return {reinterpret_cast<const char*>(bytes_.data() + off), static_cast<size_t>(len - 1)};
     }
     bool ReadName(uint32_t off, uint16_t len, uint16_t len2, const char* what, std::string* out) {
         if (!CheckLengths(len, len2, what)) return false;
@@ -91,6 +110,7 @@ class Parser {
         return true;
     }
     bool ReadKeys(uint32_t off, ProfileApp* app) {
+        std::vector<std::string_view> keyNames;
         while (off != 0) {
             if (!Visit(off, sizeof(KeyRecord), "key record")) return false;
             auto rec = ReadRecord<KeyRecord>(bytes_, off);
@@ -102,21 +122,21 @@ class Parser {
                 Fail("value of \"" + key.name + "\" outside the file");
                 return false;
             }
-            for (const auto& k : app->keys) {
-                if (k.name == key.name) {
-                    Fail("key \"" + key.name + "\" twice in \"" + app->name + "\"");
-                    return false;
-                }
-            }
+            keyNames.push_back(NameIn(rec.offName, rec.nameLen));
             key.value.assign(bytes_.begin() + rec.offValue, bytes_.begin() + rec.offValue + rec.valueLen);
             app->keys.push_back(std::move(key));
             off = rec.offNext;
+        }
+        if (auto twice = FirstTwice(keyNames)) {
+            Fail("key \"" + std::string(*twice) + "\" twice in \"" + app->name + "\"");
+            return false;
         }
         return true;
     }
 
     std::span<const uint8_t> bytes_;
-    std::unordered_set<uint32_t> seen_;
+    // One bit per byte of the file: the records visited, by their offset.
+    std::vector<bool> seen_;
 };
 
 class Writer {

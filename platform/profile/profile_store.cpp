@@ -1,17 +1,22 @@
 #include "profile/profile_store.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <span>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include "kernel/diag.h"
 #include "os2/prf.h"
 
 namespace os2::profile {
@@ -36,44 +41,235 @@ class Fd {
         return rc == 0;
     }
 
+    // Gives the descriptor up without closing it.
+    int Release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void Reset(int fd) {
+        Close();
+        fd_ = fd;
+    }
+
   private:
     int fd_;
 };
 
 bool WriteAll(int fd, std::span<const uint8_t> bytes) {
+    off_t at = 0;
     while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), at);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         bytes = bytes.subspan(static_cast<size_t>(n));
+        at += n;
     }
     return true;
 }
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::string* why) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+// Why something failed: what, and the host's reason when there is one.
+struct Failure {
+    std::string what;
+    int err = 0;
+};
+
+bool Fail(Failure* why, std::string what, int err = 0) {
+    *why = Failure{std::move(what), err};
+    return false;
+}
+
+void Report(const Failure& why, const std::string& path) {
+    os2::diag::HostError("os2profile", why.what, path, why.err);
+}
+
+FileStamp StampOf(const struct stat& st) {
+    auto ns = [](const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                     static_cast<int64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Reads and checks a profile file. Only a regular file is opened (a FIFO
+// would block the open, a device is no profile); *stamp is the state of
+// the file that was read.
+std::optional<ProfileData> ReadProfileFile(const std::string& path, FileStamp* stamp, Failure* why) {
     struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
-        *why = std::string("cannot read: ") + std::strerror(errno);
+    if (::stat(path.c_str(), &st) != 0) {
+        Fail(why, "cannot read", errno);
         return std::nullopt;
     }
     if (!S_ISREG(st.st_mode)) {
-        *why = "not a regular file";
+        Fail(why, "not a regular file");
         return std::nullopt;
     }
+    // Not blocking, should it have become a FIFO since the look.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+        Fail(why, "cannot read", errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        Fail(why, "not a regular file");
+        return std::nullopt;
+    }
+    if (static_cast<uint64_t>(st.st_size) > UINT32_MAX) {
+        Fail(why, "larger than a profile can be");
+        return std::nullopt;
+    }
+    *stamp = StampOf(st);
     std::vector<uint8_t> bytes;
-    uint8_t chunk[16384];
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    uint8_t chunk[65536];
     for (;;) {
         ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            *why = std::string("cannot read: ") + std::strerror(errno);
+            Fail(why, "cannot read", errno);
             return std::nullopt;
         }
         if (n == 0) break;
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
-    return bytes;
+    // A file of no bytes is an empty profile, left as it is until a write.
+    if (bytes.empty()) return ProfileData{};
+    std::string damage;
+    auto data = ParseProfile(bytes, &damage);
+    if (!data) Fail(why, "damaged profile, left untouched: " + damage);
+    return data;
+}
+
+std::string TempPathOf(const std::string& path) {
+    fs::path target(path);
+    fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    return (dir / ("." + target.filename().string() + ".tmp")).string();
+}
+
+std::string DirOf(const std::string& path) {
+    fs::path target(path);
+    return target.has_parent_path() ? target.parent_path().string() : std::string(".");
+}
+
+// How long a writer waits for another one before it gives up: far longer
+// than a write takes, short enough that a writer stopped in a debugger
+// does not hang this one for good.
+constexpr auto kLockPatience = std::chrono::seconds(10);
+
+// The write lock of one profile file: its temporary file, held open and
+// flock'ed. What was not renamed over the profile is removed again when
+// the lock goes.
+class WriteLock {
+  public:
+    WriteLock() = default;
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+    ~WriteLock() {
+        if (fd_.get() >= 0 && !renamed_) ::unlink(tmp_.c_str());
+    }
+
+    // Takes the lock of the profile at path, waiting for another writer
+    // while it writes. False, with why, when it cannot.
+    bool Take(const std::string& path, Failure* why) {
+        tmp_ = TempPathOf(path);
+        const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+        for (;;) {
+            Fd fd(::open(tmp_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
+                         0600));
+            if (fd.get() < 0) return Fail(why, "cannot write " + tmp_, errno);
+            while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+                if (errno != EWOULDBLOCK && errno != EINTR) return Fail(why, "cannot lock " + tmp_, errno);
+                if (std::chrono::steady_clock::now() > deadline) {
+                    return Fail(why, "another process keeps " + tmp_ + " locked");
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            struct stat mine {};
+            struct stat named {};
+            if (::fstat(fd.get(), &mine) != 0) return Fail(why, "cannot write " + tmp_, errno);
+            if (!S_ISREG(mine.st_mode)) return Fail(why, tmp_ + " is not a regular file");
+            if (::lstat(tmp_.c_str(), &named) == 0 && SameFile(mine, named)) {
+                if (mine.st_nlink != 1) return Fail(why, tmp_ + " has other names");
+                fd_.Reset(fd.Release());
+                return true;
+            }
+            // The writer before took the file it had locked away with its
+            // rename (or an open removed it): lock the one there now.
+            if (std::chrono::steady_clock::now() > deadline) {
+                return Fail(why, "another process keeps replacing " + tmp_);
+            }
+        }
+    }
+
+    // Makes bytes the content of the file at path: with replace, renamed
+    // over it; else linked to its name, failing with *exists when it
+    // exists. *stamp is the state of the new file.
+    bool Write(const std::string& path, std::span<const uint8_t> bytes, bool replace, FileStamp* stamp,
+               bool* exists, Failure* why) {
+        struct stat st {};
+        // Keep the permissions of the file being replaced; a new one gets the usual rw-r--r--.
+        mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+        int fd = fd_.get();
+        // Emptied first: a writer that died may have left more in it.
+        bool ok =
+            ::ftruncate(fd, 0) == 0 && ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+        if (ok && replace) {
+            ok = ::rename(tmp_.c_str(), path.c_str()) == 0;
+            renamed_ = ok;
+        } else if (ok) {
+            ok = ::link(tmp_.c_str(), path.c_str()) == 0;
+            if (!ok && exists) *exists = errno == EEXIST;
+        }
+        if (!ok) return Fail(why, "cannot write", errno);
+        // The rename itself must survive a crash too.
+        Fd d(::open(DirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (d.get() >= 0) ::fsync(d.get());
+        // After the rename, which changes the file's change time.
+        if (stamp && ::fstat(fd, &st) == 0) *stamp = StampOf(st);
+        return true;
+    }
+
+  private:
+    Fd fd_;
+    std::string tmp_;
+    bool renamed_ = false;
+};
+
+// A temporary file that no writer holds is left from one that died: the
+// first open of the profile removes it.
+void RemoveStaleTemp(const std::string& path) {
+    std::string tmp = TempPathOf(path);
+    Fd fd(::open(tmp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return;
+    struct stat mine {};
+    struct stat named {};
+    if (::fstat(fd.get(), &mine) == 0 && S_ISREG(mine.st_mode) && mine.st_nlink == 1 &&
+        ::lstat(tmp.c_str(), &named) == 0 && SameFile(mine, named)) {
+        ::unlink(tmp.c_str());
+    }
+}
+
+// Brings the copy up to date with its file; the caller holds the write
+// lock. False, with why, when the file has become something that must
+// not be overwritten.
+bool Refresh(SharedProfile& profile, Failure* why) {
+    struct stat st {};
+    if (::stat(profile.path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return true;  // removed: the write puts the copy back
+        return Fail(why, "cannot read", errno);
+    }
+    if (StampOf(st) == profile.stamp) return true;
+    FileStamp stamp;
+    auto data = ReadProfileFile(profile.path, &stamp, why);
+    if (!data) {
+        why->what = "changed on disk by another program: " + why->what;
+        return false;
+    }
+    profile.data = std::move(*data);
+    profile.stamp = stamp;
+    return true;
 }
 
 // The files of HINI_USERPROFILE and HINI_SYSTEMPROFILE, which have no
@@ -95,9 +291,9 @@ std::string SystemProfilePath(HINI hini) {
 
 class Registry {
   public:
-    HINI Open(const std::string& linuxPath, std::string* why) {
+    HINI Open(const std::string& linuxPath) {
         std::lock_guard lock(mu_);
-        return OpenLocked(linuxPath, why);
+        return OpenLocked(linuxPath);
     }
 
     bool Close(HINI hini) {
@@ -118,13 +314,8 @@ class Registry {
         auto it = handles_.find(hini);
         if (it != handles_.end()) return it->second;
         if (!IsSystemHandle(hini)) return nullptr;
-        std::string why;
-        std::string path = SystemProfilePath(hini);
-        HINI h = OpenLocked(path, &why);
-        if (h == 0) {
-            std::fprintf(stderr, "os2profile: %s: %s\n", path.c_str(), why.c_str());
-            return nullptr;
-        }
+        HINI h = OpenLocked(SystemProfilePath(hini));
+        if (h == 0) return nullptr;
         auto node = handles_.extract(h);
         node.key() = hini;
         return handles_.insert(std::move(node)).position->second;
@@ -133,42 +324,50 @@ class Registry {
   private:
     static bool IsSystemHandle(HINI hini) { return hini == HINI_USERPROFILE || hini == HINI_SYSTEMPROFILE; }
 
-    HINI OpenLocked(const std::string& linuxPath, std::string* why) {
+    // A new handle on the profile, or 0 (reported).
+    HINI OpenLocked(const std::string& linuxPath) {
+        Failure why;
+        HINI h = OpenLocked(linuxPath, &why);
+        if (h == 0) Report(why, linuxPath);
+        return h;
+    }
+
+    HINI OpenLocked(const std::string& linuxPath, Failure* why) {
         std::error_code ec;
         fs::path path(linuxPath);
         if (!fs::exists(fs::symlink_status(path, ec))) {
             if (path.filename().empty()) {
-                *why = "no file name";
+                Fail(why, "no file name");
                 return 0;
             }
             static const FileHeader kEmpty{kSignature, 0, sizeof(FileHeader), 0, 0};
+            WriteLock lock;
             bool exists = false;
             // Another process may create it at the same moment; then its file stands.
-            if (!WriteFileAtomic(path.string(), {reinterpret_cast<const uint8_t*>(&kEmpty), sizeof kEmpty},
-                                 false, &exists) &&
-                !exists) {
-                *why = std::string("cannot create: ") + std::strerror(errno);
+            if (!lock.Take(path.string(), why) ||
+                (!lock.Write(path.string(), {reinterpret_cast<const uint8_t*>(&kEmpty), sizeof kEmpty}, false,
+                             nullptr, &exists, why) &&
+                 !exists)) {
+                why->what = why->err != 0 ? "cannot create" : "cannot create: " + why->what;
                 return 0;
             }
         }
         fs::path canon = fs::canonical(path, ec);
         if (ec) {
-            *why = "cannot resolve the path: " + ec.message();
+            Fail(why, "cannot resolve the path", ec.value());
             return 0;
         }
-        std::shared_ptr<SharedProfile> profile = files_[canon.string()].lock();
+        auto known = files_.find(canon.string());
+        std::shared_ptr<SharedProfile> profile = known != files_.end() ? known->second.lock() : nullptr;
         if (!profile) {
-            auto bytes = ReadWholeFile(canon.string(), why);
-            if (!bytes) return 0;
-            auto data =
-                bytes->empty() ? std::optional<ProfileData>(ProfileData{}) : ParseProfile(*bytes, why);
-            if (!data) {
-                *why = "damaged profile, left untouched: " + *why;
-                return 0;
-            }
+            FileStamp stamp;
+            auto data = ReadProfileFile(canon.string(), &stamp, why);
+            if (!data) return 0;
+            RemoveStaleTemp(canon.string());
             profile = std::make_shared<SharedProfile>();
             profile->path = canon.string();
             profile->data = std::move(*data);
+            profile->stamp = stamp;
             files_[profile->path] = profile;
         }
         HINI h = NextHandle();
@@ -199,43 +398,8 @@ Registry& TheRegistry() {
 
 }  // namespace
 
-bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, bool replace, bool* exists) {
-    if (exists) *exists = false;
-    fs::path target(path);
-    fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-
-    Fd fd(::mkstemp(name.data()));
-    if (fd.get() < 0) return false;
-    const char* tmp = name.data();
-    struct stat st {};
-    // Keep the permissions of the file being replaced; a new one gets the usual rw-r--r--.
-    mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
-    ok = fd.Close() && ok;
-    if (ok) {
-        if (replace) {
-            ok = ::rename(tmp, path.c_str()) == 0;
-        } else {
-            ok = ::link(tmp, path.c_str()) == 0;
-            if (!ok && exists) *exists = errno == EEXIST;
-        }
-    }
-    int saved = errno;
-    if (!ok || !replace) ::unlink(tmp);
-    if (ok) {
-        // The rename itself must survive a crash too.
-        Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (d.get() >= 0) ::fsync(d.get());
-    }
-    errno = saved;
-    return ok;
-}
-
-HINI OpenProfileHandle(const std::string& linuxPath, std::string* why) {
-    return TheRegistry().Open(linuxPath, why);
+HINI OpenProfileHandle(const std::string& linuxPath) {
+    return TheRegistry().Open(linuxPath);
 }
 
 bool CloseProfileHandle(HINI hini) {
@@ -246,10 +410,34 @@ std::shared_ptr<SharedProfile> LookupProfile(HINI hini) {
     return TheRegistry().Lookup(hini);
 }
 
-bool CommitProfile(SharedProfile& profile, ProfileData next) {
+bool UpdateProfile(SharedProfile& profile, const std::function<Change(ProfileData&)>& change) {
+    Failure why;
+    WriteLock lock;
+    if (!lock.Take(profile.path, &why) || !Refresh(profile, &why)) {
+        Report(why, profile.path);
+        return false;
+    }
+    ProfileData next = profile.data;
+    switch (change(next)) {
+        case Change::kRefused:
+            return false;
+        case Change::kNone:
+            return true;
+        case Change::kMade:
+            break;
+    }
     auto bytes = SerializeProfile(next);
-    if (!bytes || !WriteFileAtomic(profile.path, *bytes, true)) return false;
+    if (!bytes) {
+        Report({"too large for the profile format, not written"}, profile.path);
+        return false;
+    }
+    FileStamp stamp;
+    if (!lock.Write(profile.path, *bytes, true, &stamp, nullptr, &why)) {
+        Report(why, profile.path);
+        return false;
+    }
     profile.data = std::move(next);
+    profile.stamp = stamp;
     return true;
 }
 

@@ -44,6 +44,7 @@ enum : ULONG {
 enum : APIRET {
     CDU_RC_SECTOR_NOT_FOUND = 8,
     CDU_RC_BUSY = 13,
+    CDU_RC_BAD_PARAMETER = 19,  // also a sector whose absolute frame passes 32 bits
 };
 
 enum : BYTE { CDU_ADDR_HSG = 0, CDU_ADDR_REDBOOK = 1 };

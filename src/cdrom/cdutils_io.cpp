@@ -17,10 +17,13 @@ constexpr ULONG CDU_HSG_ORIGIN = 150;
 // Read sector numbers count from the start of track 1, and the driver's
 // from 00:02:00; they agree only when track 1 starts there. Turn the
 // first into the second so a disc whose track 1 starts later is read
-// where its table says.
-ULONG CduHsgSector(ULONG sector) {
+// where its table says. A sector so large that the sum passes 32 bits
+// has no HSG number; wrapped, it would name the frames before track 1.
+bool CduHsgSector(ULONG sector, ULONG* hsg) {
     ULONG offset = CduState.firstTrackFrame > CDU_HSG_ORIGIN ? CduState.firstTrackFrame - CDU_HSG_ORIGIN : 0;
-    return sector + offset;
+    if (sector > 0xFFFFFFFFu - offset) return false;
+    *hsg = sector + offset;
+    return true;
 }
 
 // A request that carries only a parameter packet.
@@ -73,7 +76,11 @@ APIRET _CduReadLong(HFILE drive, ULONG sector, ULONG count, PVOID buffer) {
     CduSetSignature(parm.sig);
     parm.addrMode = CDU_ADDR_HSG;
     parm.sectors = static_cast<USHORT>(count);
-    parm.start = CduHsgSector(sector);
+    // The driver refuses with 19 an HSG sector whose absolute frame does
+    // not fit 32 bits; so does the module for one whose HSG number does not.
+    ULONG hsg = 0;
+    if (!CduHsgSector(sector, &hsg)) return CDU_RC_BAD_PARAMETER;
+    parm.start = hsg;
     ULONG parmLen = sizeof parm, dataLen = count * CDU_RAW_SECTOR;
     // The play state is asked for from another thread while a writer reads.
     std::atomic_ref<ULONG> reading(CduState.reading);
@@ -92,8 +99,10 @@ APIRET _CduReadSectorsRetry(HFILE drive, ULONG sector, ULONG count, PVOID buffer
         if (rc != CDU_RC_SECTOR_NOT_FOUND) return rc;
         ++failed;
         DosSleep(delayMs);
-        // The seek only moves the head away before the next try; it names
-        // firstTrackFrame itself as a sector, as it always has.
+        // The seek only moves the head away before the next try, and where
+        // it lands changes no read. So it keeps naming firstTrackFrame, the
+        // literal start sector of track 1, while the reads address the HSG
+        // sector F - 150 of an absolute frame F.
         APIRET seek = CduSeek(drive, CduState.firstTrackFrame);
         if (seek != NO_ERROR && seek != CDU_RC_SECTOR_NOT_FOUND) return seek;
         if (failed >= attempts) return CDU_RC_SECTOR_NOT_FOUND;

@@ -109,8 +109,10 @@ void IniKeepOnDesktop(LONG* x, LONG* y, LONG cx, LONG cy) {
     bool outside = *x >= desk.cx || *y >= desk.cy || static_cast<int64_t>(*x) + cx <= 0 ||
                    static_cast<int64_t>(*y) + cy <= 0;
     if (!outside) return;
-    *x = (desk.cx - cx) / 2;
-    *y = (desk.cy - cy) / 2;
+    // In 64 bits: a stored size may be anything, and half the difference
+    // of two 32-bit values always fits in 32 bits again.
+    *x = static_cast<LONG>((static_cast<int64_t>(desk.cx) - cx) / 2);
+    *y = static_cast<LONG>((static_cast<int64_t>(desk.cy) - cy) / 2);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "cdrom/cue.h"
 
-namespace os2::cdrom::image {
+namespace discwriter {
 namespace {
 
 constexpr uint32_t kFrameBytes = 2352;
@@ -153,6 +153,12 @@ bool WriteDisc(const std::string& cuePath, const DiscSpec& spec, std::string* er
         *err = "track 1 cannot start before 00:02:00";
         return false;
     }
+    for (size_t t = 0; t < spec.tracks.size(); ++t) {
+        if (spec.tracks[t].pregapFrames > os2::cdrom::kLastMsfFrame) {
+            *err = "the pregap of track " + std::to_string(t + 1) + " is longer than 99:59:74";
+            return false;
+        }
+    }
     fs::path cue(cuePath);
     std::string stem = cue.stem().string();
     for (char c : stem) {
@@ -181,7 +187,7 @@ bool WriteDisc(const std::string& cuePath, const DiscSpec& spec, std::string* er
         if (ts.kind == SourceKind::Wav) {
             uint64_t offset = 0, bytes = 0;
             std::string why;
-            if (!ProbeWave(ts.wavPath, &offset, &bytes, &why)) {
+            if (!os2::cdrom::ProbeWave(ts.wavPath, &offset, &bytes, &why)) {
                 *err = ts.wavPath + ": " + why;
                 return false;
             }
@@ -196,6 +202,15 @@ bool WriteDisc(const std::string& cuePath, const DiscSpec& spec, std::string* er
             *err = "track " + std::to_string(t + 1) + " holds no frame";
             return false;
         }
+    }
+    // No time of the sheet and no lead-out may pass 99:59:74, which a
+    // reader would refuse; the sum is taken before anything is written.
+    uint64_t leadOut = spec.track1StartFrame;
+    for (size_t t = 0; t < spec.tracks.size(); ++t)
+        leadOut += uint64_t(spec.tracks[t].pregapFrames) + lengths[t];
+    if (leadOut > os2::cdrom::kLastMsfFrame) {
+        *err = "the disc would end after 99:59:74 (" + std::to_string(leadOut) + " frames)";
+        return false;
     }
 
     std::string sheet = "REM written by mkdisc\n";
@@ -258,4 +273,4 @@ bool WriteDisc(const std::string& cuePath, const DiscSpec& spec, std::string* er
     return true;
 }
 
-}  // namespace os2::cdrom::image
+}  // namespace discwriter

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace os2::cdrom::image {
+namespace discwriter {
 
 enum class SourceKind {
     Tone,     // a sine of hz on both channels
@@ -67,4 +67,4 @@ void PatternFrame(uint32_t track, uint32_t absFrame, uint8_t* out);
 // A WAV file of raw CD-DA frames (44-byte header, 44,100 Hz, 16-bit, stereo).
 bool WriteWav(const std::string& path, const std::vector<uint8_t>& pcm, std::string* err);
 
-}  // namespace os2::cdrom::image
+}  // namespace discwriter

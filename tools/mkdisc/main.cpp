@@ -1,18 +1,20 @@
 // mkdisc: writes a cue/bin disc image for the CD-ROM driver stand-in.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+#include <string_view>
 
+#include "cdrom/cue.h"
 #include "disc_writer.h"
 
 namespace {
 
-using os2::cdrom::image::DiscSpec;
-using os2::cdrom::image::FileLayout;
-using os2::cdrom::image::SourceKind;
-using os2::cdrom::image::TrackSpec;
+using discwriter::DiscSpec;
+using discwriter::FileLayout;
+using discwriter::SourceKind;
+using discwriter::TrackSpec;
 
 int Usage() {
     std::fprintf(
@@ -23,10 +25,25 @@ int Usage() {
     return 2;
 }
 
-bool Seconds(const char* s, uint32_t* frames) {
+// A failed option: says which and why, exits as for a bad command line.
+int Bad(const std::string& option, const char* value, const char* want) {
+    std::fprintf(stderr, "mkdisc: %s \"%s\": %s\n", option.c_str(), value, want);
+    return 2;
+}
+
+// A positive decimal number, all of text (no blank, no sign, no junk).
+bool Number(std::string_view text, double* v) {
+    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.')) return false;
+    std::string s(text);
     char* end = nullptr;
-    double v = std::strtod(s, &end);
-    if (end == s || (*end != 0 && *end != ':') || !(v > 0) || v > 80 * 60) return false;
+    *v = std::strtod(s.c_str(), &end);
+    return end == s.c_str() + s.size() && std::isfinite(*v) && *v > 0;
+}
+
+// A length in seconds as frames: more than 0 and no more than a disc holds.
+bool Seconds(std::string_view text, uint32_t* frames) {
+    double v;
+    if (!Number(text, &v) || v * 75 > os2::cdrom::kLastMsfFrame - 150) return false;
     *frames = static_cast<uint32_t>(std::lround(v * 75));
     return *frames > 0;
 }
@@ -46,13 +63,18 @@ int main(int argc, char** argv) {
         if (a == "-o") {
             out = v;
         } else if (a == "--track1-start") {
-            unsigned m, s, f;
-            if (std::sscanf(v, "%u:%u:%u", &m, &s, &f) != 3 || s >= 60 || f >= 75) return Usage();
-            spec.track1StartFrame = m * 4500 + s * 75 + f;
+            auto start = os2::cdrom::ParseMsf(v);
+            if (!start) return Bad(a, v, "wants MM:SS:FF up to 99:59:74");
+            spec.track1StartFrame = *start;
         } else if (a == "--pregap") {
-            unsigned track, frames;
-            if (std::sscanf(v, "%u:%u", &track, &frames) != 2 || track < 1 || track > 99) return Usage();
-            pregaps.emplace_back(track, frames);
+            std::string_view pv = v;
+            size_t colon = pv.find(':');
+            auto track = os2::cdrom::ParseDecimal(pv.substr(0, colon), 99);
+            std::string_view fv = colon == std::string_view::npos ? std::string_view() : pv.substr(colon + 1);
+            auto frames = os2::cdrom::ParseDecimal(fv, os2::cdrom::kLastMsfFrame);
+            if (!track || *track < 1 || !frames)
+                return Bad(a, v, "wants TRACK:FRAMES, a track of 1 to 99 and up to 449999 frames (99:59:74)");
+            pregaps.emplace_back(*track, *frames);
         } else if (a == "--files") {
             std::string l = v;
             spec.layout = l == "single" ? FileLayout::SingleBin
@@ -60,14 +82,15 @@ int main(int argc, char** argv) {
                           : l == "wav"  ? FileLayout::WavPerTrack
                                         : (Usage(), std::exit(2), FileLayout::SingleBin);
         } else if (a == "--tone") {
-            const char* colon = std::strchr(v, ':');
-            if (!colon || !Seconds(v, &t.frames)) return Usage();
+            std::string_view tv = v;
+            size_t colon = tv.find(':');
+            if (colon == std::string_view::npos || !Seconds(tv.substr(0, colon), &t.frames) ||
+                !Number(tv.substr(colon + 1), &t.hz) || t.hz >= 22050)
+                return Bad(a, v, "wants SECONDS:HZ, below 22050 Hz");
             t.kind = SourceKind::Tone;
-            t.hz = std::strtod(colon + 1, nullptr);
-            if (!(t.hz > 0 && t.hz < 22050)) return Usage();
             spec.tracks.push_back(t);
         } else if (a == "--pattern" || a == "--data") {
-            if (!Seconds(v, &t.frames)) return Usage();
+            if (!Seconds(v, &t.frames)) return Bad(a, v, "wants SECONDS, more than 0");
             t.kind = a == "--data" ? SourceKind::Data : SourceKind::Pattern;
             spec.tracks.push_back(t);
         } else if (a == "--wav") {
@@ -87,7 +110,7 @@ int main(int argc, char** argv) {
         spec.tracks[track - 1].pregapFrames = frames;
     }
     std::string err;
-    if (!os2::cdrom::image::WriteDisc(out, spec, &err)) {
+    if (!discwriter::WriteDisc(out, spec, &err)) {
         std::fprintf(stderr, "mkdisc: %s\n", err.c_str());
         return 1;
     }

@@ -10,11 +10,14 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cdrom/cdrom_control.h"
 #include "cdrom/packets.h"
 #include "disc_writer.h"
+#include "kernel/diag.h"
 #include "os2/dosdev.h"
 #include "os2/dosfile.h"
 #include "support/testdir.h"
@@ -23,25 +26,25 @@ namespace cdtest {
 
 namespace fs = std::filesystem;
 using namespace os2::cdrom;
-using os2::cdrom::image::DiscSpec;
-using os2::cdrom::image::SourceKind;
-using os2::cdrom::image::TrackSpec;
+using discwriter::DiscSpec;
+using discwriter::SourceKind;
+using discwriter::TrackSpec;
 
 inline fs::path TestDir() {
     return rwtest::FreshTestDir("cdrom");
 }
 
 inline TrackSpec Pattern(uint32_t frames, uint32_t pregap = 0) {
-    return os2::cdrom::image::PatternTrack(frames, pregap);
+    return discwriter::PatternTrack(frames, pregap);
 }
 inline TrackSpec Data(uint32_t frames) {
-    return os2::cdrom::image::DataTrack(frames);
+    return discwriter::DataTrack(frames);
 }
 
 inline std::string MakeDisc(const fs::path& dir, const DiscSpec& spec, const std::string& name = "disc.cue") {
     std::string cue = (dir / name).string();
     std::string err;
-    EXPECT_TRUE(os2::cdrom::image::WriteDisc(cue, spec, &err)) << err;
+    EXPECT_TRUE(discwriter::WriteDisc(cue, spec, &err)) << err;
     return cue;
 }
 
@@ -54,6 +57,20 @@ struct DriveScope {
         SetTestcfgAbsent(false);
         SetReportedDriveCount(std::nullopt);
     }
+};
+
+// The lines the platform writes to standard error, while one lives.
+struct DiagLines {
+    static std::vector<std::string>& Lines() {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    DiagLines() {
+        Lines().clear();
+        os2::diag::SetSinkForTests([](std::string_view line) { Lines().emplace_back(line); });
+    }
+    ~DiagLines() { os2::diag::SetSinkForTests(nullptr); }
+    std::vector<std::string> Take() { return std::exchange(Lines(), {}); }
 };
 
 constexpr ULONG kDriveOpenMode = 0xE040;
@@ -107,7 +124,7 @@ inline APIRET UnitRequest(ULONG fn, uint8_t command, char letter, void* data = n
 inline std::vector<uint8_t> PatternBytes(uint32_t track, uint32_t absFrame, uint32_t count) {
     std::vector<uint8_t> v(size_t(count) * kRawSectorBytes);
     for (uint32_t i = 0; i < count; ++i)
-        os2::cdrom::image::PatternFrame(track, absFrame + i, v.data() + size_t(i) * kRawSectorBytes);
+        discwriter::PatternFrame(track, absFrame + i, v.data() + size_t(i) * kRawSectorBytes);
     return v;
 }
 

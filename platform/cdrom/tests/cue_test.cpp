@@ -2,7 +2,12 @@
 // fault in bad ones.
 #include "cdrom/cue.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "cdrom_test_util.h"
 
@@ -58,6 +63,11 @@ TEST(CueSheet, BadSheetsNameFileAndLine) {
     auto dir = TestDir();
     WriteFrames(dir / "a.bin", 100);
     { std::ofstream(dir / "odd.wav") << "RIFF\x04\0\0\0WAVEfmt junk"; }
+    {
+        // A chunk whose size would bring the next one back to itself.
+        const char loop[] = "RIFF\0\0\0\0WAVEjunk\xf8\xff\xff\xff";
+        std::ofstream(dir / "loop.wav", std::ios::binary).write(loop, sizeof loop - 1);
+    }
     const std::string head = "FILE \"a.bin\" BINARY\n";
     struct Case {
         std::string text;
@@ -81,9 +91,26 @@ TEST(CueSheet, BadSheetsNameFileAndLine) {
         {"FILE \"a.bin\" MP3\n", "x.cue:1: unsupported file type"},
         {"FILE \"a.bin BINARY\n", "x.cue:1: unclosed quote"},
         {"FILE \"odd.wav\" WAVE\n", "x.cue:1: odd.wav:"},
+        {"FILE \"loop.wav\" WAVE\n", "x.cue:1: loop.wav: no data chunk"},
         {head + "  TRACK 01 AUDIO\n  INDEX 01 00:00:00\n  PREGAP 00:00:02\n",
          "x.cue:4: PREGAP after INDEX 01"},
         {head + "INDEX 01 00:00:00\n", "x.cue:2: INDEX before TRACK"},
+        // Numbers are digits only, within their field's range.
+        {head + "  TRACK 01 AUDIO\n  INDEX 01 4294967296:00:00\n", "x.cue:3: bad time"},
+        {head + "  TRACK 01 AUDIO\n  INDEX 01 00:-4294967294:00\n", "x.cue:3: bad time"},
+        {head + "  TRACK 01 AUDIO\n  INDEX 01 +0:+1:+5\n", "x.cue:3: bad time"},
+        {head + "  TRACK 01 AUDIO\n  INDEX 01 100:00:00\n", "x.cue:3: bad time"},
+        {head + "  TRACK 01 AUDIO\n  INDEX 01 00:00\n", "x.cue:3: bad time"},
+        {head + "  TRACK 01 AUDIO\n  INDEX 01 00:00:00:00\n", "x.cue:3: bad time"},
+        {head + "  TRACK 01 AUDIO\n  INDEX 01 00:00:01x\n", "x.cue:3: bad time"},
+        {head + "  TRACK 01 AUDIO\n  PREGAP 4294967296:00:00\n", "x.cue:3: bad time"},
+        {head + "  TRACK -4294967295 AUDIO\n", "x.cue:2: bad track number"},
+        {head + "  TRACK +1 AUDIO\n", "x.cue:2: bad track number"},
+        {head + "  TRACK 01 AUDIO\n  INDEX -4294967295 00:00:00\n", "x.cue:3: bad index number"},
+        {head + "  TRACK 01 AUDIO\n  INDEX 100 00:00:00\n", "x.cue:3: bad index number"},
+        // A lead-out past 99:59:74 (its Red Book minute would wrap).
+        {head + "  TRACK 01 AUDIO\n  PREGAP 99:59:00\n  INDEX 01 00:00:00\n",
+         "x.cue:3: the disc would end after 99:59:74"},
     };
     for (const Case& c : cases) {
         DiscImage img;
@@ -91,6 +118,93 @@ TEST(CueSheet, BadSheetsNameFileAndLine) {
         EXPECT_FALSE(Parse(dir, c.text, &img, &err)) << c.text;
         EXPECT_EQ(err.rfind(c.expect, 0), 0u) << "sheet:\n" << c.text << "error: " << err;
     }
+}
+
+TEST(CueSheet, FilesLongerThanADiscAreRefusedAtTheirLine) {
+    // Sparse files: only their size matters to the reader.
+    auto dir = TestDir();
+    const uint64_t frame = kRawSectorBytes;
+    const uint32_t mostFrames = kLastMsfFrame - 150;  // from 00:02:00 up to 99:59:74
+    struct Case {
+        const char* name;
+        uint64_t bytes;
+    };
+    const Case sizes[] = {
+        {"full.bin", mostFrames * frame},
+        {"over.bin", (mostFrames + 1) * frame},
+        {"cut-to-0.bin", (uint64_t(1) << 32) * frame},
+        {"cut-to-5.bin", ((uint64_t(1) << 32) + 5) * frame},
+        {"half.bin", mostFrames / 2 * frame + 1},
+    };
+    for (const Case& c : sizes) {
+        std::ofstream(dir / c.name).close();
+        fs::resize_file(dir / c.name, c.bytes);
+    }
+    auto sheet = [](const std::string& file) {
+        return "FILE \"" + file + "\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+    };
+    DiscImage img;
+    std::string err;
+    ASSERT_TRUE(Parse(dir, sheet("full.bin"), &img, &err)) << err;
+    EXPECT_EQ(img.toc.leadOutFrame, kLastMsfFrame);
+
+    const std::pair<std::string, std::string> bad[] = {
+        {sheet("over.bin"), "x.cue:1: over.bin: 449850 frames, more than a disc holds"},
+        {sheet("cut-to-0.bin"), "x.cue:1: cut-to-0.bin: 4294967296 frames, more than a disc holds"},
+        {sheet("cut-to-5.bin"), "x.cue:1: cut-to-5.bin: 4294967301 frames, more than a disc holds"},
+        // Each fits; both together end the disc past 99:59:74 in the second.
+        {sheet("half.bin") + "FILE \"half.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n",
+         "x.cue:4: the disc would end after 99:59:74"},
+    };
+    for (const auto& [text, expect] : bad) {
+        EXPECT_FALSE(Parse(dir, text, &img, &err)) << text;
+        EXPECT_EQ(err, expect);
+    }
+}
+
+TEST(CueSheet, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
+    // A FIFO opened for reading waits for a writer. A writer stands by, so
+    // a reader that waited would read an empty file instead of hanging.
+    auto dir = TestDir();
+    std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    std::string tty = ::ptsname(master);
+    const std::string paths[] = {fifo, tty, "/dev/null", dir.string()};
+    for (const std::string& path : paths) {
+        for (const char* type : {"WAVE", "BINARY"}) {
+            std::thread writer([&] {
+                if (path != fifo) return;
+                int fd = ::open(fifo.c_str(), O_WRONLY);
+                if (fd >= 0) ::close(fd);
+            });
+            DiscImage img;
+            std::string err;
+            bool ok = Parse(dir, "FILE \"" + path + "\" " + type + "\n", &img, &err);
+            // Let the writer go whatever the reader did.
+            int unblock = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+            writer.join();
+            ::close(unblock);
+            EXPECT_FALSE(ok) << path;
+            EXPECT_EQ(err, "x.cue:1: " + path + ": not a regular file") << type;
+        }
+        // The sheet itself, as a drive's configuration names it.
+        std::thread writer([&] {
+            if (path != fifo) return;
+            int fd = ::open(fifo.c_str(), O_WRONLY);
+            if (fd >= 0) ::close(fd);
+        });
+        std::string err = ConfigureDrives("image:" + path);
+        int unblock = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        writer.join();
+        ::close(unblock);
+        EXPECT_EQ(err, path + ":0: not a regular file");
+        EXPECT_EQ(DriveCount(), 0);
+    }
+    ::close(master);
 }
 
 TEST(CueSheet, WaveFormatsOtherThanCdAudioAreRefused) {

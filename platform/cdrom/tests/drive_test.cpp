@@ -144,8 +144,9 @@ TEST(DriveRead, RefusesBadPacketsAndSectorsPastTheLeadOut) {
 
 TEST(DriveImage, SingleBinFilePerTrackAndWaveFilesReadAlike) {
     auto dir = TestDir();
-    const image::FileLayout layouts[] = {image::FileLayout::SingleBin, image::FileLayout::BinPerTrack,
-                                         image::FileLayout::WavPerTrack};
+    const discwriter::FileLayout layouts[] = {discwriter::FileLayout::SingleBin,
+                                              discwriter::FileLayout::BinPerTrack,
+                                              discwriter::FileLayout::WavPerTrack};
     for (auto layout : layouts) {
         SCOPED_TRACE(static_cast<int>(layout));
         DiscSpec d = ThreeTrackDisc();
@@ -206,6 +207,26 @@ TEST(DriveImage, WaveDataChunkIsFoundBehindOtherChunks) {
     ASSERT_EQ(e.ReadHsg(0, 3, &buf), 0u);
     pcm.resize(3 * kRawSectorBytes, 0);
     EXPECT_EQ(buf, pcm);
+}
+
+TEST(DriveImage, AFileCutShortAfterTheDiscWentInIsAReadErrorWithItsReason) {
+    // The file holds track 1 (frames 0-99), track 2 (100-179) and the data
+    // track (180-229); cut to 150 frames, absolute frame 330 is gone.
+    auto dir = TestDir();
+    DriveScope drives("image:" + MakeDisc(dir, ThreeTrackDisc()));
+    fs::resize_file(dir / "disc.bin", 150 * kRawSectorBytes);
+    DiagLines diag;
+    OpenDrive e;
+    std::vector<uint8_t> buf;
+    const std::vector<std::string> reason = {"cdrom: read: the file is shorter than when the disc went in (" +
+                                             (dir / "disc.bin").string() + ")"};
+    EXPECT_EQ(e.ReadHsg(330 - 150, 1, &buf), kRcSectorNotFound);
+    EXPECT_EQ(e.ReadHsg(330 - 150, 1, &buf), kRcSectorNotFound);
+    EXPECT_EQ(diag.Take(), reason) << "once while the reads keep failing";
+    ASSERT_EQ(e.ReadHsg(0, 1, &buf), 0u);
+    EXPECT_EQ(buf, PatternBytes(1, 150, 1));
+    EXPECT_EQ(e.ReadHsg(330 - 150, 1, &buf), kRcSectorNotFound);
+    EXPECT_EQ(diag.Take(), reason) << "again after a read that worked";
 }
 
 TEST(DriveFaults, FailingSectorsAnswerTheirCodeThenSucceed) {

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <utility>
@@ -29,9 +32,20 @@ std::vector<FakeTrack> AudioDisc(int n) {
     return t;
 }
 
+// What the process does as it ends with a door locked: the fake's unlock
+// can only make system calls, so it says which descriptor it unlocked on
+// standard error, where a death test reads it.
+int SayUnlocked(int fd) {
+    char line[] = "door of descriptor 0 unlocked\n";
+    line[19] = static_cast<char>('0' + fd % 10);
+    return ::write(STDERR_FILENO, line, sizeof line - 1) < 0 ? -1 : 0;
+}
+
 // A drive with two audio tracks (LBA 0 and 1000) and a data track (LBA
 // 1500), lead-out at LBA 2000, unless a test puts in another disc. Audio
-// frame f holds the pattern of track 9 at absolute frame f + 150.
+// frame f holds the pattern of track 9 at absolute frame f + 150. It can
+// be unplugged: its descriptor then answers goneErrno for good, and a
+// drive plugged in again opens as a new descriptor.
 struct FakeDrive {
     std::vector<FakeTrack> tracks = {{0, 0}, {1000, 0}, {1500, CDROM_DATA_TRACK}};
     int leadOutLba = 2000;
@@ -53,23 +67,55 @@ struct FakeDrive {
     int lastLba = 1999;
     cdrom_msf played{};
     std::map<std::string, std::string> sysfs;
+    std::map<std::string, std::string> links;  // symbolic links to the device
     int opens = 0;
+    int openErrno = 0;  // what a failed open says
+    int fd = 7;         // the descriptor of the plugged-in drive
+    bool present = true;
+    int goneErrno = ENODEV;
+    std::vector<int> closed;
+    bool spunDown = false;  // START STOP UNIT with Start 0 (CDROMSTOP)
 
     LinuxSyscalls Syscalls() {
         LinuxSyscalls s;
-        s.open = [this](const std::string& path, int) { return path == "/dev/sr1" ? (++opens, 7) : -ENOENT; };
-        s.close = [](int) { return 0; };
+        s.open = [this](const std::string& path, int) {
+            if (Resolve(path) != "/dev/sr1" || !present) return -ENOENT;
+            if (openErrno) return -openErrno;
+            ++opens;
+            return fd;
+        };
+        s.close = [this](int fd) {
+            closed.push_back(fd);
+            return 0;
+        };
         s.ioctl = [this](int fd, unsigned long req, void* arg) { return Ioctl(fd, req, arg); };
         s.readText = [this](const std::string& path) -> std::optional<std::string> {
             auto it = sysfs.find(path);
             if (it == sysfs.end()) return std::nullopt;
             return it->second;
         };
+        s.resolve = [this](const std::string& path) -> std::optional<std::string> { return Resolve(path); };
+        s.unlockAtExit = SayUnlocked;
         return s;
     }
 
+    std::string Resolve(const std::string& path) const {
+        auto it = links.find(path);
+        return it == links.end() ? path : it->second;
+    }
+
+    void Unplug(int err) {
+        present = false;
+        goneErrno = err;
+    }
+    void PlugIn() {
+        present = true;
+        ++fd;
+        lockArg = -1;  // a new device: its door is unlocked
+    }
+
     int Ioctl(int fd, unsigned long req, void* arg) {
-        EXPECT_EQ(fd, 7);
+        if (fd != this->fd || !present) return -goneErrno;
         calls.push_back(req);
         switch (req) {
             case CDROM_DRIVE_STATUS:
@@ -106,7 +152,8 @@ struct FakeDrive {
                 if (readErrno) return -readErrno;
                 if (ra->nframes > 75) return -EINVAL;  // what the kernel allows at once
                 for (int i = 0; i < ra->nframes; ++i)
-                    image::PatternFrame(9, static_cast<uint32_t>(ra->addr.lba + i + 150), ra->buf + i * 2352);
+                    discwriter::PatternFrame(9, static_cast<uint32_t>(ra->addr.lba + i + 150),
+                                             ra->buf + i * 2352);
                 return 0;
             }
             case CDROM_LOCKDOOR:
@@ -123,6 +170,7 @@ struct FakeDrive {
                 return 0;
             case CDROMSTOP:
                 audioStatus = CDROM_AUDIO_COMPLETED;
+                spunDown = true;
                 return 0;
             case CDROMSEEK:
                 // The kernel's CD-ROM layer has no seek for SCSI drives.
@@ -130,7 +178,12 @@ struct FakeDrive {
             case CDROM_SEND_PACKET: {
                 auto* cgc = static_cast<cdrom_generic_command*>(arg);
                 packets.emplace_back(cgc->cmd, cgc->cmd + CDROM_PACKET_SIZE);
-                if (cgc->cmd[0] != GPCMD_SEEK || cgc->data_direction != CGC_DATA_NONE) return -EINVAL;
+                if (cgc->data_direction != CGC_DATA_NONE) return -EINVAL;
+                if (cgc->cmd[0] == GPCMD_STOP_PLAY_SCAN) {
+                    audioStatus = CDROM_AUDIO_COMPLETED;
+                    return 0;
+                }
+                if (cgc->cmd[0] != GPCMD_SEEK) return -EINVAL;
                 uint32_t lba =
                     uint32_t(cgc->cmd[2]) << 24 | cgc->cmd[3] << 16 | cgc->cmd[4] << 8 | cgc->cmd[5];
                 return lba > uint32_t(lastLba) ? -EIO : 0;  // a check condition
@@ -150,7 +203,15 @@ struct FakeDrive {
 
 struct LinuxDrive {
     FakeDrive fake;
-    Drive drive{'E', MakeLinuxBackend("/dev/sr1", fake.Syscalls()), DriveOptions{}};
+    Drive drive;
+    explicit LinuxDrive(const std::string& path = "/dev/sr1", std::map<std::string, std::string> links = {})
+        : fake(WithLinks(std::move(links))),
+          drive('E', MakeLinuxBackend(path, fake.Syscalls()), DriveOptions{}) {}
+    static FakeDrive WithLinks(std::map<std::string, std::string> links) {
+        FakeDrive f;
+        f.links = std::move(links);
+        return f;
+    }
 
     APIRET Request(ULONG cat, ULONG fn, void* parm, ULONG parmLen, void* data, ULONG dataLen) {
         ULONG pl = parmLen, dl = dataLen;
@@ -177,6 +238,10 @@ struct LinuxDrive {
         return size_t(std::count(fake.calls.begin(), fake.calls.end(), request));
     }
     size_t TocCalls() const { return Sent(CDROMREADTOCHDR) + Sent(CDROMREADTOCENTRY); }
+    APIRET Lock(uint8_t lock) {
+        DoorLockParm p{{'C', 'D', '0', '1'}, lock};
+        return Request(kCatCdrom, kCdDoorLock, &p, sizeof p, nullptr, 0);
+    }
 };
 
 template <class T>
@@ -337,18 +402,136 @@ TEST(LinuxBackend, ReadLongGoesOutInPiecesOfAtMost75Frames) {
     EXPECT_EQ(rl, PatternBytes(9, 650, 27));
 }
 
-TEST(LinuxBackend, ErrnoBecomesTheDriversAnswer) {
-    const std::pair<int, APIRET> cases[] = {{EIO, kRcSectorNotFound},
-                                            {ENOMEDIUM, kRcNotReady},
-                                            {EBUSY, kRcInUse},
-                                            {EINVAL, kRcBadParameter},
-                                            {ENOTTY, kRcUnknownCommand}};
-    for (auto [err, expect] : cases) {
+TEST(LinuxBackend, ErrnoBecomesTheDriversAnswerAndALostReasonIsWrittenOnce) {
+    // Only a read error of the disc is retried by the program (8); a drive
+    // the host refuses us and one that is gone say so, and the reason goes
+    // to standard error where the answer loses it.
+    struct Case {
+        int err;
+        APIRET expect;
+        bool reported;
+    };
+    const Case cases[] = {{EIO, kRcSectorNotFound, true},   {ETIMEDOUT, kRcSectorNotFound, true},
+                          {EACCES, kRcAccessDenied, true},  {EPERM, kRcAccessDenied, true},
+                          {ENODEV, kRcNotReady, true},      {ENXIO, kRcNotReady, true},
+                          {ENOMEDIUM, kRcNotReady, false},  {EBUSY, kRcInUse, false},
+                          {EINVAL, kRcBadParameter, false}, {ENOTTY, kRcUnknownCommand, false}};
+    for (const Case& c : cases) {
+        DiagLines diag;
         LinuxDrive d;
-        d.fake.readErrno = err;
+        d.fake.readErrno = c.err;
         std::vector<uint8_t> buf(kRawSectorBytes);
-        EXPECT_EQ(d.drive.ReadSectors(150, 1, buf), expect) << err;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(d.drive.ReadSectors(150, 1, buf), c.expect) << c.err;
+        std::vector<std::string> want;
+        if (c.reported) want.push_back(std::string("cdrom: read audio (/dev/sr1): ") + std::strerror(c.err));
+        EXPECT_EQ(diag.Take(), want) << c.err;
+        // Once a read works, the next failure is news again.
+        d.fake.readErrno = 0;
+        EXPECT_EQ(d.drive.ReadSectors(150, 1, buf), kRcOk);
+        d.fake.readErrno = c.err;
+        EXPECT_EQ(d.drive.ReadSectors(150, 1, buf), c.expect) << c.err;
+        EXPECT_EQ(diag.Take(), want) << c.err;
     }
+}
+
+TEST(LinuxBackend, ADeviceThatCannotBeOpenedSaysWhy) {
+    struct Case {
+        int err;
+        APIRET open;  // Drive::Open, what DosOpen of the letter reports
+        APIRET read;
+    };
+    const Case cases[] = {{EACCES, kRcAccessDenied, kRcAccessDenied},
+                          {EPERM, kRcAccessDenied, kRcAccessDenied},
+                          {ENXIO, kRcDriveNotReady, kRcNotReady},
+                          {ENODEV, kRcDriveNotReady, kRcNotReady}};
+    for (const Case& c : cases) {
+        DiagLines diag;
+        LinuxDrive d;
+        d.fake.openErrno = c.err;
+        std::vector<uint8_t> buf(kRawSectorBytes);
+        uint32_t st = 0;
+        EXPECT_EQ(d.drive.Open(), c.open) << c.err;
+        EXPECT_EQ(d.drive.ReadSectors(150, 1, buf), c.read) << c.err;
+        EXPECT_EQ(d.Status(&st), kRcOk);
+        EXPECT_TRUE(st & kStNoDisc);
+        // Asked again and again (a status poll), the reason is written once.
+        EXPECT_EQ(diag.Take(),
+                  std::vector<std::string>{std::string("cdrom: open (/dev/sr1): ") + std::strerror(c.err)});
+        d.fake.openErrno = 0;
+        EXPECT_EQ(d.drive.Open(), kRcOk) << c.err;
+        EXPECT_EQ(d.drive.ReadSectors(150, 1, buf), kRcOk) << c.err;
+        EXPECT_TRUE(diag.Take().empty());
+    }
+}
+
+TEST(LinuxBackend, AProgramThatCannotUseTheDeviceLearnsWhyOnStandardError) {
+    // Real system calls on paths that are no CD-ROM drive.
+    auto dir = TestDir();
+    { std::ofstream(dir / "file") << "x"; }
+    const std::pair<fs::path, int> cases[] = {{dir / "sr0", ENOENT}, {dir, ENOTTY}, {dir / "file", ENOTTY}};
+    for (const auto& [path, err] : cases) {
+        DiagLines diag;
+        DriveScope drives("linux:" + path.string());
+        HFILE h = 0;
+        EXPECT_EQ(OpenDevice("E:", &h), ERROR_NOT_READY) << path;
+        EXPECT_EQ(OpenDevice("E:", &h), ERROR_NOT_READY) << path;
+        const char* what = err == ENOENT ? "open" : "drive status";
+        EXPECT_EQ(diag.Take(), std::vector<std::string>{"cdrom: " + std::string(what) + " (" + path.string() +
+                                                        "): " + std::strerror(err)});
+    }
+}
+
+TEST(LinuxBackend, ADriveUnpluggedAndPluggedInAgainIsOpenedAnew) {
+    for (int gone : {ENODEV, ENXIO}) {
+        DiagLines diag;
+        LinuxDrive d;
+        ASSERT_EQ(ReadDiscAndTracks(d), ExpectedDiscAndTracks(d.fake)) << gone;
+        ASSERT_EQ(d.Lock(1), kRcOk);
+        d.fake.Unplug(gone);
+        std::vector<uint8_t> buf(kRawSectorBytes);
+        DiscInfoData di{};
+        EXPECT_EQ(d.drive.ReadSectors(150, 1, buf), kRcNotReady) << gone;
+        EXPECT_EQ(d.DiscInfo(&di), kRcDriveNotReady) << gone;
+        EXPECT_EQ(d.drive.Open(), kRcDriveNotReady) << gone;
+        EXPECT_EQ(d.fake.closed, std::vector<int>{7}) << gone;
+
+        // Plugged in again, with another disc.
+        d.fake.PlugIn();
+        d.fake.tracks = AudioDisc(15);
+        d.fake.leadOutLba = 15000;
+        EXPECT_EQ(d.drive.Open(), kRcOk) << gone;
+        EXPECT_EQ(ReadDiscAndTracks(d), ExpectedDiscAndTracks(d.fake)) << gone;
+        EXPECT_EQ(d.drive.ReadSectors(150, 1, buf), kRcOk) << gone;
+        EXPECT_EQ(buf, PatternBytes(9, 150, 1));
+        uint32_t st = 0;
+        ASSERT_EQ(d.Status(&st), kRcOk);
+        EXPECT_TRUE(st & kStDoorUnlocked) << "a new device has its door unlocked";
+        EXPECT_EQ(d.fake.opens, 2) << gone;
+        EXPECT_EQ(diag.Take(), std::vector<std::string>{"cdrom: open (/dev/sr1): No such file or directory"});
+
+        // A descriptor that goes stale between two requests is replaced
+        // within the request.
+        d.fake.Unplug(gone);
+        d.fake.PlugIn();
+        EXPECT_EQ(d.drive.ReadSectors(150, 1, buf), kRcOk) << gone;
+        EXPECT_EQ(d.fake.closed, (std::vector<int>{7, 8})) << gone;
+    }
+}
+
+TEST(LinuxBackend, StopEndsThePlayWithoutSpinningTheDiscDown) {
+    LinuxDrive d;
+    PlayParm play{{'C', 'D', '0', '1'}, kAddrHsg, 0, 500};
+    ASSERT_EQ(d.Request(kCatAudio, kAudioPlay, &play, sizeof play, nullptr, 0), 0u);
+    SigParm stop{{'C', 'D', '0', '1'}};
+    ASSERT_EQ(d.Request(kCatAudio, kAudioStop, &stop, sizeof stop, nullptr, 0), 0u);
+    uint32_t st = 0;
+    ASSERT_EQ(d.Status(&st), 0u);
+    EXPECT_FALSE(st & kStPlaying);
+    EXPECT_FALSE(d.fake.spunDown);
+    EXPECT_EQ(d.Sent(CDROMSTOP), 0u);
+    ASSERT_EQ(d.fake.packets.size(), 1u);
+    EXPECT_EQ(d.fake.packets[0],
+              (std::vector<uint8_t>{GPCMD_STOP_PLAY_SCAN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(LinuxBackend, StatusLockEjectPlayAndPosition) {
@@ -435,17 +618,65 @@ TEST(LinuxBackend, SeekIsTheDrivesSeekCommand) {
     }
 }
 
-TEST(LinuxBackend, InquiryFromSysfs) {
-    LinuxDrive d;
-    d.fake.sysfs["/sys/block/sr1/device/vendor"] = "HL-DT-ST\n";
-    d.fake.sysfs["/sys/block/sr1/device/model"] = "DVDRAM GH24NSD1 \n";
-    d.fake.sysfs["/sys/block/sr1/device/rev"] = "LG00\n";
-    InquiryText t = d.drive.Inquiry();
-    EXPECT_EQ(t.vendor, "HL-DT-ST");
-    EXPECT_EQ(t.product, "DVDRAM GH24NSD1");
-    EXPECT_EQ(t.revision, "LG00");
+TEST(LinuxBackend, InquiryFromSysfsByTheDevicesOwnName) {
+    // A configured /dev/cdrom links to the device; sysfs knows only sr1.
+    const std::pair<const char*, std::map<std::string, std::string>> configs[] = {
+        {"/dev/sr1", {}},
+        {"/dev/cdrom", {{"/dev/cdrom", "/dev/sr1"}}},
+        {"/dev/disk/by-id/usb-drive", {{"/dev/disk/by-id/usb-drive", "/dev/sr1"}}},
+    };
+    for (const auto& [path, links] : configs) {
+        LinuxDrive d(path, links);
+        d.fake.sysfs["/sys/block/sr1/device/vendor"] = "HL-DT-ST\n";
+        d.fake.sysfs["/sys/block/sr1/device/model"] = "DVDRAM GH24NSD1 \n";
+        d.fake.sysfs["/sys/block/sr1/device/rev"] = "LG00\n";
+        InquiryText t = d.drive.Inquiry();
+        EXPECT_EQ(t.vendor, "HL-DT-ST") << path;
+        EXPECT_EQ(t.product, "DVDRAM GH24NSD1") << path;
+        EXPECT_EQ(t.revision, "LG00") << path;
+    }
     LinuxDrive none;
     EXPECT_EQ(none.drive.Inquiry().vendor, "");
+}
+
+TEST(LinuxBackend, ALockedDoorIsUnlockedWhenTheDriveGoes) {
+    FakeDrive fake;
+    {
+        Drive drive('E', MakeLinuxBackend("/dev/sr1", fake.Syscalls()), DriveOptions{});
+        DoorLockParm p{{'C', 'D', '0', '1'}, 1};
+        ULONG pl = sizeof p, dl = 0;
+        ASSERT_EQ(drive.HandleRequest(nullptr, kCatCdrom, kCdDoorLock, &p, sizeof p, &pl, nullptr, 0, &dl),
+                  0u);
+        EXPECT_EQ(fake.lockArg, 1);
+    }
+    EXPECT_EQ(fake.lockArg, 0);
+    EXPECT_EQ(fake.closed, std::vector<int>{7});
+}
+
+// Locks the door of a drive in a child process of a death test, which
+// then ends with end.
+void LockAndEnd(void (*end)(), bool unlockFirst) {
+    LinuxDrive d;
+    if (d.Lock(1) != kRcOk) std::_Exit(90);
+    if (unlockFirst && d.Lock(0) != kRcOk) std::_Exit(91);
+    end();
+}
+
+int g_signal = 0;
+
+TEST(LinuxBackendDeathTest, ALockedDoorIsUnlockedOnTheWaysOutThatRunCode) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(LockAndEnd([] { std::exit(3); }, false), ::testing::ExitedWithCode(3),
+                "door of descriptor 7 unlocked");
+    // Signals whose default action ends the process.
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT}) {
+        SCOPED_TRACE(strsignal(sig));
+        g_signal = sig;
+        EXPECT_EXIT(LockAndEnd([] { std::raise(g_signal); }, false), ::testing::KilledBySignal(sig),
+                    "door of descriptor 7 unlocked");
+    }
+    // A door unlocked in time is left alone.
+    EXPECT_EXIT(LockAndEnd([] { std::exit(4); }, true), ::testing::ExitedWithCode(4), "^$");
 }
 
 TEST(LinuxBackend, MissingDeviceIsNotReady) {

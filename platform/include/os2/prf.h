@@ -2,7 +2,11 @@
 //
 // Any number of handles on one file may be open at once on any threads;
 // they share one copy of it, and every write is on disk (whole, through a
-// temporary file and a rename) when the call returns. Texts are 8-bit
+// temporary file and a rename) when the call returns. A write never
+// overwrites what another process or program changed meanwhile: a file
+// changed on disk is read again and the write made to what it holds, one
+// that became damaged (or no regular file) is left alone and the write
+// fails, with a line on standard error. Texts are 8-bit
 // bytes, passed through unconverted; application and key names compare
 // exactly. A handle that is not open gives FALSE, 0 or the default.
 #pragma once
@@ -15,19 +19,22 @@ constexpr HINI HINI_USERPROFILE = 0xFFFFFFFFu;
 constexpr HINI HINI_SYSTEMPROFILE = 0xFFFFFFFEu;
 
 // Opens (creating it when it does not exist) the profile of that OS/2
-// path; a bare name is in the current directory. Returns 0 on failure,
-// e.g. for a damaged file, which is left as it is. A 0-byte file opens
-// as an empty profile.
+// path; a bare name is in the current directory. Returns 0 on failure
+// (with a line on standard error), e.g. for a damaged file, which is left
+// as it is, or for a FIFO, a device or a directory, which is not opened.
+// A 0-byte file opens as an empty profile.
 HINI PrfOpenProfile(HAB hab, PCSZ pszFileName);
 BOOL PrfCloseProfile(HINI hini);
 // Copies at most cchBufferMax - 1 bytes and a NUL; returns the bytes
 // copied including the NUL. A stored value counts up to its first NUL (a
-// binary one without NUL counts whole). A missing key copies pszDefault
-// (a null default as the empty text). Null application or key: 0.
+// binary one without NUL counts whole). A missing key, or a value of no
+// bytes, copies pszDefault (a null default as the empty text). Null
+// application or key: 0.
 ULONG PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszDefault, PVOID pBuffer,
                             ULONG cchBufferMax);
 // The stored text read as a decimal number (leading blanks and a sign
-// allowed, anything else 0); a missing key gives sDefault.
+// allowed, anything else 0); a missing key or a value of no bytes gives
+// sDefault.
 LONG PrfQueryProfileInt(HINI hini, PCSZ pszApp, PCSZ pszKey, LONG sDefault);
 // A missing key: FALSE with *pulReqLen 0. With a null key the value is the
 // list of the application's key names, with a null application the list

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -185,6 +187,83 @@ TEST_F(EaTest, CallerListsAreCheckedBeforeAnythingChanges) {
     FILESTATUS4 st{};
     EXPECT_EQ(DosQueryPathInfo(path_.c_str(), FIL_QUERYEASIZE, &st, sizeof st - 1), ERROR_BUFFER_OVERFLOW);
     EXPECT_EQ(DosQueryPathInfo(path_.c_str(), 7, &st, sizeof st), ERROR_INVALID_LEVEL);
+}
+
+// An open that replaces a file and sets EAs on it either does both or
+// leaves the file as it was, its content and its EAs.
+TEST(EaOpen, AReplacingOpenThatFailsChangesNothing) {
+    std::filesystem::path dir = kerneltest::FreshDir();
+    std::filesystem::path probe = dir / "probe";
+    std::ofstream(probe) << "x";
+    if (::setxattr(probe.c_str(), "user.PROBE", "x", 1, 0) != 0) {
+        GTEST_SKIP() << "no user xattrs under " << dir;
+    }
+    // ext4 keeps at most a block of xattrs: a value of 60,000 bytes is
+    // refused there, and the set fails after its first entry was made.
+    const std::string big(60000, 'b');
+    bool bigRefused = ::setxattr(probe.c_str(), "user.BIG", big.data(), big.size(), 0) != 0;
+    // A file system without user xattrs: /dev/shm where tmpfs lacks them.
+    std::filesystem::path shm = "/dev/shm/os2kernel-open-" + std::to_string(::getpid());
+    std::ofstream(shm) << "x";
+    bool shmLacksXattrs =
+        ::setxattr(shm.c_str(), "user.PROBE", "x", 1, 0) != 0 && (errno == ENOTSUP || errno == EOPNOTSUPP);
+
+    Bytes lying = FeaList({{"GOOD", "new"}});
+    Put32(lying, 0, static_cast<ULONG>(lying.size() - 1));
+    constexpr ULONG kReadWrite = OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYREADWRITE;
+    constexpr ULONG kReadOnly = OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE;
+    struct Case {
+        const char* what;
+        Bytes list;
+        ULONG mode;
+        APIRET rc;
+        bool onShm;
+        bool run;
+    } cases[] = {
+        {"a bad name after a good one", FeaList({{"GOOD", "new"}, {"BAD*", "x"}}), kReadWrite,
+         ERROR_INVALID_EA_NAME, false, true},
+        {"a list that lies about its size", lying, kReadWrite, ERROR_EA_LIST_INCONSISTENT, false, true},
+        {"a value too large after a good one", FeaList({{"GOOD", "new"}, {"BIG", big}}), kReadWrite,
+         ERROR_DISK_FULL, false, bigRefused},
+        {"a file system without EAs", FeaList({{"GOOD", "new"}}), kReadWrite, ERROR_EAS_NOT_SUPPORTED, true,
+         shmLacksXattrs},
+        {"a good list", FeaList({{"GOOD", "new"}}), kReadWrite, NO_ERROR, false, true},
+        {"a good list, read access", FeaList({{"GOOD", "new"}}), kReadOnly, NO_ERROR, false, true},
+    };
+    int n = 0;
+    for (Case& c : cases) {
+        if (!c.run) continue;
+        SCOPED_TRACE(c.what);
+        std::filesystem::path file = c.onShm ? shm : dir / ("f" + std::to_string(n++));
+        std::ofstream(file, std::ios::trunc) << "keep me";
+        if (!c.onShm) {
+            ASSERT_EQ(::setxattr(file.c_str(), "user.GOOD", "old", 3, 0), 0);
+        }
+        EAOP2 op{};
+        op.fpFEA2List = reinterpret_cast<FEA2LIST*>(c.list.data());
+        HFILE h = 0;
+        ULONG action = 0;
+        EXPECT_EQ(DosOpen(kerneltest::Os2Path(file).c_str(), &h, &action, 0, FILE_NORMAL,
+                          OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS, c.mode, &op),
+                  c.rc);
+        std::ifstream in(file);
+        std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        char value[8] = {};
+        ssize_t len = ::getxattr(file.c_str(), "user.GOOD", value, sizeof value);
+        if (c.rc == NO_ERROR) {
+            EXPECT_EQ(action, FILE_TRUNCATED);
+            EXPECT_EQ(content, "");
+            EXPECT_EQ(std::string(value, len > 0 ? len : 0), "new");
+            DosClose(h);
+        } else {
+            EXPECT_EQ(content, "keep me");
+            if (!c.onShm) {
+                EXPECT_EQ(std::string(value, len > 0 ? len : 0), "old");
+            }
+            EXPECT_LT(::getxattr(file.c_str(), "user.BIG", nullptr, 0), 0);
+        }
+    }
+    std::filesystem::remove(shm);
 }
 
 // A file system without user xattrs: /dev/shm where tmpfs lacks them, and

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "kernel/diag.h"
 #include "kernel_test_util.h"
 #include "os2/dosfile.h"
 
@@ -150,7 +154,49 @@ TEST_F(FileTest, AFailedOpenLeavesNoFileItCreated) {
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(rc, ERROR_DISK_FULL);
-    EXPECT_TRUE(std::filesystem::exists(dir_ / "kept"));
+    EXPECT_EQ(Slurp(dir_ / "kept"), "K") << "not emptied by the open that failed";
+}
+
+// Where Linux fails in a way that has no OS/2 code of its own, the call
+// gives "general failure" and the reason, with the file, goes to standard
+// error.
+TEST_F(FileTest, AGeneralFailureReportsTheHostsReason) {
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    static std::vector<std::string> reports;
+    os2::diag::SetSinkForTests([](std::string_view line) { reports.emplace_back(line); });
+    struct {
+        const char* what;
+        std::string path;
+        std::function<APIRET(HFILE)> call;
+        std::string reason;
+    } cases[] = {
+        {"a seek on a FIFO", P("fifo"),
+         [](HFILE h) {
+             ULONG at = 0;
+             return DosSetFilePtr(h, 10, FILE_BEGIN, &at);
+         },
+         std::strerror(ESPIPE)},
+        {"a read of unmapped memory", "C:\\proc\\self\\mem",
+         [](HFILE h) {
+             char buf[16];
+             ULONG got = 0;
+             return DosRead(h, buf, sizeof buf, &got);
+         },
+         std::strerror(EIO)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reports.clear();
+        HFILE h = 0;
+        ASSERT_EQ(Open(c.path, OPEN_ACTION_OPEN_IF_EXISTS, OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYNONE, &h),
+                  NO_ERROR);
+        EXPECT_EQ(c.call(h), ERROR_GEN_FAILURE);
+        DosClose(h);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_NE(reports[0].find(c.reason), std::string::npos) << reports[0];
+        EXPECT_NE(reports[0].find(c.path.substr(c.path.rfind('\\') + 1)), std::string::npos) << reports[0];
+    }
+    os2::diag::SetSinkForTests(nullptr);
 }
 
 TEST_F(FileTest, DeleteMoveAndDirectories) {

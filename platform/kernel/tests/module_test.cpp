@@ -3,9 +3,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "kernel/diag.h"
 #include "kernel/paths.h"
 #include "kernel_test_util.h"
 #include "os2/dosmodule.h"
@@ -28,7 +31,7 @@ F Proc(HMODULE h, const char* name) {
 }
 
 TEST(Module, LoadsAreCountedAndTheLastFreeUnloads) {
-    std::string os2 = os2::kernel::MapPathFromLinux(kModule);
+    std::string os2 = os2::kernel::MapPathFromLinux(kModule).value();
     char fail[64] = "untouched";
     HMODULE a = 0, b = 0;
     ASSERT_EQ(DosLoadModule(fail, sizeof fail, os2.c_str(), &a), NO_ERROR);
@@ -87,6 +90,28 @@ TEST(Module, BareNamesAreFoundAlongTheLibraryPath) {
     ::unsetenv("OS2_LIBPATH");
 }
 
+// A name with a drive but no directory is in the current directory, and
+// that file is the one loaded, not one of the same name elsewhere.
+TEST(Module, ANameRelativeToTheCurrentDirectoryLoadsThatFile) {
+    auto dir = kerneltest::FreshDir();
+    std::filesystem::create_directories(dir / "sub");
+    std::filesystem::copy_file(kModule, dir / "FOO.DLL");
+    std::filesystem::copy_file(kModule, dir / "sub" / "FOO.DLL");
+    std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    for (const char* name : {"C:FOO.DLL", ".\\FOO.DLL", "C:sub\\FOO.DLL", "sub/FOO.DLL"}) {
+        SCOPED_TRACE(name);
+        char fail[64] = "";
+        HMODULE h = 0;
+        APIRET rc = DosLoadModule(fail, sizeof fail, name, &h);
+        EXPECT_EQ(rc, NO_ERROR);
+        if (rc != NO_ERROR) continue;
+        EXPECT_EQ(Proc<int (*)(int)>(h, "TestModTwice")(4), 8);
+        DosFreeModule(h);
+    }
+    std::filesystem::current_path(old);
+}
+
 TEST(Module, FailuresNameTheModuleWithinTheBuffer) {
     auto dir = kerneltest::FreshDir();
     std::ofstream(dir / "BAD.DLL") << "not an ELF file";
@@ -94,8 +119,15 @@ TEST(Module, FailuresNameTheModuleWithinTheBuffer) {
     std::string missing = kerneltest::Os2Path(dir / "LAME.DLL");
     char fail[8];
     HMODULE h = 0;
+    static std::vector<std::string> reports;
+    reports.clear();
+    os2::diag::SetSinkForTests([](std::string_view line) { reports.emplace_back(line); });
     EXPECT_EQ(DosLoadModule(fail, sizeof fail, bad.c_str(), &h), ERROR_BAD_FORMAT);
+    os2::diag::SetSinkForTests(nullptr);
     EXPECT_EQ(std::string(fail), bad.substr(0, 7));  // cut at the buffer, terminated
+    // The loader's reason goes to standard error.
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("BAD.DLL"), std::string::npos) << reports[0];
     EXPECT_EQ(DosLoadModule(fail, sizeof fail, missing.c_str(), &h), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(DosLoadModule(fail, sizeof fail, "E:\\X.DLL", &h), ERROR_INVALID_DRIVE);
     EXPECT_EQ(DosLoadModule(nullptr, 0, missing.c_str(), &h), ERROR_FILE_NOT_FOUND);

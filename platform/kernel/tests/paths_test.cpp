@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "kernel/device.h"
+#include "kernel/diag.h"
 #include "kernel_test_util.h"
 #include "os2/dosfile.h"
 
@@ -60,7 +63,6 @@ TEST(PathMap, Latin1NamesBecomeUtf8AndBack) {
                            "b\xFF"
                            "c"),
               "a?b?c");
-    EXPECT_EQ(MapPathFromLinux("rel/x"), "rel\\x");
 
     // A real file under a Latin-1 name lands under its UTF-8 name.
     auto dir = kerneltest::FreshDir();
@@ -126,6 +128,71 @@ TEST(CurrentDir, DriveCAndTheWorkingDirectory) {
     ASSERT_EQ(DosQueryCurrentDir(3, reinterpret_cast<PBYTE>(buf), &len), NO_ERROR);
     EXPECT_STREQ(buf, "");  // the root: nothing after "C:\"
     std::filesystem::current_path(old);
+}
+
+// A Linux path comes back as the OS/2 path that names it, or not at all:
+// shown changed, it would name another file.
+TEST(PathMap, LinuxPathsMapBackExactlyOrNotAtAll) {
+    struct {
+        const char* linux;
+        const char* os2;  // null: no OS/2 name
+    } cases[] = {
+        {"/music/Bj\xC3\xB6rk", "C:\\music\\Bj\xF6rk"},
+        {"/", "C:\\"},
+        {"rel/x", "rel\\x"},
+        {"/a:b/c d", "C:\\a:b\\c d"},
+        {"/dir/back\\slash", nullptr},   // the backslash would be a separator
+        {"/dir/b\xFF", nullptr},         // a byte that is not UTF-8
+        {"/dir/\xC0\xAF", nullptr},      // an overlong "/"
+        {"/dir/\xE2\x82\xAC", nullptr},  // the euro sign, beyond ISO-8859-1
+        {"x:y", nullptr},                // would read as drive X:
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.linux);
+        auto os2 = MapPathFromLinux(c.linux);
+        if (!c.os2) {
+            EXPECT_FALSE(os2) << *os2;
+            continue;
+        }
+        ASSERT_TRUE(os2);
+        EXPECT_EQ(*os2, c.os2);
+        EXPECT_EQ(MapPathToLinux(*os2), c.linux) << "and back";
+    }
+}
+
+// A working directory that no OS/2 path names is refused, reported, and
+// not shown as another directory.
+TEST(CurrentDir, AWorkingDirectoryWithoutAnOs2NameIsRefused) {
+    auto dir = kerneltest::FreshDir();
+    static std::vector<std::string> reports;
+    os2::diag::SetSinkForTests([](std::string_view line) { reports.emplace_back(line); });
+    std::filesystem::path old = std::filesystem::current_path();
+    struct {
+        const char* name;
+        APIRET rc;
+    } cases[] = {{"back\\slash", ERROR_INVALID_NAME},
+                 {"bad\xFF"
+                  "byte",
+                  ERROR_INVALID_NAME},
+                 {"Bj\xC3\xB6rk", NO_ERROR}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        std::filesystem::create_directory(dir / c.name);
+        std::filesystem::current_path(dir / c.name);
+        char buf[300] = "untouched";
+        ULONG len = sizeof buf;
+        EXPECT_EQ(DosQueryCurrentDir(0, reinterpret_cast<PBYTE>(buf), &len), c.rc);
+        std::filesystem::current_path(old);
+        if (c.rc == NO_ERROR) {
+            EXPECT_EQ(MapPathToLinux(std::string("C:\\") + buf), (dir / c.name).string());
+            EXPECT_TRUE(reports.empty());
+        } else {
+            EXPECT_STREQ(buf, "untouched");
+            EXPECT_EQ(reports.size(), 1u);
+        }
+    }
+    os2::diag::SetSinkForTests(nullptr);
 }
 
 }  // namespace

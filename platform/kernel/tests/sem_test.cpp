@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "kernel/clock.h"
 #include "os2/dosproc.h"
@@ -163,6 +165,55 @@ TEST(NamedSem, TheNameIsOneSystemWideAndFreedWhenItsHolderDies) {
     EXPECT_EQ(DosCloseEventSem(h), NO_ERROR);
     Helper third(name, false);
     EXPECT_EQ(third.Result(), 0);
+}
+
+// Names up to the longest allowed, spelled in the lock directory with up
+// to three bytes for each character, are one system-wide each; so they
+// are when $XDG_RUNTIME_DIR names a directory that does not exist.
+TEST(NamedSem, LongNamesAndAMissingRuntimeDirectoryWork) {
+    const std::string prefix = "\\SEM32\\" + std::to_string(::getpid()) + "\\";
+    auto fill = [&](char c, char last) {
+        std::string n = prefix + std::string(255 - prefix.size() - 1, c);
+        return n + last;
+    };
+    const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
+    std::string keptRuntime = oldRuntime ? oldRuntime : "";
+    for (bool missingRuntime : {false, true}) {
+        SCOPED_TRACE(missingRuntime ? "XDG_RUNTIME_DIR missing" : "XDG_RUNTIME_DIR as it is");
+        if (missingRuntime) ::setenv("XDG_RUNTIME_DIR", "/nonexistent/run/user", 1);
+        struct {
+            const char* what;
+            std::string name;
+        } cases[] = {
+            {"letters", fill('A', 'A')},
+            {"characters spelled as %XX", fill('.', '.')},
+            {"the same but for the last one", fill('.', ',')},
+            {"a short one", prefix + (missingRuntime ? "SHORT2" : "SHORT1")},
+        };
+        std::vector<HEV> held;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            ASSERT_LE(c.name.size(), 255u);
+            HEV h = 0;
+            EXPECT_EQ(DosCreateEventSem(c.name.c_str(), &h, 0, FALSE), NO_ERROR);
+            held.push_back(h);
+            Helper other(c.name, false);
+            EXPECT_EQ(other.Result(), static_cast<long>(ERROR_DUPLICATE_NAME));
+            other.Reap();
+        }
+        for (HEV h : held) EXPECT_EQ(DosCloseEventSem(h), NO_ERROR);
+        Helper after(cases[2].name, false);
+        EXPECT_EQ(after.Result(), 0) << "free again once closed";
+        after.Reap();
+    }
+    if (oldRuntime) {
+        ::setenv("XDG_RUNTIME_DIR", keptRuntime.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    HEV h = 0;
+    std::string tooLong = prefix + std::string(256 - prefix.size(), 'A');
+    EXPECT_EQ(DosCreateEventSem(tooLong.c_str(), &h, 0, FALSE), ERROR_INVALID_NAME);
 }
 
 TEST(NamedSem, NamesCannotLeaveTheLockDirectory) {

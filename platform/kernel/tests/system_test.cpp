@@ -1,8 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <string>
 
 #include "kernel/clock.h"
@@ -77,6 +83,43 @@ TEST(Memory, AllocatedObjectsAreUsableAndFreedOnce) {
     EXPECT_EQ(DosFreeMem(p), ERROR_INVALID_ADDRESS);
     EXPECT_EQ(DosAllocMem(&p, 0, PAG_READ), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(DosAllocMem(&p, 10, PAG_COMMIT), ERROR_INVALID_PARAMETER);
+}
+
+// As on the system, only files open for reading: a directory does not
+// (Linux would open it), and a FIFO opens at once, without a writer.
+TEST(Runtime, FopenForReadingOpensFilesOnly) {
+    auto dir = kerneltest::FreshDir();
+    std::ofstream(dir / "file") << "x";
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    struct {
+        const char* name;
+        const char* mode;
+        bool opens;
+    } cases[] = {
+        {"file", "rb", true}, {"file", "rt", true}, {"file", "r+b", true}, {"fifo", "rb", true},
+        {"", "rb", false},    {"", "rt", false},    {"", "r+b", false},    {"", "wb", false},
+    };
+    for (const auto& c : cases) {
+        std::string os2 = kerneltest::Os2Path(dir) + (*c.name ? std::string("\\") + c.name : "");
+        SCOPED_TRACE(os2 + " " + c.mode);
+        // errno is the opening thread's own
+        auto opened = std::async(std::launch::async, [&] {
+            errno = 0;
+            FILE* f = Os2Fopen(os2.c_str(), c.mode);
+            return std::make_pair(f, errno);
+        });
+        if (opened.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ::close(::open((dir / "fifo").c_str(), O_WRONLY | O_NONBLOCK));
+            ADD_FAILURE() << "the open blocked";
+        }
+        auto [f, err] = opened.get();
+        EXPECT_EQ(f != nullptr, c.opens);
+        if (f) {
+            std::fclose(f);
+        } else {
+            EXPECT_EQ(err, EISDIR);
+        }
+    }
 }
 
 TEST(Runtime, FopenTakesOs2PathsAndGetenvGivesLatin1) {

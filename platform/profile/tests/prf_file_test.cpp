@@ -120,6 +120,31 @@ void Put16(std::vector<uint8_t>& b, size_t off, uint16_t v) {
     std::memcpy(b.data() + off, &v, 2);
 }
 
+// Other writers may leave values of no bytes; read as text or as a
+// number they are missing, read as data they are 0 bytes.
+TEST(PrfFile, AnEmptyValueReadsAsMissingTextOrNumber) {
+    const uint32_t where[] = {149, 150, 0};  // inside, at the very end, no offset at all
+    for (uint32_t offValue : where) {
+        SCOPED_TRACE("value at " + std::to_string(offValue));
+        TempDir dir;
+        std::vector<uint8_t> bytes = kSmallProfile;
+        Put16(bytes, 123 + 16, 0);  // key "s" of "B": value lengths 0
+        Put16(bytes, 123 + 18, 0);
+        Put32(bytes, 123 + 20, offValue);
+        WriteFile(dir / "EMPTY.INI", bytes);
+        HINI h = Open(dir / "EMPTY.INI");
+        ASSERT_NE(h, 0u);
+        char buf[8];
+        EXPECT_EQ(PrfQueryProfileString(h, "B", "s", "dflt", buf, sizeof buf), 5u);
+        EXPECT_STREQ(buf, "dflt");
+        EXPECT_EQ(PrfQueryProfileInt(h, "B", "s", 42), 42);
+        ULONG size = 7;
+        EXPECT_TRUE(PrfQueryProfileSize(h, "B", "s", &size));
+        EXPECT_EQ(size, 0u);
+        PrfCloseProfile(h);
+    }
+}
+
 TEST(PrfFile, DamagedFilesAreRefusedAndLeftAlone) {
     struct {
         const char* what;
@@ -143,6 +168,7 @@ TEST(PrfFile, DamagedFilesAreRefusedAndLeftAlone) {
         /* 15 */ {"application chain loops", [](auto& b) { Put32(b, 101, 20); }},
         /* 16 */ {"key name of length 0", [](auto& b) { Put16(b, 42 + 8, 0), Put16(b, 42 + 10, 0); }},
         /* 17 */ {"same application twice", [](auto& b) { b[121] = 'A'; }},
+        /* 18 */ {"same key twice in one application", [](auto& b) { b[95] = 'k'; }},
     };
     int i = 0;
     for (const auto& c : cases) {

@@ -38,7 +38,7 @@ class TempDir {
 };
 
 inline std::string Os2Name(const fs::path& p) {
-    return os2::kernel::MapPathFromLinux(fs::absolute(p).string());
+    return os2::kernel::MapPathFromLinux(fs::absolute(p).string()).value();
 }
 
 inline HINI Open(const fs::path& p) {

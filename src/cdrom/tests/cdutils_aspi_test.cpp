@@ -29,7 +29,7 @@ TEST_F(CduTest, AspiReadsInquiresAndTestsUnits) {
     std::vector<BYTE> got(3 * CDU_RAW_SECTOR), want(CDU_RAW_SECTOR);
     ASSERT_EQ(_CduAspiReadCdda(0, 0, 0, 10, 3, got.data()), 1u);
     for (ULONG i = 0; i < 3; ++i) {
-        cd::image::PatternFrame(1, 160 + i, want.data());
+        discwriter::PatternFrame(1, 160 + i, want.data());
         EXPECT_EQ(std::memcmp(got.data() + i * CDU_RAW_SECTOR, want.data(), CDU_RAW_SECTOR), 0)
             << "block " << 10 + i;
     }

@@ -15,30 +15,30 @@
 #include <string>
 #include <vector>
 
-#include "cdrom/cdrom_control.h"
 #include "cdrom/cdutils.h"
-#include "disc_writer.h"
-#include "kernel/clock.h"
-#include "kernel/device.h"
 #include "os2/errors.h"
+#include "os2test/cdrom_control.h"
+#include "os2test/clock.h"
+#include "os2test/device.h"
+#include "os2test/disc_writer.h"
 #include "support/testdir.h"
 
 namespace cdutest {
 
 namespace fs = std::filesystem;
-using os2::cdrom::image::DiscSpec;
-using os2::cdrom::image::SourceKind;
-using os2::cdrom::image::TrackSpec;
+using discwriter::DiscSpec;
+using discwriter::SourceKind;
+using discwriter::TrackSpec;
 
 inline fs::path TestDir() {
     return rwtest::FreshTestDir("cdutils");
 }
 
 inline TrackSpec Pattern(uint32_t frames, uint32_t pregap = 0) {
-    return os2::cdrom::image::PatternTrack(frames, pregap);
+    return discwriter::PatternTrack(frames, pregap);
 }
 inline TrackSpec Data(uint32_t frames) {
-    return os2::cdrom::image::DataTrack(frames);
+    return discwriter::DataTrack(frames);
 }
 
 inline DiscSpec Disc(std::initializer_list<TrackSpec> tracks, uint32_t track1StartFrame = 150) {
@@ -177,7 +177,7 @@ class CduTest : public ::testing::Test {
         if (dir_.empty()) dir_ = TestDir();
         std::string cue = (dir_ / name).string();
         std::string err;
-        EXPECT_TRUE(os2::cdrom::image::WriteDisc(cue, spec, &err)) << err;
+        EXPECT_TRUE(discwriter::WriteDisc(cue, spec, &err)) << err;
         return cue;
     }
 

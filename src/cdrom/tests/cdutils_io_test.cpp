@@ -1,6 +1,7 @@
 // Sector reads, the retry loop, tray and door, and play, against the
 // driver stand-in's image drives (and a fake drive for the answers the
 // stand-in cannot be made to give).
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -50,7 +51,7 @@ void ExpectPatternFrames(const std::vector<BYTE>& got, ULONG sector, ULONG count
     std::vector<BYTE> want(CDU_RAW_SECTOR);
     for (ULONG i = 0; i < count; ++i) {
         uint32_t abs = CduState.firstTrackFrame + sector + i;
-        os2::cdrom::image::PatternFrame(TrackAt(abs), abs, want.data());
+        discwriter::PatternFrame(TrackAt(abs), abs, want.data());
         ASSERT_EQ(std::memcmp(got.data() + i * CDU_RAW_SECTOR, want.data(), CDU_RAW_SECTOR), 0)
             << "sector " << sector + i << " (absolute frame " << abs << ")";
     }
@@ -94,6 +95,27 @@ TEST_F(CduTest, ReadLongDeliversTheFramesTheTableNames) {
         ExpectPatternFrames(buf, secondStart, 3);
         _CduTerminate();
     }
+}
+
+TEST_F(CduTest, ReadLongOfASectorPast32BitsReadsNothing) {
+    // Track 1 at 00:05:00: sector s is HSG s + 225. Sectors whose sum
+    // passes 32 bits would wrap into the hidden track before track 1.
+    LoadDisc(Disc({Pattern(200)}, 375));
+    DriveHandle drive;
+    ASSERT_EQ(drive.rc, NO_ERROR);
+    const ULONG sectors[] = {0xFFFFFFFFu - 224, 0xFFFFFFFFu - 100, 0xFFFFFFFFu, 0xFFFFFFFFu - 225};
+    std::vector<BYTE> buf(2 * CDU_RAW_SECTOR);
+    for (ULONG sector : sectors) {
+        cd::ResetCounters('E');
+        std::fill(buf.begin(), buf.end(), 0xAA);
+        EXPECT_EQ(_CduReadLong(drive.h, sector, 2, buf.data()), 19u) << sector;
+        EXPECT_EQ(_CduReadSectorsRetry(drive.h, sector, 2, buf.data(), 3, 0), 19u) << sector;
+        EXPECT_EQ(Counters().sectorsRead, 0u) << sector;
+        EXPECT_TRUE(std::all_of(buf.begin(), buf.end(), [](BYTE b) { return b == 0xAA; })) << sector;
+    }
+    // The last sector of the disc is still read where the table says.
+    ASSERT_EQ(_CduReadLong(drive.h, 199, 1, buf.data()), NO_ERROR);
+    ExpectPatternFrames(buf, 199, 1);
 }
 
 TEST_F(CduTest, ReadSectorsChecksItsArguments) {
@@ -239,7 +261,7 @@ TEST_F(CduTest, RetrySeeksToTheFirstTrackFrameAndStopsOnASeekError) {
     const BYTE read[14] = {'C', 'D', '0', '1', 0, 2, 0, 0x09, 0x01, 0, 0, 0, 0, 0};
     ASSERT_EQ(reads[0].size(), 14u);
     EXPECT_EQ(std::memcmp(reads[0].data(), read, 14), 0);
-    // The seek names firstTrackFrame itself.
+    // The seek names firstTrackFrame (375) literally, not its HSG sector 225.
     const BYTE seek[9] = {'C', 'D', '0', '1', 0, 0x77, 0x01, 0, 0};
     ASSERT_EQ(seeks[0].size(), 9u);
     EXPECT_EQ(std::memcmp(seeks[0].data(), seek, 9), 0);

@@ -262,6 +262,21 @@ TEST_F(IniWindowTest, StoredStateAndRectangleCannotHideTheWindow) {
     WinQueryWindowPos(frame, &swp);
     EXPECT_EQ(swp.x, (desk.cx - 300) / 2);
     EXPECT_EQ(swp.y, (desk.cy - 200) / 2);
+
+    // Extreme numbers from a hostile file: the centring is computed
+    // without overflow (the sanitizer build checks it).
+    const LONG extremes[][5] = {
+        {0, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN},
+        {0, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX},
+        {0, desk.cx, 0, INT32_MIN, 200},
+    };
+    for (const auto& v : extremes) {
+        Store(APP_POSITION, v);
+        ASSERT_EQ(IniRestoreWindowPos(frame, INI_FILE_NAME, APP_POSITION, FALSE), 1u);
+        WinQueryWindowPos(frame, &swp);
+        EXPECT_EQ(swp.x, static_cast<LONG>((int64_t{desk.cx} - v[3]) / 2)) << v[3];
+        EXPECT_EQ(swp.y, static_cast<LONG>((int64_t{desk.cy} - v[4]) / 2)) << v[4];
+    }
 }
 
 }  // namespace

@@ -103,40 +103,68 @@ TEST(Mkdisc, WavInputBecomesTheTrackAndWaveOutputIsCdAudio) {
 
 TEST(Mkdisc, NinetyNineTracksButNotMore) {
     auto dir = TestDir();
-    image::DiscSpec spec;
-    image::TrackSpec t;
-    t.kind = image::SourceKind::Pattern;
+    discwriter::DiscSpec spec;
+    discwriter::TrackSpec t;
+    t.kind = discwriter::SourceKind::Pattern;
     t.frames = 2;
     spec.tracks.assign(99, t);
     std::string err;
     std::string cue = (dir / "n.cue").string();
-    ASSERT_TRUE(image::WriteDisc(cue, spec, &err)) << err;
+    ASSERT_TRUE(discwriter::WriteDisc(cue, spec, &err)) << err;
     DiscImage img;
     ASSERT_TRUE(ParseCueSheet(cue, &img, &err)) << err;
     EXPECT_EQ(img.toc.lastTrack, 99);
     EXPECT_EQ(img.toc.tracks[98].startFrame, 150u + 98 * 2);
     spec.tracks.push_back(t);
-    EXPECT_FALSE(image::WriteDisc(cue, spec, &err));
+    EXPECT_FALSE(discwriter::WriteDisc(cue, spec, &err));
     spec.tracks.resize(1);
     spec.track1StartFrame = 149;
-    EXPECT_FALSE(image::WriteDisc(cue, spec, &err));
+    EXPECT_FALSE(discwriter::WriteDisc(cue, spec, &err));
 }
 
 TEST(Mkdisc, BadCommandLinesAreRefused) {
     auto dir = TestDir();
     std::string out = "-o '" + (dir / "x.cue").string() + "' ";
-    const std::string bad[] = {"",
-                               out,
-                               out + "--tone 1",
-                               out + "--tone 0:440",
-                               out + "--tone 1:0",
-                               out + "--pattern 1 --pregap 2:10",
-                               out + "--track1-start 00:60:00 --pattern 1",
-                               out + "--files iso --pattern 1",
-                               out + "--wav '" + (dir / "none.wav").string() + "'",
-                               out + "--frobnicate 1"};
+    const std::string bad[] = {
+        "", out, out + "--tone 1", out + "--tone 0:440", out + "--tone 1:0", out + "--tone 1:440x",
+        out + "--tone 1x:440", out + "--tone ' 1:440'", out + "--pattern 1:5", out + "--pattern 1x",
+        out + "--pattern -1", out + "--pattern 1 --pregap 2:10", out + "--pattern 1 --pregap 1:10x",
+        out + "--pattern 1 --pregap 1:-1", out + "--pattern 1 --pregap +1:10",
+        out + "--pattern 1 --pregap 1:4294967296", out + "--pattern 1 --pregap 1:450000",
+        out + "--track1-start 00:60:00 --pattern 1", out + "--track1-start -1:00:00 --pattern 1",
+        out + "--track1-start 4294967295:00:00 --pattern 1", out + "--track1-start 100:00:00 --pattern 1",
+        out + "--track1-start +0:02:00 --pattern 1", out + "--track1-start 00:02:00x --pattern 1",
+        out + "--track1-start 00:02 --pattern 1",
+        // Each fits; together they end the disc after 99:59:74.
+        out + "--pattern 2 --pregap 1:449700",
+        out + "--pattern 2 --pattern 2 --pregap 1:200000 --pregap 2:249550", out + "--files iso --pattern 1",
+        out + "--wav '" + (dir / "none.wav").string() + "'", out + "--frobnicate 1"};
     for (const std::string& args : bad) EXPECT_NE(Mkdisc(args), 0) << args;
     EXPECT_FALSE(fs::exists(dir / "x.cue"));
+    EXPECT_FALSE(fs::exists(dir / "x.bin"));
+}
+
+TEST(Mkdisc, ADiscMayEndAt99_59_74AndTheReaderTakesIt) {
+    auto dir = TestDir();
+    std::string cue = (dir / "long.cue").string();
+    ASSERT_EQ(Mkdisc("-o '" + cue + "' --pattern 2 --pregap 1:449699"), 0);
+    DiscImage img;
+    std::string err;
+    ASSERT_TRUE(ParseCueSheet(cue, &img, &err)) << err;
+    EXPECT_EQ(img.toc.leadOutFrame, kLastMsfFrame);
+    EXPECT_EQ(img.toc.tracks[0].startFrame, 150u + 449699);
+
+    // The writer refuses what the command line would, before it writes.
+    discwriter::DiscSpec spec;
+    spec.tracks = {discwriter::PatternTrack(150, 449700)};
+    EXPECT_FALSE(discwriter::WriteDisc((dir / "over.cue").string(), spec, &err));
+    EXPECT_EQ(err, "the disc would end after 99:59:74 (450000 frames)");
+    spec.tracks = {discwriter::PatternTrack(1, kLastMsfFrame + 1)};
+    EXPECT_FALSE(discwriter::WriteDisc((dir / "over.cue").string(), spec, &err));
+    spec.tracks = {discwriter::PatternTrack(1)};
+    spec.track1StartFrame = kLastMsfFrame;
+    EXPECT_FALSE(discwriter::WriteDisc((dir / "over.cue").string(), spec, &err));
+    EXPECT_FALSE(fs::exists(dir / "over.bin"));
 }
 
 }  // namespace
