@@ -41,14 +41,14 @@
 #include <string>
 #include <vector>
 
-#include "cdrom/cdrom_control.h"
 #include "cdrom/cdutils.h"
 #include "common/ini.h"
 #include "common/settings_keys.h"
-#include "disc_writer.h"
 #include "os2/dosproc.h"
 #include "os2/pmwin.h"
 #include "os2/runtime.h"
+#include "os2test/cdrom_control.h"
+#include "os2test/disc_writer.h"
 #include "writer/writejob.h"
 
 extern char** environ;
@@ -229,9 +229,9 @@ int main(int argc, char** argv) {
     fs::remove(INI_FILE_NAME);
 
     // The disc: a 10-minute and a 1-minute track of tones.
-    os2::cdrom::image::DiscSpec disc;
-    os2::cdrom::image::TrackSpec t;
-    t.kind = os2::cdrom::image::SourceKind::Tone;
+    discwriter::DiscSpec disc;
+    discwriter::TrackSpec t;
+    t.kind = discwriter::SourceKind::Tone;
     t.frames = kLongFrames;
     t.hz = 440;
     disc.tracks.push_back(t);
@@ -239,7 +239,7 @@ int main(int argc, char** argv) {
     t.hz = 659.25;
     disc.tracks.push_back(t);
     std::string err;
-    if (!os2::cdrom::image::WriteDisc((work / "disc.cue").string(), disc, &err)) {
+    if (!discwriter::WriteDisc((work / "disc.cue").string(), disc, &err)) {
         std::fprintf(stderr, "cannot make the disc: %s\n", err.c_str());
         return 1;
     }

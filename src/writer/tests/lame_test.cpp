@@ -12,7 +12,7 @@
 #include "writer_fixture.h"
 
 using namespace wtest;
-using os2::cdrom::image::SourceKind;
+using discwriter::SourceKind;
 
 namespace {
 

@@ -24,16 +24,16 @@
 #include <thread>
 #include <vector>
 
-#include "cdrom/cdrom_control.h"
 #include "cdrom/cdutils.h"
 #include "common/ini.h"
 #include "common/settings_keys.h"
 #include "common/status.h"
-#include "disc_writer.h"
 #include "os2/dosmodule.h"
 #include "os2/pmwin.h"
+#include "os2test/cdrom_control.h"
+#include "os2test/disc_writer.h"
+#include "os2test/pmtest.h"
 #include "panelkit/panelkit.h"
-#include "pm/testing/pmtest.h"
 #include "support/testdir.h"
 #include "testplugin.h"
 #include "writer/grab.h"
@@ -42,14 +42,14 @@
 namespace wtest {
 
 namespace fs = std::filesystem;
-using os2::cdrom::image::DiscSpec;
-using os2::cdrom::image::TrackSpec;
+using discwriter::DiscSpec;
+using discwriter::TrackSpec;
 
 inline TrackSpec Pattern(uint32_t frames) {
-    return os2::cdrom::image::PatternTrack(frames);
+    return discwriter::PatternTrack(frames);
 }
 inline TrackSpec Data(uint32_t frames) {
-    return os2::cdrom::image::DataTrack(frames);
+    return discwriter::DataTrack(frames);
 }
 inline DiscSpec Disc(std::initializer_list<TrackSpec> tracks, uint32_t track1StartFrame = 150) {
     DiscSpec d;
@@ -232,7 +232,7 @@ class WriterTest : public ::testing::Test {
     std::string MakeDisc(const DiscSpec& spec, const std::string& name = "disc.cue") {
         std::string cue = (dir_ / name).string();
         std::string err;
-        EXPECT_TRUE(os2::cdrom::image::WriteDisc(cue, spec, &err)) << err;
+        EXPECT_TRUE(discwriter::WriteDisc(cue, spec, &err)) << err;
         return cue;
     }
     // Drive E: with the disc, its table of contents loaded as a rescan
@@ -255,7 +255,7 @@ class WriterTest : public ::testing::Test {
             uint32_t track = 0, i = 0;
             for (const CdTrackNode* t = CduState.trackList; t; t = t->next, ++i)
                 if (f >= t->startFrame) track = i + 1;
-            os2::cdrom::image::PatternFrame(track, f, pcm.data() + size_t(f - first) * CDU_RAW_SECTOR);
+            discwriter::PatternFrame(track, f, pcm.data() + size_t(f - first) * CDU_RAW_SECTOR);
         }
         return pcm;
     }
