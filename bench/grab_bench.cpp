@@ -169,6 +169,15 @@ void Clear(const fs::path& dir) {
     fs::create_directories(dir);
 }
 
+// User and system time of the process (RUSAGE_SELF) or of its children
+// that have been waited for.
+double CpuSeconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 long PeakKb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -305,25 +314,47 @@ int main(int argc, char** argv) {
 
     // MP3 through the plug-in against the lame command line.
     SetString(SK_GENERAL_FORMAT, "MP3");
-    std::vector<double> mp3, lame;
-    for (int r = 0; r < runs; ++r) {
+    std::vector<double> mp3, lame, mp3Cpu, lameCpu;
+    bool lameFailed = false;
+    auto timeMp3 = [&] {
         Clear(out);
         ::sync();
+        const double cpu = CpuSeconds(RUSAGE_SELF);
         auto start = Clock::now();
         for (ULONG i = 0; i < tracks; ++i) WriteTrack(pm, i, os2Out, "track" + std::to_string(i + 1));
         mp3.push_back(Seconds(start));
-        start = Clock::now();
+        mp3Cpu.push_back(CpuSeconds(RUSAGE_SELF) - cpu);
+    };
+    auto timeLame = [&] {
+        Clear(out);
+        ::sync();
+        const double cpu = CpuSeconds(RUSAGE_CHILDREN);
+        auto start = Clock::now();
         for (ULONG i = 0; i < tracks; ++i) {
             std::string n = "track" + std::to_string(i + 1);
             if (Run({"lame", "--silent", "--noreplaygain", "-b", "128", "-m", "j", "-q", "5", "-t",
-                     (pcm / (n + ".WAV")).string(), (out / (n + ".lame.mp3")).string()}) != 0) {
-                std::fprintf(stderr, "lame failed\n");
-                return 1;
-            }
+                     (pcm / (n + ".WAV")).string(), (out / (n + ".lame.mp3")).string()}) != 0)
+                lameFailed = true;
         }
         lame.push_back(Seconds(start));
-        std::fprintf(stderr, "run %d: mp3 %.3f s, lame %.3f s\n", r + 1, mp3.back(), lame.back());
+        lameCpu.push_back(CpuSeconds(RUSAGE_CHILDREN) - cpu);
+    };
+    for (int r = 0; r < runs && !lameFailed; ++r) {
+        if (r % 2 == 0) {
+            timeMp3();
+            timeLame();
+        } else {
+            timeLame();
+            timeMp3();
+        }
+        std::fprintf(stderr, "run %d: mp3 %.3f s (cpu %.3f s), lame %.3f s (cpu %.3f s)\n", r + 1, mp3.back(),
+                     mp3Cpu.back(), lame.back(), lameCpu.back());
     }
+    if (lameFailed) {
+        std::fprintf(stderr, "lame failed\n");
+        return 1;
+    }
+    std::fprintf(stderr, "mp3 in processor time: %.2f x lame\n", Median(mp3Cpu) / Median(lameCpu));
     std::fprintf(stderr, "mp3 without the tray waits: %.2f x lame\n", (Median(mp3) - settle) / Median(lame));
     fs::remove_all(out);
     fs::remove_all(pcm);
