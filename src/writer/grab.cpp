@@ -353,9 +353,10 @@ void GrabReportReadError(HWND owner, APIRET code, const char* description) {
 
 CduResult GrabTrack(ULONG drive, ULONG track, const char* directory, const char* baseName,
                     GrabProgressFn callback, ULONG format, HWND owner, ULONG bitrate, const Id3Tag* tag) {
+    if (format > GRAB_FORMAT_MP3) return ERR_CDU_INTERNAL;
     Grab g;
     g.drive = drive;
-    g.format = format <= GRAB_FORMAT_MP3 ? format : GRAB_FORMAT_WAV;
+    g.format = format;
     g.owner = owner;
     g.callback = callback;
     g.tag = g.format == GRAB_FORMAT_MP3 ? tag : nullptr;

@@ -61,7 +61,8 @@ static_assert(offsetof(WavHeader, riffSize) == 4 && offsetof(WavHeader, dataSize
 
 // Copies the track (0-based index) of the drive to "dir\name.WAV", ".RAW"
 // or ".MP3". bitrate (kbps, 0 for VBR) and tag (or none) count for MP3.
-// Returns 0 when the whole track was written, else non-zero: the CD-ROM
+// Returns 0 when the whole track was written, else non-zero: 311 for a
+// format code that is none of the three (nothing is done), the CD-ROM
 // module's code (drive, track, table of another drive: 306), 313 (no
 // CD-DA), 301 (no disc, or the file cannot be created), -1 (the user kept
 // an existing file, or the abort flag stopped the grab), 305 (memory),
