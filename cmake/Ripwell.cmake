@@ -1,14 +1,17 @@
-# ripwell_test(NAME SOURCES... [LIBS libs...])
-# One GoogleTest executable, registered with CTest test by test.
+# ripwell_test(NAME SOURCES... [LIBS libs...] [PREFIX prefix])
+# One GoogleTest executable, registered with CTest test by test. With
+# PREFIX, every test's CTest name starts with it (pm_Dialogs.X), so that one
+# area's tests can be picked with ctest -R.
 # Tests run from the build tree with the platform configured through the
 # environment (OS2_CDROM and friends), never from the user's setup.
 function(ripwell_test name)
-    cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "" "PREFIX" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE ${T_LIBS} ripwell_testsupport GTest::gtest GTest::gtest_main
                           Threads::Threads)
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        TEST_PREFIX "${T_PREFIX}"
         # Two properties of one value each: a list in ENVIRONMENT would be split
         # by the discovery script.
         PROPERTIES ENVIRONMENT "OS2_CDROM=none"

@@ -1,5 +1,7 @@
 // Dialogs: creation from templates, the modal loop, the default dialog
 // procedure and the dialog item helpers.
+#include "pm/dialog.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -8,36 +10,67 @@
 
 #include "kernel/diag.h"
 #include "os2/pmres.h"
+#include "pm/controls/control.h"
 #include "pm/core.h"
+#include "pm/frame.h"
+#include "pm/pmstate.h"
+#include "pm/queue.h"
 #include "pm/resources/registry.h"
 
 namespace os2::pm {
 
-std::vector<HWND> DisableOwners(HWND hwndOwner) {
-    std::vector<HWND> candidates;
+ModalOwner BeginModal(HWND modal, HWND owner) {
+    ModalOwner before;
+    HWND target = 0;
     {
         std::lock_guard lk(TheCore().mu);
-        Window* o = LockedFind(hwndOwner);
-        if (!o || hwndOwner == HWND_DESKTOP || hwndOwner == HWND_OBJECT) return {};
-        candidates.push_back(hwndOwner);
-        // A client's frame goes with it: the user reaches the client
-        // through the frame.
-        if (o->id == FID_CLIENT)
-            if (Window* f = LockedFind(o->parent); f && f->isFrame) candidates.push_back(f->handle);
+        Core& core = TheCore();
+        Window* w = LockedFind(modal);
+        if (!w) return before;
+        Window* o = LockedFind(owner);
+        if (o && owner != HWND_DESKTOP && owner != HWND_OBJECT) {
+            // The user reaches the owner through its top-level window: a
+            // page's dialog, a client's frame. A modal window that lies
+            // inside that window itself can only take its owner.
+            Window* top = LockedTopLevel(o);
+            if (top && !LockedIsWithin(modal, top->handle))
+                target = top->handle;
+            else if (!LockedIsWithin(modal, owner))
+                target = owner;
+            before.topLevel = top ? top->handle : 0;
+        }
+        // A dialog took the focus as it was made; what it took is kept in it.
+        before.active = core.active && !LockedIsWithin(core.active, modal) ? core.active : w->activeBefore;
+        before.focus = core.focus && !LockedIsWithin(core.focus, modal) ? core.focus : w->focusBefore;
     }
-    std::vector<HWND> disabled;
-    for (HWND h : candidates) {
-        if (!WinIsWindowEnabled(h)) continue;
-        // By flag in the table; an owner on another thread hears of it
-        // through its queue, never through a blocking send.
-        WinEnableWindow(h, FALSE);
-        disabled.push_back(h);
+    // By flag in the table; an owner on another thread hears of it through
+    // its queue, never through a blocking send.
+    if (target && WinIsWindowEnabled(target)) {
+        WinEnableWindow(target, FALSE);
+        before.disabled.push_back(target);
     }
-    return disabled;
+    return before;
 }
 
-void ReenableOwners(const std::vector<HWND>& windows) {
-    for (HWND h : windows) WinEnableWindow(h, TRUE);
+void EndModal(HWND modal, const ModalOwner& before) {
+    for (HWND h : before.disabled) WinEnableWindow(h, TRUE);
+    HWND active = 0, focus = 0;
+    {
+        std::lock_guard lk(TheCore().mu);
+        Core& core = TheCore();
+        auto usable = [&](HWND h) {
+            Window* w = LockedFind(h);
+            return w && !w->destroying && !LockedIsWithin(h, modal);
+        };
+        HWND activeTarget = usable(before.active)     ? before.active
+                            : usable(before.topLevel) ? before.topLevel
+                                                      : 0;
+        if (!core.active || LockedIsWithin(core.active, modal)) active = activeTarget;
+        if (!core.focus || LockedIsWithin(core.focus, modal))
+            focus = usable(before.focus) ? before.focus : activeTarget;
+    }
+    if (active) WinSetActiveWindow(HWND_DESKTOP, active);
+    if (focus) WinSetFocus(HWND_DESKTOP, focus);
 }
 
 namespace {
@@ -75,7 +108,7 @@ HWND FirstTabStop(HWND dlg) {
 HWND CreateDialog(HWND parent, HWND owner, PFNWP proc, HMODULE hmod, const DlgTemplate& t, PVOID create) {
     ULONG fcf = t.flCreateFlags;
     HWND dlg =
-        CreateWindowIn(parent ? parent : HWND_DESKTOP, "#1", t.pszTitle,
+        CreateWindowIn(parent ? parent : HWND_DESKTOP, WC_FRAME, t.pszTitle,
                        FrameStyleFrom(t.flStyle & ~ULONG(WS_VISIBLE), fcf), t.x * DLGUNIT_X, t.y * DLGUNIT_Y,
                        t.cx * DLGUNIT_X, t.cy * DLGUNIT_Y, owner, HWND_TOP, t.id, nullptr, nullptr);
     if (!dlg) return 0;
@@ -105,6 +138,13 @@ HWND CreateDialog(HWND parent, HWND owner, PFNWP proc, HMODULE hmod, const DlgTe
     }
     FormatFrame(dlg);
     WinSubclassWindow(dlg, proc ? proc : WinDefDlgProc);
+    {
+        std::lock_guard lk(TheCore().mu);
+        if (Window* w = LockedFind(dlg)) {
+            w->activeBefore = TheCore().active;
+            w->focusBefore = TheCore().focus;
+        }
+    }
     HWND focus = FirstTabStop(dlg);
     if (!WinSendMsg(dlg, WM_INITDLG, MPFROMHWND(focus), create) && focus) WinSetFocus(HWND_DESKTOP, focus);
     if (!WinIsWindow(0, dlg)) return 0;
@@ -124,16 +164,16 @@ ULONG RunDialog(HWND dlg, bool again) {
         w->dismissed = false;
         owner = w->owner;
     }
-    std::vector<HWND> disabled = DisableOwners(owner);
+    ModalOwner before = BeginModal(dlg, owner);
     WinShowWindow(dlg, TRUE);
     WinSetActiveWindow(HWND_DESKTOP, dlg);
-    RunModalLoop(dlg, [](Window* w) { return w->dismissed; });
+    RunModalLoop(dlg, [](Window& w) { return w.dismissed; });
     ULONG result = DID_ERROR;
     {
         std::lock_guard lk(TheCore().mu);
         if (Window* w = LockedFind(dlg); w && w->dismissed) result = w->result;
     }
-    ReenableOwners(disabled);
+    EndModal(dlg, before);
     return result;
 }
 
@@ -207,15 +247,19 @@ MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 return MRFROMLONG(TRUE);
             }
             if (vk == VK_ENTER || vk == VK_NEWLINE) {
+                // The dialog's enabled default push button, else OK.
                 ULONG id = DID_OK;
-                for (HWND c = WinQueryWindow(hwndDlg, QW_TOP); c; c = WinQueryWindow(c, QW_NEXT)) {
-                    ULONG st = WinQueryWindowULong(c, QWL_STYLE);
-                    if (!(st & BS_DEFAULT) || (st & WS_DISABLED) || (st & BS_PRIMARYSTYLES) != BS_PUSHBUTTON)
-                        continue;
+                {
                     std::lock_guard lk(TheCore().mu);
-                    if (Window* w = LockedFind(c); w && w->cls == "#3") {
-                        id = w->id;
-                        break;
+                    Window* d = LockedFind(hwndDlg);
+                    for (HWND c : d ? d->children : std::vector<HWND>{}) {
+                        Window* w = LockedFind(c);
+                        if (!w || !w->state || (w->style & WS_DISABLED)) continue;
+                        ULONG code = w->state->DialogCode(*w);
+                        if ((code & kDlgPushButton) && (code & kDlgDefault)) {
+                            id = w->id;
+                            break;
+                        }
                     }
                 }
                 WinSendMsg(hwndDlg, WM_COMMAND, MPFROM2SHORT(USHORT(id), CMDSRC_PUSHBUTTON),

@@ -1,9 +1,14 @@
 // The default window procedure, the frame window and its controls.
+#include "pm/frame.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "os2/pmres.h"
+#include "pm/controls/menu.h"
 #include "pm/core.h"
+#include "pm/pmstate.h"
+#include "pm/queue.h"
 
 namespace os2::pm {
 namespace {
@@ -146,18 +151,18 @@ MRESULT TitleBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }  // namespace
 
 void RegisterFrameClasses() {
-    RegisterStdClass("#1", FrameWndProc, CS_FRAME, FRAME_WINDOW_WORDS);
-    RegisterStdClass("#9", TitleBarProc, 0, 8);
+    RegisterStdClass(WC_FRAME, FrameWndProc, CS_FRAME, FRAME_WINDOW_WORDS);
+    RegisterStdClass(WC_TITLEBAR, TitleBarProc, 0, 8);
 }
 
 // Creates the frame controls that flCreate asks for.
 HWND CreateFrameControls(HWND frame, ULONG flCreate, PCSZ title, HMODULE hmod, ULONG idResources) {
     if (flCreate & FCF_TITLEBAR)
-        CreateWindowIn(frame, "#9", title, WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP, FID_TITLEBAR, nullptr,
-                       nullptr);
+        CreateWindowIn(frame, WC_TITLEBAR, title, WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP, FID_TITLEBAR,
+                       nullptr, nullptr);
     if (flCreate & FCF_SYSMENU) {
-        HWND sys = CreateWindowIn(frame, "#4", nullptr, WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP, FID_SYSMENU,
-                                  nullptr, nullptr);
+        HWND sys = CreateWindowIn(frame, WC_MENU, nullptr, WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP,
+                                  FID_SYSMENU, nullptr, nullptr);
         static const struct {
             USHORT id;
             const char* text;
@@ -169,7 +174,7 @@ HWND CreateFrameControls(HWND frame, ULONG flCreate, PCSZ title, HMODULE hmod, U
         }
     }
     if (flCreate & (FCF_MINMAX | FCF_CLOSEBUTTON | FCF_HIDEBUTTON))
-        CreateWindowIn(frame, "#4", nullptr, WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP, FID_MINMAX, nullptr,
+        CreateWindowIn(frame, WC_MENU, nullptr, WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP, FID_MINMAX, nullptr,
                        nullptr);
     HWND menu = 0;
     if (flCreate & FCF_MENU) {
@@ -272,8 +277,9 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, P
         cx = d.cx * 3 / 4;
         cy = d.cy * 3 / 4;
     }
-    HWND frame = CreateWindowIn(hwndParent, "#1", pszTitle, FrameStyleFrom(flStyle & ~ULONG(WS_VISIBLE), fcf),
-                                x, y, cx, cy, 0, HWND_TOP, 0, &fcd, nullptr);
+    HWND frame =
+        CreateWindowIn(hwndParent, WC_FRAME, pszTitle, FrameStyleFrom(flStyle & ~ULONG(WS_VISIBLE), fcf), x,
+                       y, cx, cy, 0, HWND_TOP, 0, &fcd, nullptr);
     if (!frame) return 0;
     {
         std::lock_guard lk(TheCore().mu);

@@ -1,62 +1,76 @@
-// The input interface over the window table.
-#include "pm/controls.h"
+// The input interface over the window table: the actions every window
+// takes. A control takes them through its ControlState hooks; what only one
+// class of control takes (a menu choice, ...) is in that control's file.
 #include "pm/core.h"
+#include "pm/frame.h"
 #include "pm/pminput.h"
+#include "pm/queue.h"
 
 namespace os2::pm::input {
 namespace {
 
-bool Reachable(HWND hwnd) {
-    std::lock_guard lk(TheCore().mu);
+Window* LockedReachableWindow(HWND hwnd) {
     Window* w = LockedFind(hwnd);
-    return w && LockedReachable(w);
+    return w && LockedReachable(w) ? w : nullptr;
 }
 
 bool Post(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     std::lock_guard lk(TheCore().mu);
-    Window* w = LockedFind(hwnd);
-    return w && LockedReachable(w) && LockedPost(w, msg, mp1, mp2);
+    Window* w = LockedReachableWindow(hwnd);
+    return w && LockedPost(w, msg, mp1, mp2);
 }
 
 }  // namespace
 
-bool Click(HWND button) {
-    return Reachable(button) && ButtonClick(button);
+bool ClickAt(HWND hwnd, LONG x, LONG y) {
+    std::lock_guard lk(TheCore().mu);
+    Window* w = LockedReachableWindow(hwnd);
+    POINTL at{x, y};
+    while (w) {
+        Handled h = w->state ? w->state->Click(*w, at) : Handled::No;
+        if (h == Handled::Yes) return true;
+        if (h == Handled::No) {
+            MPARAM mp1 = MPFROM2SHORT(USHORT(at.x), USHORT(at.y));
+            return LockedPost(w, WM_BUTTON1DOWN, mp1, nullptr) && LockedPost(w, WM_BUTTON1UP, mp1, nullptr);
+        }
+        // Through to what lies below, in its coordinates.
+        at.x += w->x;
+        at.y += w->y;
+        w = LockedFind(w->parent);
+        if (w && (w->handle == HWND_DESKTOP || w->handle == HWND_OBJECT)) return false;
+    }
+    return false;
 }
 
-bool ClickWindow(HWND hwnd) {
-    POINTL at;
+bool Click(HWND hwnd) {
+    LONG cx, cy;
     {
         std::lock_guard lk(TheCore().mu);
         Window* w = LockedFind(hwnd);
         if (!w) return false;
-        at = POINTL{w->cx / 2, w->cy / 2};
+        cx = w->cx;
+        cy = w->cy;
     }
-    MPARAM mp1 = MPFROM2SHORT(USHORT(at.x), USHORT(at.y));
-    return Post(hwnd, WM_BUTTON1DOWN, mp1, nullptr) && Post(hwnd, WM_BUTTON1UP, mp1, nullptr);
+    return ClickAt(hwnd, cx / 2, cy / 2);
+}
+
+bool ClickWindow(HWND hwnd) {
+    return Click(hwnd);
 }
 
 bool Type(HWND field, const std::string& text) {
-    {
-        std::lock_guard lk(TheCore().mu);
-        Window* w = LockedFind(field);
-        auto* s = StateOf<EntryFieldState>(w);
-        if (!s || s->readOnly || !LockedReachable(w)) return false;
-    }
-    return EntryFieldSetTextAndPost(field, text.c_str());
+    std::lock_guard lk(TheCore().mu);
+    Window* w = LockedReachableWindow(field);
+    return w && w->state && w->state->Type(*w, text);
 }
 
 bool Key(HWND hwnd, USHORT vk, char ch) {
+    std::lock_guard lk(TheCore().mu);
+    Window* w = LockedReachableWindow(hwnd);
+    if (!w) return false;
+    if (w->state && w->state->Key(*w, vk, ch) == Handled::Yes) return true;
     USHORT fs = vk ? KC_VIRTUALKEY : KC_CHAR;
-    return Post(hwnd, WM_CHAR, MPFROM2SHORT(fs, 1), MPFROM2SHORT(UCHAR(ch), vk));
-}
-
-bool ChooseMenuItem(HWND menu, USHORT id) {
-    return MenuChoose(menu, id);
-}
-
-bool DismissMenu(HWND menu) {
-    return MenuDismiss(menu);
+    return LockedPost(w, WM_CHAR, MPFROM2SHORT(fs, 1), MPFROM2SHORT(UCHAR(ch), vk));
 }
 
 bool Close(HWND frame) {

@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "pm/controls/control.h"
 #include "pm/core.h"
+#include "pm/dialog.h"
+#include "pm/frame.h"
 
 namespace os2::pm {
 namespace {
@@ -41,7 +44,7 @@ bool IsButtonOf(HWND box, USHORT id) {
     HWND h = WinWindowFromID(box, id);
     std::lock_guard lk(TheCore().mu);
     Window* w = LockedFind(h);
-    return w && w->cls == "#3";
+    return w && w->state && (w->state->DialogCode(*w) & kDlgPushButton);
 }
 
 // Closing answers Cancel where the box offers it, and OK for a box with
@@ -105,7 +108,7 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
     HWND parent = (hwndParent && WinIsWindow(0, hwndParent)) ? hwndParent : HWND_DESKTOP;
     HWND owner = (hwndOwner && WinIsWindow(0, hwndOwner)) ? hwndOwner : 0;
     HWND box =
-        CreateWindowIn(parent, "#1", caption.c_str(),
+        CreateWindowIn(parent, WC_FRAME, caption.c_str(),
                        FS_DLGBORDER | ((flStyle & MB_SYSTEMMODAL) ? FS_SYSMODAL : 0), (desk.cx - width) / 2,
                        (desk.cy - height) / 2, width, height, owner, HWND_TOP, idWindow, nullptr, nullptr);
     if (!box) return MBID_ERROR;
@@ -120,10 +123,10 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
     ULONG icon = flStyle & 0x00F0;
     if (icon) {
         static const char* const kIconNames[] = {"", "#question", "#warning", "#information", "#error"};
-        CreateWindowIn(box, "#5", kIconNames[std::min<ULONG>(icon >> 4, 4)], WS_VISIBLE | SS_SYSICON, gap,
-                       bcy + 2 * gap, 32, 32, box, HWND_BOTTOM, 0xFFFF, nullptr, nullptr);
+        CreateWindowIn(box, WC_STATIC, kIconNames[std::min<ULONG>(icon >> 4, 4)], WS_VISIBLE | SS_SYSICON,
+                       gap, bcy + 2 * gap, 32, 32, box, HWND_BOTTOM, 0xFFFF, nullptr, nullptr);
     }
-    CreateWindowIn(box, "#5", text.c_str(), WS_VISIBLE | SS_TEXT | DT_LEFT | DT_WORDBREAK,
+    CreateWindowIn(box, WC_STATIC, text.c_str(), WS_VISIBLE | SS_TEXT | DT_LEFT | DT_WORDBREAK,
                    gap + (icon ? 40 : 0), bcy + 2 * gap, width - 2 * gap - (icon ? 40 : 0),
                    lines * FONT_CELL_CY, box, HWND_BOTTOM, 0xFFFE, nullptr, nullptr);
     size_t def = (flStyle & MB_DEFBUTTON3) ? 2 : (flStyle & MB_DEFBUTTON2) ? 1 : 0;
@@ -131,7 +134,7 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
     for (size_t i = 0; i < buttons.size(); ++i) {
         ULONG st =
             WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | (i == def ? BS_DEFAULT : 0) | (i == 0 ? WS_GROUP : 0);
-        CreateWindowIn(box, "#3", buttons[i].text, st, gap + LONG(i) * (bcx + gap), gap, bcx, bcy, box,
+        CreateWindowIn(box, WC_BUTTON, buttons[i].text, st, gap + LONG(i) * (bcx + gap), gap, bcx, bcy, box,
                        HWND_BOTTOM, buttons[i].id, nullptr, nullptr);
     }
     FormatFrame(box);

@@ -1,13 +1,18 @@
 // Painting without a display: presentation spaces whose drawing calls are
 // recorded in the paint log of their window; presentation parameters,
 // colours and fonts.
+#include "pm/paint.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "pm/core.h"
 #include "pm/pmobserver.h"
+#include "pm/pmstate.h"
+#include "pm/queue.h"
 
 namespace os2::pm {
 namespace {
@@ -53,15 +58,46 @@ LONG SysColorRgb(LONG clr) {
     }
 }
 
+struct PresSpace {
+    HWND hwnd = 0;       // the window drawn on
+    bool paint = false;  // from WinBeginPaint
+    LONG color = CLR_DEFAULT;
+    LONG backColor = CLR_DEFAULT;
+    POINTL pos{0, 0};  // current position
+    bool rgb = false;  // GpiCreateLogColorTable(LCOLF_RGB)
+};
+
+// Every presentation space, under the window manager's lock.
+struct Spaces {
+    std::map<HPS, PresSpace> byHandle;
+    HPS next = 1;
+};
+
+Spaces& TheSpaces() {
+    static Spaces spaces;
+    return spaces;
+}
+
 PresSpace* LockedSpace(HPS hps) {
-    auto it = TheCore().spaces.find(hps);
-    return it == TheCore().spaces.end() ? nullptr : &it->second;
+    auto& all = TheSpaces().byHandle;
+    auto it = all.find(hps);
+    return it == all.end() ? nullptr : &it->second;
+}
+
+HPS LockedNewSpace(HWND hwnd, bool paint) {
+    Spaces& s = TheSpaces();
+    HPS h = s.next++;
+    s.byHandle[h] = PresSpace{hwnd, paint};
+    return h;
 }
 
 void LockedLog(HWND hwnd, std::string entry) {
     if (Window* w = LockedFind(hwnd)) {
+        // A program that runs for hours repaints without end: only the
+        // latest calls are kept.
+        if (w->paintLog.size() >= kPaintLogLimit) w->paintLog.pop_front();
         w->paintLog.push_back(std::move(entry));
-        LockedNotify(hwnd, int(ChangeKind::Painted));
+        LockedNotify(hwnd, (ChangeKind::Painted));
     }
 }
 
@@ -79,20 +115,16 @@ void Invalidate(HWND hwnd, bool children) {
         Window* w = LockedFind(hwnd);
         if (!w) return;
         w->invalid = true;
-        if (Queue* q = LockedQueueOf(w)) {
-            ++q->events;
-            q->cv.notify_all();
-        }
+        LockedWake(w);
         if (children) more = w->children;
         sync = ((w->classStyle & CS_SYNCPAINT) || (w->style & WS_SYNCPAINT)) &&
-               w->thread == std::this_thread::get_id() && w->updateEnabled && LockedReachable(w);
+               w->thread == std::this_thread::get_id() && w->updateEnabled && LockedVisible(w);
     }
     for (HWND c : more) Invalidate(c, true);
     if (sync) WinUpdateWindow(hwnd);
 }
 
-}  // namespace
-
+// A CLR_* index or SYSCLR_* value as 0xRRGGBB.
 LONG ColorToRgb(LONG color) {
     if (color >= 0 && color < 16) return kPalette[color];
     if (color == CLR_WHITE) return 0xFFFFFF;
@@ -101,9 +133,10 @@ LONG ColorToRgb(LONG color) {
     return rgb < 0 ? 0 : rgb;
 }
 
-void AppendPaintLog(HWND hwnd, std::string entry) {
-    std::lock_guard lk(TheCore().mu);
-    LockedLog(hwnd, std::move(entry));
+}  // namespace
+
+void LockedForgetSpaces(HWND hwnd) {
+    std::erase_if(TheSpaces().byHandle, [&](const auto& e) { return e.second.hwnd == hwnd; });
 }
 
 }  // namespace os2::pm
@@ -122,7 +155,7 @@ BOOL WinUpdateWindow(HWND hwnd) {
         std::lock_guard lk(TheCore().mu);
         Window* w = LockedFind(hwnd);
         if (!w || w->thread != std::this_thread::get_id()) return FALSE;
-        paint = w->invalid && w->updateEnabled && LockedReachable(w);
+        paint = w->invalid && w->updateEnabled && LockedVisible(w);
     }
     if (paint) {
         CallProc(hwnd, WM_PAINT, nullptr, nullptr);
@@ -147,14 +180,12 @@ HPS WinGetPS(HWND hwnd) {
     EnsureStarted();
     std::lock_guard lk(TheCore().mu);
     if (!LockedFind(hwnd)) return 0;
-    HPS h = TheCore().nextHps++;
-    TheCore().spaces[h] = PresSpace{hwnd, false};
-    return h;
+    return LockedNewSpace(hwnd, false);
 }
 
 BOOL WinReleasePS(HPS hps) {
     std::lock_guard lk(TheCore().mu);
-    return TheCore().spaces.erase(hps) ? TRUE : FALSE;
+    return TheSpaces().byHandle.erase(hps) ? TRUE : FALSE;
 }
 
 HPS WinBeginPaint(HWND hwnd, HPS, PRECTL prclPaint) {
@@ -163,8 +194,7 @@ HPS WinBeginPaint(HWND hwnd, HPS, PRECTL prclPaint) {
     if (!w) return 0;
     w->invalid = false;
     if (prclPaint) *prclPaint = RECTL{0, 0, w->cx, w->cy};
-    HPS h = TheCore().nextHps++;
-    TheCore().spaces[h] = PresSpace{hwnd, true};
+    HPS h = LockedNewSpace(hwnd, true);
     LockedLog(hwnd, "BeginPaint");
     return h;
 }
@@ -174,7 +204,7 @@ BOOL WinEndPaint(HPS hps) {
     PresSpace* ps = LockedSpace(hps);
     if (!ps || !ps->paint) return FALSE;
     LockedLog(ps->hwnd, "EndPaint");
-    TheCore().spaces.erase(hps);
+    TheSpaces().byHandle.erase(hps);
     return TRUE;
 }
 
@@ -361,7 +391,7 @@ BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cbParam, PVOID pbParam) {
         if (!w) return FALSE;
         auto* b = static_cast<const BYTE*>(pbParam);
         w->pres[id].assign(b, b + cbParam);
-        LockedNotify(hwnd, int(ChangeKind::PresParam));
+        LockedNotify(hwnd, (ChangeKind::PresParam));
     }
     Notify(hwnd, WM_PRESPARAMCHANGED, MPFROMLONG(id), nullptr);
     WinInvalidateRect(hwnd, nullptr, TRUE);
@@ -372,7 +402,7 @@ BOOL WinRemovePresParam(HWND hwnd, ULONG id) {
     std::lock_guard lk(TheCore().mu);
     Window* w = LockedFind(hwnd);
     if (!w || !w->pres.erase(id)) return FALSE;
-    LockedNotify(hwnd, int(ChangeKind::PresParam));
+    LockedNotify(hwnd, (ChangeKind::PresParam));
     return TRUE;
 }
 

@@ -16,18 +16,22 @@
 
 namespace os2::pm::input {
 
-// A click on a button: push buttons post WM_COMMAND (WM_SYSCOMMAND,
-// WM_HELP for BS_SYSCOMMAND, BS_HELP) to the owner; check boxes and radio
-// buttons change (the automatic ones) and post WM_CONTROL BN_CLICKED.
-bool Click(HWND button);
-// Mouse button 1 pressed and released on a window (statics pass it on to
-// what lies under them).
+// Mouse button 1 pressed and released at a point of the window (window
+// coordinates). A control takes it as its own (a push button posts
+// WM_COMMAND, WM_SYSCOMMAND or WM_HELP to its owner; a check box or radio
+// button changes, the automatic ones, and posts WM_CONTROL BN_CLICKED); a
+// static lets it through to what lies below; any other window gets
+// WM_BUTTON1DOWN and WM_BUTTON1UP posted.
+bool ClickAt(HWND hwnd, LONG x, LONG y);
+// The same in the middle of the window.
+bool Click(HWND hwnd);
 bool ClickWindow(HWND hwnd);
-// The text typed into an entry field, in place of what it held; cut at the
-// field's limit; WM_CONTROL EN_CHANGE to the owner. Read-only fields
-// refuse.
+// The text typed into a control that takes text, in place of what it held
+// (an entry field cuts it at its limit and posts WM_CONTROL EN_CHANGE to
+// its owner). Read-only fields and windows that take no text refuse.
 bool Type(HWND field, const std::string& text);
-// A key pressed in a window (VK_* with KC_VIRTUALKEY, or a character).
+// A key pressed in a window (VK_* with KC_VIRTUALKEY, or a character). A
+// control may take it as its own; any other window gets WM_CHAR posted.
 bool Key(HWND hwnd, USHORT vk, char ch = 0);
 // The choice of a menu item (in the menu or its submenus). A pop-up that
 // runs ends with it; a menu bar posts the command to its owner.

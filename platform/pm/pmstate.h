@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "os2/pmwin.h"
+#include "pm/pmcontrols.h"
 
 namespace os2::pm {
 
 struct WindowInfo {
     HWND hwnd = 0;
-    std::string cls;  // "#3" for WC_BUTTON, or the registered name
+    std::string cls;  // as ClassName gives it: WC_BUTTON ("#3") or the registered name
     ULONG id = 0;
     std::string text;
     ULONG style = 0;
@@ -24,17 +25,28 @@ struct WindowInfo {
     bool reachable = false;  // visible and enabled up to the desktop
     bool dialog = false;
     bool messageBox = false;
-    std::string state;  // the control's own state, as the dump shows it
+    ControlSnapshot control;  // the control's own state (std::monostate for other windows)
+    std::string state;        // the same as the dump shows it (Describe)
 };
+
+// The name a class is known by: a standard class as its WC_* text ("#3"
+// for WC_BUTTON), also when given as its number dressed as a pointer
+// (0xFFFF0003, the form PM programs pass); else the registered name.
+std::string ClassName(PCSZ pszClass);
 
 // Every window, parents before their children, in z-order.
 std::vector<WindowInfo> SnapshotWindows();
+// The control's own state, taken under the lock (std::monostate for a
+// window that is no control, or is gone).
+ControlSnapshot ControlStateOf(HWND hwnd);
 // One line per window below root (root included unless it is the
 // desktop), indented by depth:
 //   #3 id=2 "~Cancel" style=0x80030000 pos=108,1,50x14 visible enabled checked=0
 std::string DumpWindowTree(HWND root = HWND_DESKTOP);
 
-// What was drawn on the window since it was created or the log was cleared.
+// What was drawn on the window since it was created or the log was
+// cleared: the last kPaintLogLimit drawing calls, oldest first.
+inline constexpr size_t kPaintLogLimit = 1024;
 std::vector<std::string> PaintLogOf(HWND hwnd);
 void ClearPaintLog(HWND hwnd);
 // WinAlarm calls so far.

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "pm/core.h"
+#include "pm/frame.h"
 #include "pm/pmobserver.h"
+#include "pm/queue.h"
 
 namespace os2::pm {
 namespace {
@@ -150,14 +152,11 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         if (!moved) done &= ~ULONG(SWP_MOVE);
         news[0] = SWP{done, w->cy, w->cx, w->y, w->x, swp.hwndInsertBehind, hwnd, 0, 0};
         news[1] = old;
-        if (Queue* q = LockedQueueOf(w)) {
-            ++q->events;
-            q->cv.notify_all();
-        }
+        LockedWake(w);
         if (sized || moved || (fl & (SWP_ZORDER | SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE)))
-            LockedNotify(hwnd, int(ChangeKind::Moved));
-        if (shown) LockedNotify(hwnd, int(ChangeKind::Shown));
-        if (hidden) LockedNotify(hwnd, int(ChangeKind::Hidden));
+            LockedNotify(hwnd, (ChangeKind::Moved));
+        if (shown) LockedNotify(hwnd, (ChangeKind::Shown));
+        if (hidden) LockedNotify(hwnd, (ChangeKind::Hidden));
     }
     if (!any) return TRUE;
     if (here) {

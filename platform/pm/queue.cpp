@@ -1,4 +1,6 @@
 // Anchor blocks, message queues, send and post, the message loop, timers.
+#include "pm/queue.h"
+
 #include <algorithm>
 
 #include "kernel/clock.h"
@@ -11,7 +13,7 @@ thread_local HMQ tlsQueue = 0;
 
 using os2::kernel::ClockNowMs;
 
-bool InFilter(Core& core, const QMSG& m, HWND filter, ULONG first, ULONG last) {
+bool InFilter(const QMSG& m, HWND filter, ULONG first, ULONG last) {
     if (first != 0 || last != 0) {
         if (m.msg < first || m.msg > last) return false;
     }
@@ -22,7 +24,6 @@ bool InFilter(Core& core, const QMSG& m, HWND filter, ULONG first, ULONG last) {
         h = w ? w->parent : 0;
         if (h == HWND_DESKTOP || h == HWND_OBJECT) break;
     }
-    (void)core;
     return false;
 }
 
@@ -41,37 +42,48 @@ void ServiceSent(std::unique_lock<std::mutex>& lk, Queue* q) {
     }
 }
 
-// A window of this thread that waits for WM_PAINT.
+// A window of this thread that waits for WM_PAINT. A disabled window
+// paints too: disabling blocks input only, and the owner of a modal dialog
+// keeps showing what its workers report.
 HWND PaintPending(Core& core, Queue* q) {
     for (auto& w : core.slots) {
-        if (w && w->hmq == q->handle && w->invalid && w->updateEnabled && LockedReachable(w.get()))
+        if (w && w->hmq == q->handle && w->invalid && w->updateEnabled && LockedVisible(w.get()))
             return w->handle;
     }
     return 0;
 }
 
+// What NextMessage looks for.
+struct MessageQuery {
+    HWND filter = 0;            // only messages for this window and those inside it (0: any)
+    ULONG first = 0, last = 0;  // only messages in this range (both 0: any)
+    bool remove = true;         // take the message off the queue
+    bool wait = true;           // wait until there is one
+    HWND modal = 0;             // a modal loop's window: its going ends the wait
+    const std::function<bool(Window&)>* done = nullptr;  // checked under the lock: true ends the wait
+};
+
 enum class Got { Message, None, Stopped };
 
 // The heart of WinGetMsg/WinPeekMsg and every modal loop.
-Got NextMessage(std::unique_lock<std::mutex>& lk, Queue* q, QMSG* out, HWND filter, ULONG first, ULONG last,
-                bool remove, bool wait, bool (*stop)(Window*, void*), HWND stopHwnd, void* stopCtx) {
+Got NextMessage(std::unique_lock<std::mutex>& lk, Queue* q, QMSG* out, const MessageQuery& query) {
     Core& core = TheCore();
     for (;;) {
         ServiceSent(lk, q);
-        if (stop) {
-            Window* w = LockedFind(stopHwnd);
-            if (!w || stop(w, stopCtx)) return Got::Stopped;
+        if (query.done) {
+            Window* w = LockedFind(query.modal);
+            if (!w || (*query.done)(*w)) return Got::Stopped;
         }
         uint64_t seen = q->events;
         for (auto it = q->posted.begin(); it != q->posted.end(); ++it) {
-            if (!InFilter(core, *it, filter, first, last)) continue;
+            if (!InFilter(*it, query.filter, query.first, query.last)) continue;
             *out = *it;
-            if (remove) q->posted.erase(it);
+            if (query.remove) q->posted.erase(it);
             return Got::Message;
         }
         if (HWND h = PaintPending(core, q)) {
             QMSG m{h, WM_PAINT, nullptr, nullptr, static_cast<ULONG>(ClockNowMs()), core.pointer, 0};
-            if (InFilter(core, m, filter, first, last)) {
+            if (InFilter(m, query.filter, query.first, query.last)) {
                 *out = m;
                 return Got::Message;
             }
@@ -80,15 +92,15 @@ Got NextMessage(std::unique_lock<std::mutex>& lk, Queue* q, QMSG* out, HWND filt
         int64_t next = now + 3'600'000;
         for (Timer& t : q->timers) {
             QMSG m{t.hwnd, WM_TIMER, MPFROMLONG(t.id), nullptr, static_cast<ULONG>(now), core.pointer, 0};
-            if (!InFilter(core, m, filter, first, last)) continue;
+            if (!InFilter(m, query.filter, query.first, query.last)) continue;
             if (t.dueMs <= now) {
                 *out = m;
-                if (remove) t.dueMs = now + std::max<int64_t>(t.periodMs, 1);
+                if (query.remove) t.dueMs = now + std::max<int64_t>(t.periodMs, 1);
                 return Got::Message;
             }
             next = std::min(next, t.dueMs);
         }
-        if (!wait) return Got::None;
+        if (!query.wait) return Got::None;
         os2::kernel::ClockWaitUntil(lk, q->cv, next, [&] { return q->events != seen; });
     }
 }
@@ -145,15 +157,24 @@ MRESULT Notify(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return CallProc(hwnd, msg, mp1, mp2);
 }
 
-bool RunModalLoopFn(HWND hwnd, bool (*done)(Window*, void*), void* ctx) {
+void LockedWake(const Window* w) {
+    if (Queue* q = LockedQueueOf(w)) {
+        ++q->events;
+        q->cv.notify_all();
+    }
+}
+
+bool RunModalLoop(HWND hwnd, const std::function<bool(Window&)>& done) {
+    MessageQuery query;
+    query.modal = hwnd;
+    query.done = &done;
     for (;;) {
         QMSG m{};
         {
             std::unique_lock lk(TheCore().mu);
             Queue* q = CurrentQueue();
             if (!q) return false;
-            Got g = NextMessage(lk, q, &m, 0, 0, 0, true, true, done, hwnd, ctx);
-            if (g != Got::Message) return true;
+            if (NextMessage(lk, q, &m, query) != Got::Message) return true;
             if (m.msg == WM_QUIT) {
                 // Ends this loop; the thread's outer loop must see it too.
                 q->posted.push_back(m);
@@ -236,7 +257,7 @@ BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last) {
     std::unique_lock lk(TheCore().mu);
     Queue* q = CurrentQueue();
     if (!q) return FALSE;
-    NextMessage(lk, q, pqmsg, hwndFilter, first, last, true, true, nullptr, 0, nullptr);
+    NextMessage(lk, q, pqmsg, MessageQuery{.filter = hwndFilter, .first = first, .last = last});
     return pqmsg->msg == WM_QUIT ? FALSE : TRUE;
 }
 
@@ -245,8 +266,10 @@ BOOL WinPeekMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last, ULON
     std::unique_lock lk(TheCore().mu);
     Queue* q = CurrentQueue();
     if (!q) return FALSE;
-    return NextMessage(lk, q, pqmsg, hwndFilter, first, last, (fl & PM_REMOVE) != 0, false, nullptr, 0,
-                       nullptr) == Got::Message;
+    MessageQuery query{.filter = hwndFilter, .first = first, .last = last};
+    query.remove = (fl & PM_REMOVE) != 0;
+    query.wait = false;
+    return NextMessage(lk, q, pqmsg, query) == Got::Message;
 }
 
 MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {

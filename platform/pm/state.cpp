@@ -21,19 +21,12 @@ WindowInfo LockedInfo(Window* w) {
     i.y = w->y;
     i.cx = w->cx;
     i.cy = w->cy;
-    bool visible = true;
-    for (Window* c = w; c; c = LockedFind(c->parent)) {
-        if (!(c->style & WS_VISIBLE)) visible = false;
-        if (c->handle == HWND_DESKTOP || c->handle == HWND_OBJECT) {
-            if (c->handle == HWND_OBJECT) visible = false;
-            break;
-        }
-    }
-    i.visible = visible;
+    i.visible = LockedVisible(w);
     i.reachable = LockedReachable(w);
     i.dialog = w->isDialog;
     i.messageBox = w->isMessageBox;
-    if (w->state) i.state = w->state->Describe();
+    if (w->state) i.control = w->state->Snapshot(*w);
+    i.state = Describe(i.control);
     return i;
 }
 
@@ -78,10 +71,16 @@ std::string DumpWindowTree(HWND root) {
     return out;
 }
 
+ControlSnapshot ControlStateOf(HWND hwnd) {
+    std::lock_guard lk(TheCore().mu);
+    Window* w = LockedFind(hwnd);
+    return w && w->state ? w->state->Snapshot(*w) : ControlSnapshot{};
+}
+
 std::vector<std::string> PaintLogOf(HWND hwnd) {
     std::lock_guard lk(TheCore().mu);
     Window* w = LockedFind(hwnd);
-    return w ? w->paintLog : std::vector<std::string>{};
+    return w ? std::vector<std::string>(w->paintLog.begin(), w->paintLog.end()) : std::vector<std::string>{};
 }
 
 void ClearPaintLog(HWND hwnd) {

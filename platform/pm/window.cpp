@@ -1,11 +1,16 @@
 // The window table: classes, creation and destruction, relations, window
 // words, enabling, text and focus.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 
-#include "pm/controls.h"
+#include "pm/controls/control.h"
 #include "pm/core.h"
+#include "pm/paint.h"
 #include "pm/pmobserver.h"
+#include "pm/pmstate.h"
+#include "pm/queue.h"
 
 namespace os2::pm {
 
@@ -16,10 +21,6 @@ Core& TheCore() {
 
 namespace {
 
-// Handles are slot index | generation << 16; slots 1 and 2 are the desktop
-// and the object window, whose handles are the bare numbers.
-constexpr size_t kFirstSlot = 8;
-
 MRESULT DesktopProc(HWND, ULONG, MPARAM, MPARAM) {
     return nullptr;
 }
@@ -27,7 +28,7 @@ MRESULT DesktopProc(HWND, ULONG, MPARAM, MPARAM) {
 Window* MakeSpecial(Core& core, HWND h) {
     auto w = std::make_unique<Window>();
     w->handle = h;
-    w->cls = "#32766";
+    w->cls = kDesktopClass;
     w->proc = DesktopProc;
     w->style = WS_VISIBLE;
     Window* raw = w.get();
@@ -43,41 +44,37 @@ void LockedUnlink(Core& core, Window* w) {
         ++q->events;
         q->cv.notify_all();
     }
-    for (auto it = core.spaces.begin(); it != core.spaces.end();) {
-        if (it->second.hwnd == w->handle)
-            it = core.spaces.erase(it);
-        else
-            ++it;
-    }
+    LockedForgetSpaces(w->handle);
     if (core.focus == w->handle) core.focus = 0;
     if (core.active == w->handle) core.active = 0;
-    size_t slot = w->handle & 0xFFFF;
-    core.slots[slot].reset();
-    core.gens[slot]++;
-    core.freeSlots.push_back(static_cast<uint16_t>(slot));
+    HWND handle = w->handle;
+    core.slots[HandleSlots::SlotOf(handle)].reset();
+    core.handles.Free(handle);
 }
 
 }  // namespace
 
 void EnsureStarted() {
-    Core& core = TheCore();
-    {
+    // Every thread that comes first waits here until the classes exist:
+    // the desktop is published only after them, so no thread can make a
+    // window of a standard class before it is registered.
+    static std::once_flag started;
+    std::call_once(started, [] {
+        RegisterStandardControls();
+        Core& core = TheCore();
         std::lock_guard lk(core.mu);
-        if (!core.slots.empty()) return;
-        core.slots.resize(kFirstSlot);
-        core.gens.resize(kFirstSlot, 0);
+        core.slots.resize(HandleSlots::kFirstSlot);
         MakeSpecial(core, HWND_DESKTOP);
         MakeSpecial(core, HWND_OBJECT);
-    }
-    RegisterStandardControls();
+    });
 }
 
 Window* LockedFind(HWND hwnd) {
     Core& core = TheCore();
     if (hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT)
         return core.slots.size() > hwnd ? core.slots[hwnd].get() : nullptr;
-    size_t slot = hwnd & 0xFFFF;
-    if (slot < kFirstSlot || slot >= core.slots.size()) return nullptr;
+    size_t slot = HandleSlots::SlotOf(hwnd);
+    if (slot < HandleSlots::kFirstSlot || slot >= core.slots.size()) return nullptr;
     Window* w = core.slots[slot].get();
     if (!w || w->handle != hwnd) return nullptr;
     return w;
@@ -100,9 +97,33 @@ void LockedTouch() {
     core.changed.notify_all();
 }
 
-void LockedNotify(HWND hwnd, int change) {
+void LockedNotify(HWND hwnd, ChangeKind change) {
     LockedTouch();
-    ObserverQueueChange(WindowChange{static_cast<ChangeKind>(change), hwnd});
+    ObserverQueueChange(WindowChange{change, hwnd});
+}
+
+Window* LockedTopLevel(Window* w) {
+    for (Window* c = w; c;) {
+        Window* p = LockedFind(c->parent);
+        if (!p) return nullptr;
+        if (p->handle == HWND_DESKTOP || p->handle == HWND_OBJECT) return c;
+        c = p;
+    }
+    return nullptr;
+}
+
+bool LockedIsWithin(HWND hwnd, HWND ancestor) {
+    for (Window* c = LockedFind(hwnd); c; c = LockedFind(c->parent))
+        if (c->handle == ancestor) return true;
+    return false;
+}
+
+bool LockedVisible(const Window* w) {
+    for (const Window* c = w; c; c = LockedFind(c->parent)) {
+        if (!(c->style & WS_VISIBLE)) return false;
+        if (c->handle == HWND_DESKTOP || c->handle == HWND_OBJECT) return c->handle == HWND_DESKTOP;
+    }
+    return false;
 }
 
 bool LockedReachable(const Window* w) {
@@ -114,15 +135,22 @@ bool LockedReachable(const Window* w) {
 }
 
 std::string ClassName(PCSZ pszClass) {
-    auto v = reinterpret_cast<uintptr_t>(pszClass);
     if (pszClass == nullptr) return {};
-    if ((v & 0xFFFF0000u) == 0xFFFF0000u && v <= 0xFFFFFFFFu) return "#" + std::to_string(v & 0xFFFF);
+    // PM programs pass a standard class as its number dressed as a
+    // pointer, 0xFFFF0000 | n: no text lives at such an address.
+    auto v = reinterpret_cast<uintptr_t>(pszClass);
+    if ((v & 0xFFFF0000u) == 0xFFFF0000u && v <= 0xFFFFFFFFu) {
+        char name[8];
+        std::snprintf(name, sizeof name, "#%u", unsigned(v & 0xFFFF));
+        return name;
+    }
     return pszClass;
 }
 
-void RegisterStdClass(const char* name, PFNWP proc, ULONG style, ULONG cbWords) {
+void RegisterStdClass(const char* name, PFNWP proc, ULONG style, ULONG cbWords,
+                      std::unique_ptr<ControlState> (*makeState)()) {
     std::lock_guard lk(TheCore().mu);
-    TheCore().classes[name] = ClassInfo{name, proc, style, cbWords};
+    TheCore().classes[name] = ClassInfo{name, proc, style, cbWords, makeState};
 }
 
 namespace {
@@ -157,20 +185,12 @@ HWND CreateWindowIn(HWND parent, const std::string& cls, PCSZ text, ULONG style,
         Window* p = LockedFind(parent);
         if (!q || !ci || !p) return 0;
         if (owner && !LockedFind(owner)) owner = 0;
-        size_t slot;
-        if (!core.freeSlots.empty()) {
-            slot = core.freeSlots.back();
-            core.freeSlots.pop_back();
-        } else {
-            slot = core.slots.size();
-            if (slot > 0xFFFF) return 0;
-            core.slots.emplace_back();
-            core.gens.push_back(0);
-        }
-        uint16_t gen = static_cast<uint16_t>(core.gens[slot] % 0xFFFF + 1);
-        core.gens[slot] = gen;
+        HWND handle = core.handles.Allocate();
+        if (!handle) return 0;
+        size_t slot = HandleSlots::SlotOf(handle);
+        if (slot >= core.slots.size()) core.slots.resize(slot + 1);
         auto w = std::make_unique<Window>();
-        w->handle = static_cast<HWND>(slot | (uint32_t(gen) << 16));
+        w->handle = handle;
         w->cls = cls;
         w->proc = ci->proc;
         w->classStyle = ci->style;
@@ -187,7 +207,8 @@ HWND CreateWindowIn(HWND parent, const std::string& cls, PCSZ text, ULONG style,
         w->hmq = q->handle;
         w->hab = q->hab;
         w->thread = std::this_thread::get_id();
-        w->isFrame = cls == "#1";
+        w->isFrame = (ci->style & CS_FRAME) != 0;
+        if (ci->makeState) w->state = ci->makeState();
         ApplyPresParams(w.get(), presParams);
         h = w->handle;
         if (behind == HWND_BOTTOM) {
@@ -196,8 +217,10 @@ HWND CreateWindowIn(HWND parent, const std::string& cls, PCSZ text, ULONG style,
             auto it = std::find(p->children.begin(), p->children.end(), behind);
             p->children.insert(it == p->children.end() ? p->children.begin() : it + 1, h);
         }
+        Window& made = *w;
         core.slots[slot] = std::move(w);
-        LockedNotify(h, int(ChangeKind::Created));
+        if (made.state) made.state->Created(made);
+        LockedNotify(h, ChangeKind::Created);
     }
     CREATESTRUCT cs{presParams, ctlData, id, behind, owner, cy, cx, y, x, style, text, nullptr, parent};
     std::string clsCopy = cls;
@@ -262,7 +285,7 @@ BOOL WinDestroyWindow(HWND hwnd) {
         if (!w) return TRUE;
         for (auto& other : core.slots)
             if (other && other->owner == hwnd) other->owner = 0;
-        LockedNotify(hwnd, int(ChangeKind::Destroyed));
+        LockedNotify(hwnd, (ChangeKind::Destroyed));
         LockedUnlink(core, w);
     }
     return TRUE;
@@ -352,7 +375,7 @@ bool WriteWord(Window* w, LONG index, T value) {
 void SetStyle(Window* w, ULONG style) {
     ULONG changed = w->style ^ style;
     w->style = style;
-    if (changed) LockedNotify(w->handle, int(ChangeKind::Style));
+    if (changed) LockedNotify(w->handle, (ChangeKind::Style));
 }
 
 }  // namespace
@@ -446,53 +469,55 @@ BOOL WinIsWindowEnabled(HWND hwnd) {
 
 BOOL WinIsWindowVisible(HWND hwnd) {
     std::lock_guard lk(TheCore().mu);
-    for (Window* w = LockedFind(hwnd); w; w = LockedFind(w->parent)) {
-        if (!(w->style & WS_VISIBLE)) return FALSE;
-        if (w->handle == HWND_DESKTOP) return TRUE;
-        if (w->handle == HWND_OBJECT) return FALSE;
-    }
-    return FALSE;
+    return LockedVisible(LockedFind(hwnd)) ? TRUE : FALSE;
 }
 
 namespace os2::pm {
 
-void StoreText(HWND hwnd, const char* text) {
-    std::lock_guard lk(TheCore().mu);
-    Window* w = LockedFind(hwnd);
-    if (!w) return;
-    std::string t = text ? text : "";
+void LockedStoreText(Window& w, std::string_view text) {
     // A frame's text is its title: the title bar shows the same text.
-    if (w->isFrame) {
-        for (HWND c : w->children) {
+    if (w.isFrame) {
+        for (HWND c : w.children) {
             Window* child = LockedFind(c);
-            if (child && child->id == FID_TITLEBAR && child->text != t) {
-                child->text = t;
-                LockedNotify(c, int(ChangeKind::Text));
+            if (child && child->id == FID_TITLEBAR && child->text != text) {
+                child->text = text;
+                LockedNotify(c, ChangeKind::Text);
             }
         }
     }
-    if (t != w->text) {
-        w->text = std::move(t);
-        LockedNotify(hwnd, int(ChangeKind::Text));
+    if (text != w.text) {
+        w.text = text;
+        LockedNotify(w.handle, ChangeKind::Text);
     }
+}
+
+void StoreText(HWND hwnd, const char* text) {
+    std::lock_guard lk(TheCore().mu);
+    if (Window* w = LockedFind(hwnd)) LockedStoreText(*w, text ? text : "");
+}
+
+void ControlState::SetTextFromThread(Window& w, std::string_view text) {
+    LockedStoreText(w, text);
 }
 
 }  // namespace os2::pm
 
 BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
-    bool here;
     {
         std::lock_guard lk(TheCore().mu);
         Window* w = LockedFind(hwnd);
         if (!w || hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT) return FALSE;
-        here = w->thread == std::this_thread::get_id();
-    }
-    if (!here) {
-        // Another thread's window: no blocking round trip; the text is set
-        // as the window's own handling would (an entry field cuts it at
-        // its limit).
-        if (!EntryFieldSetTextAndPost(hwnd, pszText ? pszText : "")) StoreText(hwnd, pszText);
-        return TRUE;
+        if (w->thread != std::this_thread::get_id()) {
+            // Another thread's window: no blocking round trip; the text is
+            // set as the window's own handling would (an entry field cuts
+            // it at its limit and its owner hears of it through its queue).
+            std::string_view text = pszText ? pszText : "";
+            if (w->state)
+                w->state->SetTextFromThread(*w, text);
+            else
+                LockedStoreText(*w, text);
+            return TRUE;
+        }
     }
     std::string t = pszText ? pszText : "";
     WNDPARAMS wp{WPM_TEXT, ULONG(t.size() + 1), t.data(), 0, nullptr, 0, nullptr};
@@ -527,8 +552,20 @@ LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCHAR pchBuffer) {
     return LONG(std::strlen(pchBuffer));
 }
 
+namespace {
+
+// The active window changes: the one left and the new one hear of it
+// (posted when they belong to another thread).
+void NotifyActivation(HWND old, HWND now) {
+    if (old == now) return;
+    if (old) Notify(old, WM_ACTIVATE, MPFROMSHORT(FALSE), MPFROMHWND(old));
+    if (now) Notify(now, WM_ACTIVATE, MPFROMSHORT(TRUE), MPFROMHWND(now));
+}
+
+}  // namespace
+
 BOOL WinSetFocus(HWND, HWND hwndNewFocus) {
-    HWND old;
+    HWND old, oldActive, active;
     {
         std::lock_guard lk(TheCore().mu);
         Core& core = TheCore();
@@ -536,13 +573,14 @@ BOOL WinSetFocus(HWND, HWND hwndNewFocus) {
         old = core.focus;
         if (old == hwndNewFocus) return TRUE;
         core.focus = hwndNewFocus == HWND_DESKTOP ? 0 : hwndNewFocus;
-        // The frame that holds the focus is the active window.
-        for (Window* w = LockedFind(core.focus); w; w = LockedFind(w->parent)) {
-            if (w->parent == HWND_DESKTOP) core.active = w->handle;
-            if (w->handle == HWND_DESKTOP) break;
-        }
+        // The top-level window that holds the focus is the active window.
+        oldActive = core.active;
+        if (Window* top = LockedTopLevel(LockedFind(core.focus)); top && top->parent == HWND_DESKTOP)
+            core.active = top->handle;
+        active = core.active;
         LockedTouch();
     }
+    NotifyActivation(oldActive, active);
     if (old) Notify(old, WM_SETFOCUS, MPFROMHWND(hwndNewFocus), MPFROMSHORT(FALSE));
     if (hwndNewFocus) Notify(hwndNewFocus, WM_SETFOCUS, MPFROMHWND(old), MPFROMSHORT(TRUE));
     return TRUE;
@@ -562,10 +600,7 @@ BOOL WinSetActiveWindow(HWND, HWND hwnd) {
         TheCore().active = hwnd;
         LockedTouch();
     }
-    if (old != hwnd) {
-        if (old) Notify(old, WM_ACTIVATE, MPFROMSHORT(FALSE), MPFROMHWND(old));
-        Notify(hwnd, WM_ACTIVATE, MPFROMSHORT(TRUE), MPFROMHWND(hwnd));
-    }
+    NotifyActivation(old, hwnd);
     return TRUE;
 }
 

@@ -1,5 +1,6 @@
-// Standard window classes and the messages, styles and notifications of
-// the standard controls (buttons, statics, entry fields).
+// Standard window classes, the messages, styles and notifications of the
+// buttons, statics and entry fields, and the styles of the other standard
+// controls.
 #pragma once
 
 #include "os2/types.h"
@@ -111,3 +112,73 @@ inline constexpr ULONG DT_HALFTONE = 0x1000;
 inline constexpr ULONG DT_MNEMONIC = 0x2000;
 inline constexpr ULONG DT_WORDBREAK = 0x4000;
 inline constexpr ULONG DT_ERASERECT = 0x8000;
+
+// List boxes.
+inline constexpr ULONG LS_MULTIPLESEL = 0x0001;
+inline constexpr ULONG LS_OWNERDRAW = 0x0002;
+inline constexpr ULONG LS_NOADJUSTPOS = 0x0004;
+inline constexpr ULONG LS_HORZSCROLL = 0x0008;
+inline constexpr ULONG LS_EXTENDEDSEL = 0x0010;
+
+// Combo boxes. A combo box's window takes in its drop-down list: its
+// height is the entry line's and the list's together.
+inline constexpr ULONG CBS_SIMPLE = 0x0001;
+inline constexpr ULONG CBS_DROPDOWN = 0x0002;
+inline constexpr ULONG CBS_DROPDOWNLIST = 0x0004;
+inline constexpr ULONG CBS_COMPATIBLE = 0x0008;
+
+// Multi-line entry fields.
+inline constexpr ULONG MLS_WORDWRAP = 0x0001;
+inline constexpr ULONG MLS_BORDER = 0x0002;
+inline constexpr ULONG MLS_VSCROLL = 0x0004;
+inline constexpr ULONG MLS_HSCROLL = 0x0008;
+inline constexpr ULONG MLS_READONLY = 0x0010;
+inline constexpr ULONG MLS_IGNORETAB = 0x0020;
+inline constexpr ULONG MLS_DISABLEUNDO = 0x0040;
+
+// Spin buttons.
+inline constexpr ULONG SPBS_ALLCHARACTERS = 0x0000;
+inline constexpr ULONG SPBS_NUMERICONLY = 0x0001;
+inline constexpr ULONG SPBS_READONLY = 0x0002;
+inline constexpr ULONG SPBS_SERVANT = 0x0000;
+inline constexpr ULONG SPBS_MASTER = 0x0010;
+inline constexpr ULONG SPBS_JUSTDEFAULT = 0x0000;
+inline constexpr ULONG SPBS_JUSTRIGHT = 0x0004;
+inline constexpr ULONG SPBS_JUSTLEFT = 0x0008;
+inline constexpr ULONG SPBS_JUSTCENTER = 0x000C;
+inline constexpr ULONG SPBS_NOBORDER = 0x0020;
+inline constexpr ULONG SPBS_PADWITHZEROS = 0x0080;
+inline constexpr ULONG SPBS_FASTSPIN = 0x0100;
+
+// Containers.
+inline constexpr ULONG CCS_EXTENDSEL = 0x0001;
+inline constexpr ULONG CCS_MULTIPLESEL = 0x0002;
+inline constexpr ULONG CCS_SINGLESEL = 0x0004;
+inline constexpr ULONG CCS_AUTOPOSITION = 0x0008;
+inline constexpr ULONG CCS_VERIFYPOINTERS = 0x0010;
+inline constexpr ULONG CCS_READONLY = 0x0020;
+inline constexpr ULONG CCS_MINIRECORDCORE = 0x0040;
+inline constexpr ULONG CCS_MINIICONS = 0x0800;
+
+// Notebooks.
+inline constexpr ULONG BKS_BACKPAGESBR = 0x0001;
+inline constexpr ULONG BKS_BACKPAGESBL = 0x0002;
+inline constexpr ULONG BKS_BACKPAGESTR = 0x0004;
+inline constexpr ULONG BKS_BACKPAGESTL = 0x0008;
+inline constexpr ULONG BKS_MAJORTABRIGHT = 0x0010;
+inline constexpr ULONG BKS_MAJORTABLEFT = 0x0020;
+inline constexpr ULONG BKS_MAJORTABTOP = 0x0040;
+inline constexpr ULONG BKS_MAJORTABBOTTOM = 0x0080;
+inline constexpr ULONG BKS_SQUARETABS = 0x0000;
+inline constexpr ULONG BKS_ROUNDEDTABS = 0x0100;
+inline constexpr ULONG BKS_POLYGONTABS = 0x0200;
+inline constexpr ULONG BKS_BUTTONAREA = 0x0200;
+inline constexpr ULONG BKS_SOLIDBIND = 0x0000;
+inline constexpr ULONG BKS_SPIRALBIND = 0x0400;
+inline constexpr ULONG BKS_TABBEDDIALOG = 0x0800;
+inline constexpr ULONG BKS_STATUSTEXTLEFT = 0x0000;
+inline constexpr ULONG BKS_STATUSTEXTRIGHT = 0x1000;
+inline constexpr ULONG BKS_STATUSTEXTCENTER = 0x2000;
+inline constexpr ULONG BKS_TABTEXTLEFT = 0x0000;
+inline constexpr ULONG BKS_TABTEXTRIGHT = 0x4000;
+inline constexpr ULONG BKS_TABTEXTCENTER = 0x8000;

@@ -34,10 +34,10 @@ struct DlgPresParam {
 // One control of a dialog. Position and size are in dialog units relative
 // to the dialog's lower left corner.
 struct DlgControl {
-    // A standard class, as its "#3" text or its WC_* value, or a registered
-    // class name ("WC_WINBUTTON"). WC_* values are cast numbers, so a table
-    // that uses them is `const`, not `constexpr`; the "#n" form keeps it
-    // `constexpr`. The platform hands the value to the window manager as is.
+    // A standard class by its WC_* name (WC_BUTTON is the text "#3", so a
+    // table that uses it stays `constexpr`), or a registered class name
+    // ("WC_WINBUTTON"). The platform hands it to the window manager as is,
+    // which also takes PM's numeric form (0xFFFF0003 dressed as a pointer).
     const char* pszClass = nullptr;
     ULONG id = 0;                   // window id (65535 for "no id")
     const char* pszText = nullptr;  // window text; "#1403" names a bitmap for SS_BITMAP statics

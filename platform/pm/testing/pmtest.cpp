@@ -22,9 +22,7 @@ HWND FindById(HWND parent, ULONG id) {
 }
 
 HWND FindByClass(PCSZ cls) {
-    auto v = reinterpret_cast<uintptr_t>(cls);
-    std::string name = (v & 0xFFFF0000u) == 0xFFFF0000u && v <= 0xFFFFFFFFu ? "#" + std::to_string(v & 0xFFFF)
-                                                                            : std::string(cls);
+    std::string name = os2::pm::ClassName(cls);
     return FindWindow([&](const WindowInfo& i) { return i.cls == name; });
 }
 
@@ -102,11 +100,17 @@ bool ClickId(HWND parent, ULONG id) {
 bool ClickWindow(HWND hwnd) {
     return os2::pm::input::ClickWindow(hwnd);
 }
+bool ClickAt(HWND hwnd, LONG x, LONG y) {
+    return os2::pm::input::ClickAt(hwnd, x, y);
+}
 bool Type(HWND field, const std::string& text) {
     return os2::pm::input::Type(field, text);
 }
 bool PressKey(HWND hwnd, USHORT vk) {
     return os2::pm::input::Key(hwnd, vk);
+}
+bool PressChar(HWND hwnd, char ch) {
+    return os2::pm::input::Key(hwnd, 0, ch);
 }
 bool ChooseMenuItem(HWND menu, USHORT id) {
     return os2::pm::input::ChooseMenuItem(menu, id);

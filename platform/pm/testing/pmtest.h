@@ -7,15 +7,39 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "os2/pmwin.h"
+#include "pm/pmcontrols.h"
 #include "pm/pmstate.h"
 
 namespace pmtest {
 
 using os2::pm::WindowInfo;
+// The typed state copies of the controls (pmcontrols.h).
+using os2::pm::ButtonSnapshot;
+using os2::pm::ComboBoxSnapshot;
+using os2::pm::ContainerColumnSnapshot;
+using os2::pm::ContainerRecordSnapshot;
+using os2::pm::ContainerSnapshot;
+using os2::pm::ControlSnapshot;
+using os2::pm::EntryFieldSnapshot;
+using os2::pm::ListBoxSnapshot;
+using os2::pm::MenuItemSnapshot;
+using os2::pm::MenuSnapshot;
+using os2::pm::MleSnapshot;
+using os2::pm::NotebookPageSnapshot;
+using os2::pm::NotebookSnapshot;
+using os2::pm::ProgressBarSnapshot;
+using os2::pm::SpinButtonSnapshot;
+using os2::pm::StaticSnapshot;
+using os2::pm::StatusSnapshot;
+using os2::pm::ToolbarItemSnapshot;
+using os2::pm::ToolbarSnapshot;
+using os2::pm::WinButtonSnapshot;
 
 inline constexpr std::chrono::milliseconds kHangGuard{10'000};
 
@@ -42,13 +66,25 @@ bool WaitForGone(HWND hwnd, std::chrono::milliseconds limit = kHangGuard);
 std::string Tree(HWND root = HWND_DESKTOP);
 std::string Text(HWND hwnd);
 std::vector<std::string> Painted(HWND hwnd);
+// A control's typed state copy: Control<ButtonSnapshot>(hwnd)->checked.
+// Empty when hwnd is no control of that kind.
+template <class T>
+std::optional<T> Control(HWND hwnd) {
+    os2::pm::ControlSnapshot s = os2::pm::ControlStateOf(hwnd);
+    if (const T* t = std::get_if<T>(&s)) return *t;
+    return std::nullopt;
+}
 
 // Acting as the user (false when the window is not there or not reachable).
+// A click in the middle of the window, or at a point of it (window
+// coordinates).
 bool Click(HWND button);
 bool ClickId(HWND parent, ULONG id);
 bool ClickWindow(HWND hwnd);
+bool ClickAt(HWND hwnd, LONG x, LONG y);
 bool Type(HWND field, const std::string& text);
 bool PressKey(HWND hwnd, USHORT vk);
+bool PressChar(HWND hwnd, char ch);
 bool ChooseMenuItem(HWND menu, USHORT id);
 bool DismissMenu(HWND menu);
 bool Close(HWND frame);

@@ -16,6 +16,20 @@ inline constexpr ULONG kMenuBar = 101;     // "~File" with 505 and 703, "~Help" 
 inline constexpr ULONG kMenuPopup = 6660;  // 720 checked, 730, 707 disabled
 inline constexpr ULONG kIdStatus = 431;
 inline constexpr ULONG kIdEntry = 910;
+// Statics as the about box has them: no title bar, a bitmap static sized to
+// its picture (kIdPicture, bitmap kBitmapPicture), two centred texts.
+inline constexpr ULONG kDlgAbout = 902;
+inline constexpr ULONG kIdPicture = 461;
+inline constexpr ULONG kBitmapPicture = 1403;  // 6 x 4 pixels
+inline constexpr ULONG kBitmapLight = 1400;    // 2 x 2 pixels
+// Statics as the drive information has them: a group box, left, centred
+// and right texts, a bitmap static without picture (418), a disabled text (410).
+inline constexpr ULONG kDlgInfo = 903;
+// Buttons and fields as the settings pages have them: a non-automatic check
+// box 1211, an automatic one 1212, radio groups 1124-1126 and 1127-1129,
+// push button 501, default push button 514, fields 910 (ES_AUTOSCROLL) and
+// 916 (ES_READONLY).
+inline constexpr ULONG kDlgPage = 904;
 
 // Registers the test resources (once per process).
 void UseTestResources();

@@ -340,6 +340,69 @@ TEST_F(Windows, PaintingIsRecordedAndHeldBackWhileUpdatesAreOff) {
     WinDestroyWindow(w);
 }
 
+MRESULT CountingPaintProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg != WM_PAINT) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    RECTL r;
+    HPS hps = WinBeginPaint(hwnd, 0, &r);
+    char text[16];
+    WinQueryWindowText(hwnd, sizeof text, text);
+    WinDrawText(hps, -1, text, &r, CLR_BLACK, CLR_WHITE, DT_LEFT);
+    WinEndPaint(hps);
+    return nullptr;
+}
+
+TEST_F(Windows, ThePaintLogKeepsOnlyTheLatestCallsOfAWindowRepaintedForHours) {
+    ASSERT_TRUE(WinRegisterClass(hab, "CountingPaint", CountingPaintProc, CS_SYNCPAINT, 0));
+    HWND w = WinCreateWindow(HWND_DESKTOP, "CountingPaint", "", WS_VISIBLE, 0, 0, 100, 20, 0, HWND_TOP, 1,
+                             nullptr, nullptr);
+    ASSERT_NE(w, 0u);
+    constexpr int kRepaints = 20'000;  // three calls each
+    for (int i = 1; i <= kRepaints; ++i) {
+        WinSetWindowText(w, std::to_string(i).c_str());
+        WinInvalidateRect(w, nullptr, FALSE);
+    }
+    std::vector<std::string> log = pmtest::Painted(w);
+    EXPECT_EQ(log.size(), os2::pm::kPaintLogLimit);
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[log.size() - 3], "BeginPaint");
+    EXPECT_NE(log[log.size() - 2].find("\"20000\""), std::string::npos) << log[log.size() - 2];
+    EXPECT_EQ(log.back(), "EndPaint");
+    WinDestroyWindow(w);
+}
+
+TEST_F(Windows, AMenuThatHoldsItselfAsASubmenuIsSearchedWithoutEnd) {
+    struct Case {
+        const char* name;
+        bool twoMenus;  // each the other's submenu; else the menu its own
+    } cases[] = {{"its own submenu", false}, {"two menus holding each other", true}};
+    for (const Case& c : cases) {
+        HWND owner = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "", WS_VISIBLE, 0, 0, 100, 100, 0,
+                                     HWND_TOP, 1, nullptr, nullptr);
+        HWND a = WinCreateWindow(owner, WC_MENU, "", WS_VISIBLE, 0, 0, 100, 20, owner, HWND_TOP, FID_MENU,
+                                 nullptr, nullptr);
+        HWND b = c.twoMenus
+                     ? WinCreateWindow(a, WC_MENU, "", 0, 0, 0, 0, 0, owner, HWND_TOP, 11, nullptr, nullptr)
+                     : a;
+        MENUITEM open{MIT_END, MIS_TEXT, 0, 505, 0, 0};
+        ASSERT_NE(SHORT1FROMMR(WinSendMsg(a, MM_INSERTITEM, &open, MPFROMP("~Open"))), USHORT(MIT_ERROR));
+        MENUITEM sub{MIT_END, MIS_TEXT | MIS_SUBMENU, 0, 11, b, 0};
+        WinSendMsg(a, MM_INSERTITEM, &sub, MPFROMP("~More"));
+        if (c.twoMenus) {
+            MENUITEM back{MIT_END, MIS_TEXT | MIS_SUBMENU, 0, 12, a, 0};
+            WinSendMsg(b, MM_INSERTITEM, &back, MPFROMP("~Back"));
+        }
+        MENUITEM mi{};
+        EXPECT_FALSE(WinSendMsg(a, MM_QUERYITEM, MPFROM2SHORT(999, TRUE), &mi)) << c.name;
+        EXPECT_FALSE(WinSendMsg(a, MM_ISITEMVALID, MPFROM2SHORT(999, TRUE), nullptr)) << c.name;
+        EXPECT_FALSE(WinSendMsg(b, MM_SETITEMTEXT, MPFROMSHORT(999), MPFROMP("x"))) << c.name;
+        EXPECT_FALSE(pmtest::ChooseMenuItem(a, 999)) << c.name;
+        // What is there is still found, also through the loop.
+        EXPECT_TRUE(WinSendMsg(b, MM_QUERYITEM, MPFROM2SHORT(505, TRUE), &mi)) << c.name;
+        EXPECT_TRUE(pmtest::ChooseMenuItem(a, 505)) << c.name;
+        WinDestroyWindow(owner);
+    }
+}
+
 MRESULT DestroyOrderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 std::vector<ULONG> gDestroyed;
 MRESULT DestroyOrderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {

@@ -1,25 +1,47 @@
-// Menus: windows of class WC_MENU over a list of items; submenus are menu
-// windows of their own, children of the menu that holds their item.
+// Menus (WC_MENU): menu bars, pop-up menus and system menus over a list
+// of items; a submenu is a menu window of its own, a child of the menu that
+// holds its item.
+#include "pm/controls/menu.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "pm/controls.h"
-#include "pm/core.h"
-#include "pm/pmobserver.h"
+#include "pm/controls/control.h"
+#include "pm/pminput.h"
 #include "pm/resources/registry.h"
 
 namespace os2::pm {
+namespace {
 
-std::string MenuState::Describe() const {
-    std::string d = "items=" + std::to_string(items.size());
-    if (popupActive) d += " popup";
-    return d;
-}
+struct MenuEntry {
+    MENUITEM item{};
+    std::string text;
+};
 
-HWND LockedMenuHolding(HWND menu, USHORT id, MenuEntry** entry) {
+struct MenuState final : ControlState {
+    std::vector<MenuEntry> items;
+    bool popupActive = false;  // WinPopupMenu runs it now
+    bool popupEnded = false;   // the user chose or dismissed: the pop-up's loop ends
+    ULONG popupChoice = 0;     // 0: dismissed without a choice
+
+    ULONG DialogCode(const Window&) const override { return kDlgMenu; }
+    ControlSnapshot Snapshot(const Window&) const override {
+        MenuSnapshot s;
+        for (const MenuEntry& e : items)
+            s.items.push_back(
+                MenuItemSnapshot{e.item.id, e.text, e.item.afStyle, e.item.afAttribute, e.item.hwndSubMenu});
+        s.popupActive = popupActive;
+        return s;
+    }
+};
+
+// A program may set any window as an item's submenu (MM_SETITEM), the
+// menu itself or one above it included: the search goes no deeper than a
+// template may nest.
+HWND LockedMenuHoldingFrom(HWND menu, USHORT id, MenuEntry** entry, int depth) {
     auto* s = StateOf<MenuState>(LockedFind(menu));
-    if (!s) return 0;
+    if (!s || depth > OS2_MENU_MAX_DEPTH) return 0;
     for (MenuEntry& e : s->items) {
         if (e.item.id == id) {
             if (entry) *entry = &e;
@@ -27,12 +49,15 @@ HWND LockedMenuHolding(HWND menu, USHORT id, MenuEntry** entry) {
         }
     }
     for (MenuEntry& e : s->items)
-        if (e.item.hwndSubMenu)
-            if (HWND h = LockedMenuHolding(e.item.hwndSubMenu, id, entry)) return h;
+        if (e.item.hwndSubMenu && e.item.hwndSubMenu != menu)
+            if (HWND h = LockedMenuHoldingFrom(e.item.hwndSubMenu, id, entry, depth + 1)) return h;
     return 0;
 }
 
-namespace {
+// The item id in menu (or its submenus): the menu window holding it.
+HWND LockedMenuHolding(HWND menu, USHORT id, MenuEntry** entry) {
+    return LockedMenuHoldingFrom(menu, id, entry, 1);
+}
 
 // The entry for (id, include submenus) of an MM_* message.
 MenuEntry* LockedEntry(HWND menu, MPARAM mp1) {
@@ -75,17 +100,12 @@ SHORT InsertItem(HWND menu, const MENUITEM& mi, const char* text) {
     e.item.iPosition = SHORT(pos);
     s->items.insert(s->items.begin() + pos, e);
     for (size_t i = 0; i < s->items.size(); ++i) s->items[i].item.iPosition = SHORT(i);
-    LockedNotify(menu, int(ChangeKind::ControlState));
+    LockedNotify(menu, (ChangeKind::ControlState));
     return SHORT(pos);
 }
 
 MRESULT MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-        case WM_CREATE: {
-            std::lock_guard lk(TheCore().mu);
-            if (Window* w = LockedFind(hwnd); w && !w->state) w->state = std::make_unique<MenuState>();
-            return nullptr;
-        }
         case MM_INSERTITEM: {
             auto* mi = static_cast<PMENUITEM>(mp1);
             if (!mi) return MRFROMSHORT(USHORT(MIT_ERROR));
@@ -109,7 +129,7 @@ MRESULT MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             e->item.afAttribute = in->afAttribute;
             e->item.hItem = in->hItem;
             if (in->hwndSubMenu) e->item.hwndSubMenu = in->hwndSubMenu;
-            LockedNotify(hwnd, int(ChangeKind::ControlState));
+            LockedNotify(hwnd, (ChangeKind::ControlState));
             return MRFROMLONG(TRUE);
         }
         case MM_SETITEMTEXT: {
@@ -117,7 +137,7 @@ MRESULT MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             MenuEntry* e = LockedEntry(hwnd, MPFROM2SHORT(SHORT1FROMMP(mp1), TRUE));
             if (!e) return MRFROMLONG(FALSE);
             e->text = mp2 ? static_cast<const char*>(mp2) : "";
-            LockedNotify(hwnd, int(ChangeKind::ControlState));
+            LockedNotify(hwnd, (ChangeKind::ControlState));
             return MRFROMLONG(TRUE);
         }
         case MM_QUERYITEMTEXT: {
@@ -144,7 +164,7 @@ MRESULT MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             MenuEntry* e = LockedEntry(hwnd, mp1);
             if (!e) return MRFROMLONG(FALSE);
             e->item.afAttribute = USHORT((e->item.afAttribute & ~mask) | (value & mask));
-            LockedNotify(hwnd, int(ChangeKind::ControlState));
+            LockedNotify(hwnd, (ChangeKind::ControlState));
             return MRFROMLONG(TRUE);
         }
         case MM_QUERYITEMATTR: {
@@ -186,8 +206,8 @@ bool AddItems(HWND menu, HWND owner, std::span<const MenuItemTemplate> items, in
     for (const MenuItemTemplate& t : items) {
         MENUITEM mi{MIT_END, t.afStyle, t.afAttribute, USHORT(t.id), 0, 0};
         if ((t.afStyle & MIS_SUBMENU) || !t.submenu.empty()) {
-            HWND sub = CreateWindowIn(menu, "#4", nullptr, 0, 0, 0, 0, 0, owner, HWND_BOTTOM, t.id, nullptr,
-                                      nullptr);
+            HWND sub = CreateWindowIn(menu, WC_MENU, nullptr, 0, 0, 0, 0, 0, owner, HWND_BOTTOM, t.id,
+                                      nullptr, nullptr);
             if (!sub || !AddItems(sub, owner, t.submenu, depth + 1)) return false;
             mi.afStyle |= MIS_SUBMENU;
             mi.hwndSubMenu = sub;
@@ -200,7 +220,7 @@ bool AddItems(HWND menu, HWND owner, std::span<const MenuItemTemplate> items, in
 }  // namespace
 
 void RegisterMenuClass() {
-    RegisterStdClass("#4", MenuProc, 0, 8);
+    RegisterControlClass<MenuState>(WC_MENU, MenuProc);
 }
 
 HWND CreateMenuFromTemplate(HWND parent, HWND owner, HMODULE hmod, ULONG idMenu) {
@@ -213,7 +233,7 @@ HWND CreateMenuFromTemplate(HWND parent, HWND owner, HMODULE hmod, ULONG idMenu)
         Window* p = LockedFind(parent);
         bar = p && p->isFrame;
     }
-    HWND menu = CreateWindowIn(parent, "#4", nullptr, bar ? WS_VISIBLE : 0, 0, 0, 0, 0, owner, HWND_TOP,
+    HWND menu = CreateWindowIn(parent, WC_MENU, nullptr, bar ? WS_VISIBLE : 0, 0, 0, 0, 0, owner, HWND_TOP,
                                FID_MENU, nullptr, nullptr);
     if (!menu) return 0;
     if (!AddItems(menu, owner, t->items, 1)) {
@@ -251,11 +271,11 @@ BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, HWND hwndMenu, LONG x, LONG y
         w->x = pt.x;
         w->y = pt.y;
         w->style |= WS_VISIBLE;
-        LockedNotify(hwndMenu, int(ChangeKind::Shown));
+        LockedNotify(hwndMenu, (ChangeKind::Shown));
     }
     if (hwndOwner) Notify(hwndOwner, WM_INITMENU, MPFROMSHORT(menuId), MPFROMHWND(hwndMenu));
-    RunModalLoop(hwndMenu, [](Window* w) {
-        auto* s = StateOf<MenuState>(w);
+    RunModalLoop(hwndMenu, [](Window& w) {
+        auto* s = StateOf<MenuState>(&w);
         return !s || s->popupEnded;
     });
     ULONG choice = 0;
@@ -266,7 +286,7 @@ BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, HWND hwndMenu, LONG x, LONG y
             choice = s->popupChoice;
             s->popupActive = false;
             w->style &= ~ULONG(WS_VISIBLE);
-            LockedNotify(hwndMenu, int(ChangeKind::Hidden));
+            LockedNotify(hwndMenu, (ChangeKind::Hidden));
         }
     }
     if (hwndOwner && choice)
@@ -275,12 +295,11 @@ BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, HWND hwndMenu, LONG x, LONG y
     return TRUE;
 }
 
-namespace os2::pm {
+namespace os2::pm::input {
 
-// The user's choice of an item, for the input interface. A pop-up that
-// runs takes the choice and ends; a menu bar's item becomes a command
-// posted to the menu's owner.
-bool MenuChoose(HWND menu, USHORT id) {
+// A pop-up that runs takes the choice and ends; a menu bar's item becomes a
+// command posted to the menu's owner.
+bool ChooseMenuItem(HWND menu, USHORT id) {
     std::lock_guard lk(TheCore().mu);
     Window* w = LockedFind(menu);
     auto* s = StateOf<MenuState>(w);
@@ -292,10 +311,7 @@ bool MenuChoose(HWND menu, USHORT id) {
     if (s->popupActive) {
         s->popupChoice = id;
         s->popupEnded = true;
-        if (Queue* q = LockedQueueOf(w)) {
-            ++q->events;
-            q->cv.notify_all();
-        }
+        LockedWake(w);
         return true;
     }
     if (!LockedReachable(w)) return false;
@@ -307,18 +323,15 @@ bool MenuChoose(HWND menu, USHORT id) {
     return LockedPost(o, msg, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, TRUE));
 }
 
-bool MenuDismiss(HWND menu) {
+bool DismissMenu(HWND menu) {
     std::lock_guard lk(TheCore().mu);
     Window* w = LockedFind(menu);
     auto* s = StateOf<MenuState>(w);
     if (!s || !s->popupActive) return false;
     s->popupEnded = true;
     s->popupChoice = 0;
-    if (Queue* q = LockedQueueOf(w)) {
-        ++q->events;
-        q->cv.notify_all();
-    }
+    LockedWake(w);
     return true;
 }
 
-}  // namespace os2::pm
+}  // namespace os2::pm::input

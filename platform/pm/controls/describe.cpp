@@ -1,0 +1,140 @@
+// The state part of each control's line in the window-tree dump, made from
+// its typed copy.
+#include <cstdio>
+#include <string>
+
+#include "os2/pmwin.h"
+#include "pm/pmcontrols.h"
+
+namespace os2::pm {
+namespace {
+
+std::string Fmt(const char* f, auto... a) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, f, a...);
+    return buf;
+}
+
+std::string Quoted(const std::string& s) {
+    return "\"" + s + "\"";
+}
+
+// "selected=2 \"Rock\"" for a list and its selection.
+std::string Selection(const std::vector<std::string>& items, LONG selected) {
+    std::string d = Fmt("items=%zu selected=%d", items.size(), selected);
+    if (selected >= 0 && size_t(selected) < items.size()) d += " " + Quoted(items[size_t(selected)]);
+    return d;
+}
+
+std::string DescribeOne(std::monostate) {
+    return {};
+}
+
+std::string DescribeOne(const StaticSnapshot& s) {
+    static const char* const kKinds[] = {"",          "text",          "groupbox",     "icon",
+                                         "bitmap",    "fgndrect",      "halftonerect", "bkgndrect",
+                                         "fgndframe", "halftoneframe", "bkgndframe",   "sysicon"};
+    std::string d = s.kind < std::size(kKinds) ? kKinds[s.kind] : Fmt("kind=%u", s.kind);
+    if (s.kind == SS_TEXT)
+        d += (s.align & DT_RIGHT) ? " right" : (s.align & DT_CENTER) ? " centred" : " left";
+    if (s.disabledLook) d += " halftone";
+    if (s.handle) d += Fmt(" handle=%u", s.handle);
+    return d;
+}
+
+std::string DescribeOne(const ButtonSnapshot& s) {
+    std::string d = Fmt("checked=%u", s.checked);
+    if (s.hilite) d += " hilite";
+    return d;
+}
+
+std::string DescribeOne(const EntryFieldSnapshot& s) {
+    std::string d = Fmt("limit=%u", s.limit);
+    if (s.changed) d += " changed";
+    if (s.readOnly) d += " readonly";
+    if (s.selFirst != s.selLast) d += Fmt(" sel=%u-%u", s.selFirst, s.selLast);
+    if (s.firstShown) d += Fmt(" shown-from=%u", s.firstShown);
+    return d;
+}
+
+std::string DescribeOne(const MleSnapshot& s) {
+    std::string d = Fmt("limit=%u lines=%zu", s.limit, s.lines.size());
+    if (s.changed) d += " changed";
+    if (s.readOnly) d += " readonly";
+    return d;
+}
+
+std::string DescribeOne(const ListBoxSnapshot& s) {
+    std::string d = Selection(s.items, s.selected);
+    if (s.top) d += Fmt(" top=%d", s.top);
+    return d;
+}
+
+std::string DescribeOne(const ComboBoxSnapshot& s) {
+    std::string d = Selection(s.items, s.selected);
+    if (s.listShown) d += " open";
+    return d;
+}
+
+std::string DescribeOne(const SpinButtonSnapshot& s) {
+    std::string d = s.numeric ? Fmt("value=%d limits=%d..%d", s.value, s.lower, s.upper)
+                              : Fmt("value=%d of %zu", s.value, s.texts.size());
+    d += " shows " + Quoted(s.shown);
+    if (s.readOnly) d += " readonly";
+    if (s.master) d += " master";
+    return d;
+}
+
+std::string DescribeOne(const ContainerSnapshot& s) {
+    std::string d =
+        Fmt("view=0x%x columns=%zu records=%zu", s.windowAttr, s.columns.size(), s.records.size());
+    std::string selected;
+    for (size_t i = 0; i < s.records.size(); ++i)
+        if (s.records[i].attributes & 0x0001)  // CRA_SELECTED
+            selected += (selected.empty() ? "" : ",") + std::to_string(i);
+    if (!selected.empty()) d += " selected=" + selected;
+    if (s.editing) d += " editing";
+    return d;
+}
+
+std::string DescribeOne(const NotebookSnapshot& s) {
+    std::string d = Fmt("pages=%zu current=%u", s.pages.size(), s.current);
+    for (const NotebookPageSnapshot& p : s.pages)
+        if (p.id == s.current) d += " " + Quoted(p.tab);
+    return d;
+}
+
+std::string DescribeOne(const MenuSnapshot& s) {
+    std::string d = Fmt("items=%zu", s.items.size());
+    if (s.popupActive) d += " popup";
+    return d;
+}
+
+std::string DescribeOne(const ToolbarSnapshot& s) {
+    std::string d = Fmt("items=%zu", s.items.size());
+    if (s.flags & 4) d += " vertical";
+    return d;
+}
+
+std::string DescribeOne(const StatusSnapshot& s) {
+    return Fmt("fore=0x%06x back=0x%06x", s.foreground, s.background);
+}
+
+std::string DescribeOne(const WinButtonSnapshot& s) {
+    std::string d = "bitmaps=";
+    for (size_t i = 0; i < s.bitmaps.size(); ++i) d += (i ? "," : "") + std::to_string(s.bitmaps[i]);
+    if (s.hilite) d += " hilite";
+    return d;
+}
+
+std::string DescribeOne(const ProgressBarSnapshot& s) {
+    return Fmt("percent=%u", s.percent);
+}
+
+}  // namespace
+
+std::string Describe(const ControlSnapshot& state) {
+    return std::visit([](const auto& s) { return DescribeOne(s); }, state);
+}
+
+}  // namespace os2::pm

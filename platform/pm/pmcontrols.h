@@ -1,0 +1,167 @@
+// The typed, read-only copy of a control's state, for a display and the
+// test driver: taken under the window manager's lock, so that it is one
+// consistent moment of the control, and never parsed from the dump. The
+// window's own fields (class, id, text, style, position, visibility) are in
+// WindowInfo (pmstate.h); a copy holds only what the control keeps beside
+// them. Each standard class (and each class of the controls library) fills
+// its own struct; Describe turns a copy into the state part of its line in
+// the window-tree dump.
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "os2/pmwin.h"
+
+namespace os2::pm {
+
+// WC_STATIC.
+struct StaticSnapshot {
+    ULONG kind = 0;             // SS_TEXT, SS_GROUPBOX, SS_BITMAP, SS_ICON, ...
+    ULONG align = 0;            // DT_LEFT, DT_CENTER or DT_RIGHT (text statics)
+    bool disabledLook = false;  // drawn halftone: the window is disabled
+    ULONG handle = 0;           // the bitmap or icon shown (SS_BITMAP, SS_ICON)
+};
+
+// WC_BUTTON.
+struct ButtonSnapshot {
+    ULONG kind = 0;          // BS_PUSHBUTTON, BS_CHECKBOX, BS_AUTORADIOBUTTON, ...
+    ULONG checked = 0;       // 0, 1, or 2 (indeterminate)
+    bool hilite = false;     // shown pressed
+    bool isDefault = false;  // the default push button (BS_DEFAULT)
+};
+
+// WC_ENTRYFIELD.
+struct EntryFieldSnapshot {
+    ULONG limit = 0;  // characters it takes
+    bool readOnly = false;
+    bool changed = false;  // since the last EM_QUERYCHANGED
+    USHORT selFirst = 0;   // selection: first character and the one after the last
+    USHORT selLast = 0;
+    ULONG align = 0;        // ES_LEFT, ES_CENTER or ES_RIGHT
+    USHORT firstShown = 0;  // first character shown (ES_AUTOSCROLL keeps the end of the text in view)
+};
+
+// WC_MLE: the window text holds the whole text, lines split at '\n'.
+struct MleSnapshot {
+    ULONG limit = 0;
+    bool readOnly = false;
+    bool changed = false;
+    std::vector<std::string> lines;
+};
+
+// WC_LISTBOX.
+struct ListBoxSnapshot {
+    std::vector<std::string> items;
+    LONG selected = -1;  // LIT_NONE (-1) when none
+    LONG top = 0;        // first item shown
+};
+
+// WC_COMBOBOX: the entry part's text is the window text.
+struct ComboBoxSnapshot {
+    ULONG kind = 0;  // CBS_SIMPLE, CBS_DROPDOWN or CBS_DROPDOWNLIST
+    std::vector<std::string> items;
+    LONG selected = -1;
+    bool listShown = false;  // the drop-down list is open
+};
+
+// WC_SPINBUTTON.
+struct SpinButtonSnapshot {
+    bool numeric = true;             // limits, else an array of texts
+    LONG value = 0;                  // the number, or the index into texts
+    LONG lower = 0, upper = 0;       // numeric limits
+    std::vector<std::string> texts;  // SPBM_SETARRAY
+    std::string shown;               // what the field shows (may differ from value while typed)
+    bool readOnly = false;
+    bool master = false;
+    ULONG justify = 0;  // SPBS_JUSTLEFT, SPBS_JUSTRIGHT or SPBS_JUSTCENTER
+};
+
+// WC_CONTAINER. The records live in the program's memory; the copy holds
+// what they said when it was taken.
+struct ContainerColumnSnapshot {
+    std::string title;
+    ULONG flData = 0;   // CFA_* of the data
+    ULONG flTitle = 0;  // CFA_* of the title
+};
+struct ContainerRecordSnapshot {
+    const void* record = nullptr;      // the RECORDCORE in the program's memory, as an identity only
+    std::string text;                  // what the current view shows as its name
+    ULONG attributes = 0;              // flRecordAttr: CRA_SELECTED, CRA_SOURCE, CRA_CURSORED, ...
+    std::vector<std::string> columns;  // the detail columns' values as shown, in column order
+};
+struct ContainerSnapshot {
+    ULONG windowAttr = 0;  // CNRINFO flWindowAttr: the view (CV_ICON, CV_DETAIL, ...) and its options
+    std::vector<ContainerColumnSnapshot> columns;
+    std::vector<ContainerRecordSnapshot> records;  // in item order
+    const void* editing = nullptr;                 // the record whose text is edited in place, if any
+    LONG editColumn = -1;                          // its column (-1: the name in the icon, name or text view)
+};
+
+// WC_NOTEBOOK.
+struct NotebookPageSnapshot {
+    ULONG id = 0;        // page id (BKM_INSERTPAGE)
+    ULONG style = 0;     // BKA_MAJOR, BKA_MINOR, BKA_STATUSTEXTON, ...
+    std::string tab;     // tab text ("" for a minor page without a tab)
+    std::string status;  // status line text
+    HWND window = 0;     // the page window (BKM_SETPAGEWINDOWHWND)
+};
+struct NotebookSnapshot {
+    std::vector<NotebookPageSnapshot> pages;  // in book order
+    ULONG current = 0;                        // the page turned to (0: none)
+};
+
+// WC_MENU.
+struct MenuItemSnapshot {
+    USHORT id = 0;
+    std::string text;
+    USHORT style = 0;      // MIS_*
+    USHORT attribute = 0;  // MIA_*
+    HWND submenu = 0;
+};
+struct MenuSnapshot {
+    std::vector<MenuItemSnapshot> items;
+    bool popupActive = false;  // WinPopupMenu runs it now
+};
+
+// The controls library: "WC_TOOLBAR".
+struct ToolbarItemSnapshot {
+    ULONG id = 0;
+    bool separator = false;
+    ULONG group = 0;
+    HWND window = 0;      // the item's control
+    std::string tooltip;  // TBM_SETTOOLTIP
+};
+struct ToolbarSnapshot {
+    std::vector<ToolbarItemSnapshot> items;
+    ULONG flags = 0;  // TBF_*: TBF_VERTICAL
+};
+
+// "WC_STATUS": text and colours; the text is the window text.
+struct StatusSnapshot {
+    ULONG foreground = 0;  // 0xRRGGBB
+    ULONG background = 0;
+};
+
+// "WC_WINBUTTON": a push button showing bitmaps of the program.
+struct WinButtonSnapshot {
+    std::vector<ULONG> bitmaps;  // ids from its "#id\t" text
+    bool hilite = false;
+};
+
+// "WC_PROGRESSBAR".
+struct ProgressBarSnapshot {
+    ULONG percent = 0;
+};
+
+using ControlSnapshot =
+    std::variant<std::monostate, StaticSnapshot, ButtonSnapshot, EntryFieldSnapshot, MleSnapshot,
+                 ListBoxSnapshot, ComboBoxSnapshot, SpinButtonSnapshot, ContainerSnapshot, NotebookSnapshot,
+                 MenuSnapshot, ToolbarSnapshot, StatusSnapshot, WinButtonSnapshot, ProgressBarSnapshot>;
+
+// The state part of a control's line in the window-tree dump ("" for a
+// window without control state).
+std::string Describe(const ControlSnapshot& state);
+
+}  // namespace os2::pm
