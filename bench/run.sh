@@ -8,6 +8,7 @@
 # runs each median takes. Needs the lame command line (Debian package lame).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh
 if ! command -v lame > /dev/null; then
     echo "bench/run.sh: the lame command line is needed (apt-get install lame)" >&2
     exit 1
