@@ -60,4 +60,12 @@ void WaitForChange(uint64_t seen, std::chrono::milliseconds limit);
 void SetDesktopSize(LONG cx, LONG cy);
 void SetInstalledFaces(const std::vector<std::string>& faces);
 
+// The scripted driver (testing/script.h) sets its start here, from a
+// static initializer of a program that links it (os2pmscript). When the
+// window manager starts in a process whose OS2_PM_SCRIPT names a script,
+// it calls start once with that name, on the thread that starts it, after
+// the desktop exists. Without a driver such a process ends there with a
+// message and exit code 97, the code of a failed script.
+void SetScriptDriver(void (*start)(const char* scriptPath));
+
 }  // namespace os2::pm

@@ -1,7 +1,11 @@
 // The window table: classes, creation and destruction, relations, window
 // words, enabling, text and focus.
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -52,6 +56,21 @@ void LockedUnlink(Core& core, Window* w) {
     core.handles.Free(handle);
 }
 
+// The scripted driver's start, when the program links it (os2pmscript).
+constinit std::atomic<void (*)(const char*)> g_scriptDriver{nullptr};
+
+void StartScriptDriver() {
+    const char* script = std::getenv("OS2_PM_SCRIPT");
+    if (!script || !*script) return;
+    if (auto start = g_scriptDriver.load()) {
+        start(script);
+        return;
+    }
+    std::fprintf(stderr, "os2: OS2_PM_SCRIPT is set, but this program was built without the script driver\n");
+    std::fflush(stderr);
+    _exit(97);
+}
+
 }  // namespace
 
 void EnsureStarted() {
@@ -61,12 +80,19 @@ void EnsureStarted() {
     static std::once_flag started;
     std::call_once(started, [] {
         RegisterStandardControls();
-        Core& core = TheCore();
-        std::lock_guard lk(core.mu);
-        core.slots.resize(HandleSlots::kFirstSlot);
-        MakeSpecial(core, HWND_DESKTOP);
-        MakeSpecial(core, HWND_OBJECT);
+        {
+            Core& core = TheCore();
+            std::lock_guard lk(core.mu);
+            core.slots.resize(HandleSlots::kFirstSlot);
+            MakeSpecial(core, HWND_DESKTOP);
+            MakeSpecial(core, HWND_OBJECT);
+        }
+        StartScriptDriver();
     });
+}
+
+void SetScriptDriver(void (*start)(const char* scriptPath)) {
+    g_scriptDriver.store(start);
 }
 
 Window* LockedFind(HWND hwnd) {

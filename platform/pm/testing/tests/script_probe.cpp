@@ -1,0 +1,200 @@
+// A small program of the platform for the scripted driver's tests: a frame
+// "Script probe" with a menu bar and controls, a modal dialog, a message
+// box and a pop-up menu. It tells on standard output what the user did, a
+// line per event, and ends with exit code 3 when its window is closed.
+#include <cstdio>
+#include <string>
+
+#include "os2/pmmenu.h"
+#include "os2/pmres.h"
+#include "os2/pmstdctl.h"
+#include "os2/pmtemplates.h"
+#include "os2/pmwin.h"
+#include "os2test/cdrom_control.h"
+
+namespace {
+
+enum : ULONG {
+    kMenuBar = 100,
+    kMenuPopup = 200,
+    kDlgAsk = 300,
+    // menu commands
+    kCmdDialog = 501,
+    kCmdQuestion = 502,
+    kCmdPopup = 503,
+    kCmdQuit = 504,
+    kCmdCheckDisc = 505,
+    kCmdFirst = 601,  // pop-up items
+    kCmdSecond = 602,
+    kCmdDisabled = 603,
+    // controls of the client
+    kIdHello = 10,
+    kIdName = 11,
+    kIdStatus = 12,
+    kIdCheck = 13,
+    // of the dialog
+    kIdAnswer = 20,
+};
+
+constexpr MenuItemTemplate kFileItems[] = {
+    {.id = kCmdDialog, .pszText = "~Dialog...", .afStyle = MIS_TEXT},
+    {.id = kCmdQuestion, .pszText = "~Question...", .afStyle = MIS_TEXT},
+    {.id = kCmdPopup, .pszText = "~Pop-up", .afStyle = MIS_TEXT},
+    {.id = kCmdCheckDisc, .pszText = "Check ~disc", .afStyle = MIS_TEXT},
+    {.afStyle = MIS_SEPARATOR},
+    {.id = kCmdQuit, .pszText = "~Quit", .afStyle = MIS_TEXT},
+};
+constexpr MenuItemTemplate kBarItems[] = {
+    {.id = 700, .pszText = "~File", .afStyle = MIS_TEXT | MIS_SUBMENU, .submenu = kFileItems},
+};
+constexpr MenuItemTemplate kPopupItems[] = {
+    {.id = kCmdFirst, .pszText = "First", .afStyle = MIS_TEXT},
+    {.id = kCmdSecond, .pszText = "Second", .afStyle = MIS_TEXT, .afAttribute = MIA_CHECKED},
+    {.id = kCmdDisabled, .pszText = "Not now", .afStyle = MIS_TEXT, .afAttribute = MIA_DISABLED},
+};
+constexpr MenuTemplate kMenus[] = {{.id = kMenuBar, .items = kBarItems},
+                                   {.id = kMenuPopup, .items = kPopupItems}};
+
+constexpr DlgControl kAskControls[] = {
+    {.pszClass = WC_ENTRYFIELD,
+     .id = kIdAnswer,
+     .pszText = "",
+     .flStyle = WS_VISIBLE | WS_TABSTOP | ES_MARGIN,
+     .x = 8,
+     .y = 30,
+     .cx = 120,
+     .cy = 8},
+    {.pszClass = WC_BUTTON,
+     .id = DID_OK,
+     .pszText = "~OK",
+     .flStyle = WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT,
+     .x = 8,
+     .y = 4,
+     .cx = 40,
+     .cy = 14},
+    {.pszClass = WC_BUTTON,
+     .id = DID_CANCEL,
+     .pszText = "~Cancel",
+     .flStyle = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+     .x = 56,
+     .y = 4,
+     .cx = 40,
+     .cy = 14},
+};
+constexpr DlgTemplate kDialogs[] = {
+    {.id = kDlgAsk,
+     .flStyle = FS_DLGBORDER,
+     .flCreateFlags = FCF_TITLEBAR | FCF_SYSMENU,
+     .pszTitle = "Ask the probe",
+     .cx = 140,
+     .cy = 60,
+     .controls = kAskControls},
+};
+constexpr Os2ResourceTable kTable = {.dialogs = kDialogs, .menus = kMenus};
+
+HWND g_popup = 0;
+
+void Tell(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+std::string TextOf(HWND hwnd) {
+    char buf[256];
+    WinQueryWindowText(hwnd, sizeof buf, buf);
+    return buf;
+}
+
+MRESULT AskProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_COMMAND && SHORT1FROMMP(mp1) == DID_OK)
+        Tell("dialog text " + TextOf(WinWindowFromID(hwnd, kIdAnswer)));
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+        case WM_CREATE:
+            WinCreateWindow(hwnd, WC_BUTTON, "~Hello", WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 80, 24, hwnd,
+                            HWND_TOP, kIdHello, nullptr, nullptr);
+            WinCreateWindow(hwnd, WC_ENTRYFIELD, "", WS_VISIBLE | ES_MARGIN, 10, 40, 160, 20, hwnd, HWND_TOP,
+                            kIdName, nullptr, nullptr);
+            WinCreateWindow(hwnd, WC_STATIC, "Ready", WS_VISIBLE | SS_TEXT | DT_LEFT, 10, 70, 160, 16, hwnd,
+                            HWND_TOP, kIdStatus, nullptr, nullptr);
+            WinCreateWindow(hwnd, WC_BUTTON, "~Loud", WS_VISIBLE | BS_AUTOCHECKBOX, 10, 90, 80, 16, hwnd,
+                            HWND_TOP, kIdCheck, nullptr, nullptr);
+            g_popup = WinLoadMenu(hwnd, 0, kMenuPopup);
+            return nullptr;
+        case WM_CONTROL: {
+            USHORT id = SHORT1FROMMP(mp1), code = SHORT2FROMMP(mp1);
+            if (id == kIdName && code == EN_CHANGE) {
+                std::string text = TextOf(WinWindowFromID(hwnd, kIdName));
+                Tell("name " + text);
+                WinSetWindowText(WinWindowFromID(hwnd, kIdStatus), ("Hello " + text).c_str());
+            }
+            if (id == kIdCheck && code == BN_CLICKED)
+                Tell("loud " + std::to_string(LONGFROMMR(
+                                   WinSendMsg(WinWindowFromID(hwnd, kIdCheck), BM_QUERYCHECK, 0, 0))));
+            return nullptr;
+        }
+        case WM_CHAR:
+            if (SHORT1FROMMP(mp1) & KC_VIRTUALKEY) Tell("key " + std::to_string(SHORT2FROMMP(mp2)));
+            return nullptr;
+        case WM_COMMAND:
+            switch (SHORT1FROMMP(mp1)) {
+                case kIdHello:
+                    Tell("hello");
+                    break;
+                case kCmdDialog: {
+                    ULONG r = WinDlgBox(HWND_DESKTOP, WinQueryWindow(hwnd, QW_PARENT), AskProc, 0, kDlgAsk,
+                                        nullptr);
+                    Tell("dialog ended " + std::to_string(r));
+                    break;
+                }
+                case kCmdQuestion: {
+                    ULONG r = WinMessageBox(HWND_DESKTOP, hwnd, "Go on?", "Probe question", 0, MB_YESNO);
+                    Tell("question " + std::to_string(r));
+                    break;
+                }
+                case kCmdPopup:
+                    WinPopupMenu(HWND_DESKTOP, hwnd, g_popup, 20, 20, 0, PU_KEYBOARD);
+                    break;
+                case kCmdCheckDisc: {
+                    auto c = os2::cdrom::QueryCounters('E');
+                    std::string said = std::string("disc ") + (c && c->discPresent ? "in" : "out");
+                    Tell(said);
+                    WinSetWindowText(WinWindowFromID(hwnd, kIdStatus), said.c_str());
+                    break;
+                }
+                case kCmdQuit:
+                    WinPostMsg(hwnd, WM_CLOSE, nullptr, nullptr);
+                    break;
+                default:
+                    Tell("command " + std::to_string(SHORT1FROMMP(mp1)));
+            }
+            return nullptr;
+        default:
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+}  // namespace
+
+int main() {
+    Os2RegisterProgramResources(&kTable);
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    WinRegisterClass(hab, "ProbeClient", ClientProc, 0, 0);
+    ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER;
+    HWND client = 0;
+    HWND frame =
+        WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "ProbeClient", "Script probe", 0, 0, kMenuBar, &client);
+    WinSetWindowPos(frame, HWND_TOP, 100, 100, 400, 300, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ACTIVATE);
+    Tell("up");
+    QMSG q;
+    while (WinGetMsg(hab, &q, 0, 0, 0)) WinDispatchMsg(hab, &q);
+    Tell("down");
+    WinDestroyWindow(frame);
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+    return 3;
+}

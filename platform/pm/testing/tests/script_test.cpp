@@ -1,0 +1,208 @@
+// The scripted driver against a program of the platform started as a
+// process of its own (script_probe): what the steps do to its windows, as
+// the program tells it on standard output, and how a run ends.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "os2test/disc_writer.h"
+#include "support/child.h"
+#include "support/testdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using rwtest::Child;
+using rwtest::ChildEnd;
+
+constexpr auto kGuard = std::chrono::seconds(120);
+constexpr int kScriptFailed = 97;
+
+class ScriptTest : public ::testing::Test {
+  protected:
+    void SetUp() override { dir = rwtest::FreshTestDir("pmscript"); }
+
+    // Starts the probe with the script (and drives, "none" unless given).
+    ChildEnd Run(const std::string& script, const std::string& drives = "none",
+                 const std::string& program = SCRIPT_PROBE) {
+        fs::path file = dir / "steps.txt";
+        std::ofstream(file) << script;
+        Child c(program, {}, dir, {{"OS2_PM_SCRIPT", file.string()}, {"OS2_CDROM", drives}}, "probe");
+        return c.Wait(kGuard);
+    }
+
+    fs::path dir;
+};
+
+// What the probe told, a line each.
+std::vector<std::string> Lines(const std::string& out) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < out.size()) {
+        size_t end = out.find('\n', at);
+        if (end == std::string::npos) end = out.size();
+        lines.push_back(out.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+TEST_F(ScriptTest, StepsReachTheProgramsWindowsInOrder) {
+    ChildEnd e =
+        Run("let main \"Script probe\"/client\n"
+            "let bar \"Script probe\"/menu\n"
+            "type $main/11 \"Ann\"\n"
+            "wait-text $main/12 \"Hello Ann\"\n"
+            "click $main/10\n"
+            "click $main/\"Loud\"\n"
+            "check-state $main/13 \"checked=1*\"\n"
+            "key $main f5\n"
+            // A modal dialog: its owner takes nothing while it is up.
+            "menu $bar \"Dialog...\"\n"
+            "type \"Ask the probe\"/20 \"42\"\n"
+            "click \"Ask the probe\"/\"OK\"\n"
+            "wait-gone \"Ask the probe\"\n"
+            // A message box, answered by its button.
+            "menu $bar 502\n"
+            "wait-text msgbox/0xFFFE \"Go on?\"\n"
+            "answer \"Probe question\" no\n"
+            // A pop-up menu: a disabled item is refused, a text finds its id.
+            "menu $bar \"Pop-up\"\n"
+            "wait-items popup 3\n"
+            "check-item popup 2 \"Not now\"\n"
+            "menu popup \"Second\"\n"
+            "dump " +
+            (dir / "tree.txt").string() +
+            "\n"
+            "close \"Script probe\"\n");
+    ASSERT_EQ(e.exitCode, 3) << Describe(e);
+    EXPECT_EQ(Lines(e.out),
+              (std::vector<std::string>{"up", "name Ann", "hello", "loud 1", "key 36", "dialog text 42",
+                                        "dialog ended 1", "question 7", "command 602", "down"}));
+    std::string tree = rwtest::ReadWholeFile(dir / "tree.txt");
+    EXPECT_NE(tree.find("\"Script probe\""), std::string::npos) << tree;
+    EXPECT_NE(tree.find("  #6 id=11 \"Ann\""), std::string::npos) << tree;
+    EXPECT_NE(tree.find("#5 id=12 \"Hello Ann\""), std::string::npos) << tree;
+    EXPECT_NE(tree.find("- item id=602 \"Second\" checked"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("- item id=603 \"Not now\" disabled"), std::string::npos) << tree;
+}
+
+TEST_F(ScriptTest, AFailedStepEndsTheRunWithItsLineAndWhatWasSeen) {
+    struct Case {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"timeout 1\nwait \"Nowhere\"",
+         "script: line 2: wait \"Nowhere\": timed out after 1 s: no window \"Nowhere\" is shown"},
+        {"timeout 1\nwait \"Script probe\"/client/99",
+         "script: line 2: wait \"Script probe\"/client/99: timed out after 1 s: no window \"Script "
+         "probe\"/client/99 is shown (the first 2 of its 3 parts name windows, the rest none)"},
+        {"wait \"Script probe\"\ncheck-text \"Script probe\"/client/12 \"Bye\"",
+         "script: line 2: check-text \"Script probe\"/client/12 \"Bye\": the check failed: "
+         "\"Script probe\"/client/12 shows \"Ready\", not \"Bye\""},
+        {"timeout 1\nmenu \"Script probe\"/menu \"Save\"",
+         "script: line 2: menu \"Script probe\"/menu \"Save\": timed out after 1 s: the menu has no item "
+         "\"Save\""},
+        {"timeout 1\nmenu \"Script probe\"/menu 503\nmenu popup 603",
+         "script: line 3: menu popup 603: timed out after 1 s: the menu refused item 603"},
+        // The dialog keeps its owner from the user.
+        {"timeout 1\nmenu \"Script probe\"/menu 501\nwait \"Ask the probe\"\nclick \"Script "
+         "probe\"/client/10",
+         "script: line 4: click \"Script probe\"/client/10: timed out after 1 s: \"Script probe\"/client/10 "
+         "is shown but disabled"},
+    };
+    for (const Case& c : cases) {
+        ChildEnd e = Run(c.script);
+        EXPECT_EQ(e.exitCode, kScriptFailed) << c.script << "\n" << Describe(e);
+        EXPECT_NE(e.err.find(c.message), std::string::npos) << c.script << "\n" << Describe(e);
+        EXPECT_EQ(e.out.find("down"), std::string::npos) << c.script;
+    }
+}
+
+TEST_F(ScriptTest, AScriptThatDoesNotParseEndsTheProgramBeforeItsFirstWindow) {
+    ChildEnd e = Run("wait \"Script probe\"\nsqueak \"Script probe\"\n");
+    EXPECT_EQ(e.exitCode, kScriptFailed) << Describe(e);
+    EXPECT_NE(e.err.find("steps.txt: line 2: no verb squeak"), std::string::npos) << Describe(e);
+    EXPECT_EQ(e.out, "");
+}
+
+TEST_F(ScriptTest, ExitEndsTheProgramAtOnceWithItsCode) {
+    ChildEnd e = Run("wait \"Script probe\"\nexit 5\n");
+    EXPECT_EQ(e.exitCode, 5) << Describe(e);
+    EXPECT_EQ(e.out, "up\n");
+}
+
+TEST_F(ScriptTest, AProgramThatEndsBeforeItsScriptFailsTheRun) {
+    // The program's own end comes while the script still waits.
+    ChildEnd e = Run("menu \"Script probe\"/menu \"Quit\"\nwait \"Never shown\"\n");
+    EXPECT_EQ(e.exitCode, kScriptFailed) << Describe(e);
+    EXPECT_NE(e.err.find("script: line 2: wait \"Never shown\": the program ended first"), std::string::npos)
+        << Describe(e);
+    EXPECT_EQ(Lines(e.out), (std::vector<std::string>{"up", "down"}));
+}
+
+TEST_F(ScriptTest, TheScriptWaitsForAFileThatTheTestWrites) {
+    fs::path file = dir / "steps.txt";
+    std::ofstream(file) << "wait-file " << (dir / "go").string() << "\nclick \"Script probe\"/client/10\n"
+                        << "close \"Script probe\"\n";
+    Child c(SCRIPT_PROBE, {}, dir, {{"OS2_PM_SCRIPT", file.string()}, {"OS2_CDROM", "none"}}, "probe");
+    // The program is up and waits: nothing is clicked before the file comes.
+    auto until = std::chrono::steady_clock::now() + kGuard;
+    while (rwtest::ReadWholeFile(dir / "probe.out") != "up\n" && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(rwtest::ReadWholeFile(dir / "probe.out"), "up\n");
+    std::ofstream(dir / "go") << "";
+    ChildEnd e = c.Wait(kGuard);
+    EXPECT_EQ(e.exitCode, 3) << Describe(e);
+    EXPECT_EQ(Lines(e.out), (std::vector<std::string>{"up", "hello", "down"}));
+}
+
+TEST_F(ScriptTest, DiscsAreTakenOutAndPutInThroughTheDriversTestControl) {
+    discwriter::DiscSpec spec;
+    spec.tracks = {discwriter::PatternTrack(300)};
+    std::string err;
+    ASSERT_TRUE(discwriter::WriteDisc((dir / "disc.cue").string(), spec, &err)) << err;
+    ChildEnd e = Run(
+        // Each step acts and returns; the next waits for what the
+        // program made of it.
+        "let bar \"Script probe\"/menu\n"
+        "let status \"Script probe\"/client/12\n"
+        "menu $bar \"Check disc\"\n"
+        "wait-text $status \"disc in\"\n"
+        "eject E:\n"
+        "menu $bar \"Check disc\"\n"
+        "wait-text $status \"disc out\"\n"
+        "load e \"" +
+            (dir / "disc.cue").string() +
+            "\"\n"
+            "menu $bar \"Check disc\"\n"
+            "wait-text $status \"disc in\"\n"
+            "close \"Script probe\"\n",
+        "image:" + (dir / "disc.cue").string());
+    EXPECT_EQ(e.exitCode, 3) << Describe(e);
+    EXPECT_EQ(Lines(e.out), (std::vector<std::string>{"up", "disc in", "disc out", "disc in", "down"}));
+
+    e = Run("load E: \"" + (dir / "missing.cue").string() + "\"\n", "image:" + (dir / "disc.cue").string());
+    EXPECT_EQ(e.exitCode, kScriptFailed) << Describe(e);
+    EXPECT_NE(e.err.find("script: line 1: load E: "), std::string::npos) << Describe(e);
+    EXPECT_NE(e.err.find("missing.cue cannot be loaded"), std::string::npos) << Describe(e);
+    e = Run("eject F:\n", "image:" + (dir / "disc.cue").string());
+    EXPECT_EQ(e.exitCode, kScriptFailed) << Describe(e);
+    EXPECT_NE(e.err.find("script: line 1: eject F:: no drive F:"), std::string::npos) << Describe(e);
+}
+
+TEST_F(ScriptTest, AProgramWithoutTheDriverRefusesAScript) {
+    ChildEnd e = Run("wait \"Script probe\"\n", "none", SCRIPT_PROBE_WITHOUT_DRIVER);
+    EXPECT_EQ(e.exitCode, kScriptFailed) << Describe(e);
+    EXPECT_NE(e.err.find("OS2_PM_SCRIPT is set, but this program was built without the script driver"),
+              std::string::npos)
+        << Describe(e);
+    EXPECT_EQ(e.out, "");
+}
+
+}  // namespace
