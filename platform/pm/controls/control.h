@@ -64,4 +64,14 @@ void RegisterStaticClass();      // static.cpp
 void RegisterEntryFieldClass();  // entryfield.cpp
 void RegisterMenuClass();        // menu.cpp
 
+// --- list boxes, combo boxes, multi-line entry fields, spin buttons ---------
+void RegisterListBoxClass();     // listbox.cpp
+void RegisterComboBoxClass();    // combobox.cpp
+void RegisterMleClass();         // mle.cpp
+void RegisterSpinButtonClass();  // spinbutton.cpp
+// The WM_CONTROL code the container's in-place edit window (an MLE with the
+// id CID_MLE) posts to its owner when Enter ends the edit; mp2 is the MLE.
+// Beyond every MLN_* code of PM.
+inline constexpr USHORT kMleEditEnded = 0x8000;
+
 }  // namespace os2::pm
