@@ -74,6 +74,12 @@ struct ListBoxState final : ListControl {
         }
         if (list.items.empty()) return Handled::No;
         LONG rows = Rows(w);
+        // The first key in a list of one selection without one selects the
+        // item the cursor is at.
+        if ((vk == VK_UP || vk == VK_DOWN) && !Toggles(w) && list.FirstSelected() == LIT_NONE) {
+            MoveTo(w, list.cursor);
+            return Handled::Yes;
+        }
         switch (vk) {
             case VK_UP:
                 MoveTo(w, list.cursor - 1);

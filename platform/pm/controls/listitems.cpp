@@ -120,9 +120,11 @@ LONG ItemList::Search(USHORT flags, LONG start, std::string_view text) const {
 }
 
 LONG ItemList::ByFirstLetter(char ch) const {
+    // From the cursor's item itself while it is not selected.
     LONG n = Count();
-    for (LONG k = 1; k <= n; ++k) {
-        LONG i = (cursor + k) % n;
+    LONG from = Valid(cursor) && items[size_t(cursor)].selected ? cursor + 1 : cursor;
+    for (LONG k = 0; k < n; ++k) {
+        LONG i = (from + k) % n;
         const std::string& t = items[size_t(i)].text;
         if (!t.empty() && Lower(t[0]) == Lower(ch)) return i;
     }

@@ -45,8 +45,9 @@ struct ItemList {
     // LM_SEARCHSTRING: from the item after `start` (LIT_FIRST: from the
     // first), round to `start` itself; LIT_NONE when nothing matches.
     LONG Search(USHORT flags, LONG start, std::string_view text) const;
-    // The first item after the cursor whose text begins with the character,
-    // case ignored, round the list; LIT_NONE when none does.
+    // The first item after the cursor (from the cursor while its item is
+    // not selected) whose text begins with the character, case ignored,
+    // round the list; LIT_NONE when none does.
     LONG ByFirstLetter(char ch) const;
     // The first item shown moves so that `index` is among `rows` shown.
     void ShowItem(LONG index, LONG rows);
