@@ -238,10 +238,10 @@ class DialogLoad : public ::testing::Test {
 };
 
 // The dialogs whose every class the window manager has today; the others
-// join once the notebook, spin button, combo box, multi-line entry field
-// and the controls library's classes are in.
+// join once the notebook and the controls library's classes are in.
 TEST_F(DialogLoad, LoadsEveryControlWhereTheTemplatePutsIt) {
-    for (ULONG id : {IDD_ABOUT, IDD_PAGE_ID3, IDD_PAGE_FILES2}) {
+    for (ULONG id : {IDD_ABOUT, IDD_PAGE_ID3, IDD_PAGE_FILES2, IDD_PAGE_GENERAL, IDD_PAGE_CDDB,
+                     IDD_PAGE_ADVANCED, IDD_PAGE_FILES, IDD_PAGE_MP3, IDD_CDDB_LOOKUP}) {
         const DlgTemplate* t = FindDialog(id);
         ASSERT_NE(t, nullptr) << id;
         HWND dlg = Load(id);
