@@ -221,10 +221,6 @@ inline constexpr USHORT MLN_HSCROLL = 0x0006;
 inline constexpr USHORT MLN_CHANGE = 0x0007;
 inline constexpr USHORT MLN_SETFOCUS = 0x0008;
 inline constexpr USHORT MLN_KILLFOCUS = 0x0009;
-// The container's in-place edit window: an MLE, child and owned window of
-// the container, with this id. Enter in it ends the edit (see the MLE's
-// source for how the container hears of it).
-inline constexpr ULONG CID_MLE = 0x7FFA;
 
 // Spin buttons (WC_SPINBUTTON): a field with a current value, a number
 // within limits or an index into an array of texts. What the user types

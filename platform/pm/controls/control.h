@@ -69,9 +69,11 @@ void RegisterListBoxClass();     // listbox.cpp
 void RegisterComboBoxClass();    // combobox.cpp
 void RegisterMleClass();         // mle.cpp
 void RegisterSpinButtonClass();  // spinbutton.cpp
-// The WM_CONTROL code the container's in-place edit window (an MLE with the
-// id CID_MLE) posts to its owner when Enter ends the edit; mp2 is the MLE.
-// Beyond every MLN_* code of PM.
+// The id of the container's in-place edit window, an MLE (PM's CID_MLE,
+// which the container's header declares).
+inline constexpr ULONG kContainerEditId = 0x7FFA;
+// The WM_CONTROL code that edit window posts to its owner when Enter ends
+// the edit; mp2 is the MLE. Beyond every MLN_* code of PM.
 inline constexpr USHORT kMleEditEnded = 0x8000;
 
 }  // namespace os2::pm

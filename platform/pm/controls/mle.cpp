@@ -3,9 +3,10 @@
 // of the text tells the owner MLN_CHANGE (sent for the program's own
 // changes on its thread, posted for the user's and another thread's).
 //
-// The container's in-place edit window is an MLE with the id CID_MLE that
-// the container makes as its own child and owned window. In it Enter does
-// not break the line: it ends the edit. The MLE posts its owner
+// The container's in-place edit window is an MLE with the id CID_MLE
+// (0x7FFA, kContainerEditId in controls/control.h) that the container makes
+// as its own child and owned window. In it Enter does not break the line:
+// it ends the edit. The MLE posts its owner
 //
 //     WM_CONTROL(MPFROM2SHORT(CID_MLE, kMleEditEnded), the MLE's handle)
 //
@@ -14,7 +15,9 @@
 // destroys the edit window. Escape is the container's too: the MLE takes no
 // Escape, so WM_CHAR(VK_ESC) goes on to its owner, the container, by the
 // default window procedure. The limit the container gives with
-// MLM_SETTEXTLIMIT bounds both what the user types and the text it sets.
+// MLM_SETTEXTLIMIT bounds both what the user types and the text it sets;
+// typed text (input::Type on the MLE, or the MLE's Type hook) takes the
+// place of the whole text.
 #include <algorithm>
 #include <string>
 
@@ -50,7 +53,7 @@ struct MleState final : ControlState {
     LONG anchor = 0;       // the selection runs from the anchor to the cursor
     LONG cursor = 0;
 
-    bool IsEditWindow(const Window& w) const { return w.id == CID_MLE; }
+    bool IsEditWindow(const Window& w) const { return w.id == kContainerEditId; }
     size_t Room() const { return limit < 0 ? std::string::npos : size_t(limit); }
     size_t SelFirst(const Window& w) const {
         return std::min<size_t>(std::min(anchor, cursor), w.text.size());

@@ -64,7 +64,7 @@ TEST_F(Mles, ThePagesHelpTextShowsItsLinesRefusesTheUserAndPassesEnterOn) {
 TEST_F(Mles, TheContainersEditWindowTakesTypedTextUpToItsLimitAndEnterEndsTheEdit) {
     // The owner plays the container: the edit window is its child and owned window.
     HWND edit = WinCreateWindow(owner, WC_MLE, "Track 01", WS_VISIBLE, 10, 10, 200, 20, owner, HWND_TOP,
-                                CID_MLE, nullptr, nullptr);
+                                os2::pm::kContainerEditId, nullptr, nullptr);
     ASSERT_NE(edit, 0u);
     EXPECT_EQ(Send(edit, MLM_SETTEXTLIMIT, MPFROMLONG(127)), 0);
     EXPECT_EQ(Send(edit, MLM_QUERYTEXTLIMIT), 127);
@@ -89,7 +89,7 @@ TEST_F(Mles, TheContainersEditWindowTakesTypedTextUpToItsLimitAndEnterEndsTheEdi
         EXPECT_EQ(heard[i].code, MLN_CHANGE) << i;
     }
     EXPECT_EQ(heard[3].msg, WM_CONTROL);
-    EXPECT_EQ(heard[3].id, CID_MLE);
+    EXPECT_EQ(heard[3].id, os2::pm::kContainerEditId);
     EXPECT_EQ(heard[3].code, os2::pm::kMleEditEnded);
     EXPECT_EQ(heard[3].from, edit);
     // Escape goes on to the owner as the key itself.
