@@ -29,6 +29,11 @@ inline constexpr ULONG kIdProgress = 6000;
 inline constexpr ULONG kDlgInfo = 203;
 inline constexpr ULONG kIdDescription = 400;
 
+// One window of each class of the library: toolbar 1500 (creation data 6,
+// 15, 500), status line 428, bitmap button 505 ("#5003#5103\t"), progress
+// bar 6000.
+inline constexpr ULONG kDlgEachClass = 900;
+
 class PanelkitTest : public ::testing::Test {
   protected:
     void SetUp() override;
