@@ -154,12 +154,13 @@ void GoToPending(HWND dlg) {
     // Going up, the directory left stays in view.
     std::string from = name == ".." ? dir.substr(dir.find_last_of('\\') + 1) : std::string();
     APIRET rc = target.empty() ? APIRET(ERROR_PATH_NOT_FOUND) : Show(dlg, target, from);
+    // The alarm comes with the refusal, before anyone sees the open ended.
+    if (rc != NO_ERROR) WinAlarm(HWND_DESKTOP, WA_ERROR);
     WithState<DirListState>(list, [&](DirListState& s, Window& w) {
         s.opening = false;
         s.error = rc;
         LockedNotify(w.handle, ChangeKind::ControlState);
     });
-    if (rc != NO_ERROR) WinAlarm(HWND_DESKTOP, WA_ERROR);
 }
 
 MRESULT ChooserProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {

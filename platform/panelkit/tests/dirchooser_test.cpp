@@ -139,6 +139,8 @@ TEST_F(DirChooser, AnswersEveryWayOut) {
          "c:/" + root.string().substr(1) + "/gamma/"},
         {"a directory that is gone opens where it was", Os2("gamma\\missing\\deeper"), gamma,
          [](HWND c) { EXPECT_TRUE(pmtest::DirChooserOk(c)); }, DID_OK, gamma},
+        {"a file opens at its directory", Os2("notes.txt"), os2root,
+         [](HWND c) { EXPECT_TRUE(pmtest::DirChooserOk(c)); }, DID_OK, os2root},
         {"up selects nothing", gamma, gamma,
          [](HWND c) {
              EXPECT_TRUE(pmtest::DirChooserOpen(c, ".."));
@@ -205,6 +207,17 @@ TEST_F(DirChooser, StaysWhereItIsWhenADirectoryCannotBeOpened) {
     EXPECT_TRUE(pmtest::DirChooserCancel(chooser));
     EXPECT_EQ(run.Join(), ULONG(DID_CANCEL));
     EXPECT_EQ(run.Chosen(), os2root);
+}
+
+TEST_F(DirChooser, WithoutAMessageQueueLeavesTheCallersText) {
+    DirChooserRequest request{};
+    char field[260] = "C:\\tmp";
+    request.pszCurrent = field;
+    ULONG answer = 0;
+    std::thread([&] { answer = PanelkitDirChooser(1, HWND_DESKTOP, &request); }).join();
+    EXPECT_EQ(answer, ULONG(DID_ERROR));
+    EXPECT_STREQ(request.szResult, "C:\\tmp");
+    EXPECT_EQ(PanelkitDirChooser(1, HWND_DESKTOP, nullptr), ULONG(DID_ERROR));
 }
 
 TEST_F(DirChooser, OpensAtTheWorkingDirectoryForAnEmptyText) {
