@@ -90,6 +90,7 @@ std::span<const DlgTemplate> Dialogs() {
 std::vector<DlgTemplate> LaidOutHere() {
     std::vector<DlgTemplate> all(ResSettingsDialogs.begin(), ResSettingsDialogs.end());
     all.insert(all.end(), ResShellDialogs.begin(), ResShellDialogs.end());
+    all.insert(all.end(), ResCddbDialogs.begin(), ResCddbDialogs.end());
     return all;
 }
 
@@ -101,9 +102,10 @@ const DlgTemplate* FindDialog(ULONG id) {
 }
 
 TEST(DialogTemplates, EveryDialogOnceWithKnownClassesAndUniqueIds) {
-    const std::set<ULONG> expected = {IDD_SETTINGS,     IDD_CDROM_INFO, IDD_WRITING,    IDD_ABOUT,
-                                      IDD_PAGE_GENERAL, IDD_PAGE_CDDB,  IDD_PAGE_ID3,   IDD_PAGE_ADVANCED,
-                                      IDD_PAGE_FILES,   IDD_PAGE_MP3,   IDD_PAGE_FILES2};
+    const std::set<ULONG> expected = {IDD_SETTINGS,     IDD_CDROM_INFO, IDD_WRITING,     IDD_ABOUT,
+                                      IDD_PAGE_GENERAL, IDD_PAGE_CDDB,  IDD_PAGE_ID3,    IDD_PAGE_ADVANCED,
+                                      IDD_PAGE_FILES,   IDD_PAGE_MP3,   IDD_PAGE_FILES2, IDD_CDDB_LOOKUP,
+                                      IDD_CDDB_MATCHES};
     const std::set<std::string> classes = {WC_STATIC,    WC_BUTTON,    WC_ENTRYFIELD, WC_COMBOBOX,
                                            WC_LISTBOX,   WC_MLE,       WC_SPINBUTTON, WC_NOTEBOOK,
                                            WC_CONTAINER, WC_WINBUTTON, WC_STATUS,     WC_PROGRESSBAR};
