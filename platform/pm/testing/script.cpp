@@ -710,6 +710,59 @@ class Runner {
             return pmtest::ResizeFrame(w.hwnd, LONG(a[1].number), LONG(a[2].number));
         });
     }
+    std::string Select(const std::vector<Arg>& a) { return ActOnItem(a[0].name, a[1], pmtest::SelectItem); }
+    std::string DoubleClick(const std::vector<Arg>& a) {
+        return ActOnItem(a[0].name, a[1], pmtest::DoubleClickItem);
+    }
+    std::string SpinUp(const std::vector<Arg>& a) {
+        return Act(a[0].name, [](const WindowInfo& w, std::string*) { return pmtest::SpinUp(w.hwnd); });
+    }
+    std::string SpinDown(const std::vector<Arg>& a) {
+        return Act(a[0].name, [](const WindowInfo& w, std::string*) { return pmtest::SpinDown(w.hwnd); });
+    }
+    // The directory chooser that is up goes, entry by entry, to the
+    // directory and takes it (OK).
+    std::string ChooseDirectory(const std::vector<Arg>& a) {
+        std::string target = a[0].text;
+        if (!target.empty() && target[0] == '/') {
+            auto mapped = os2::kernel::MapPathFromLinux(Latin1ToUtf8(target));
+            if (!mapped) return "the directory " + Latin1ToUtf8(target) + " has no OS/2 name";
+            target = *mapped;
+        }
+        while (target.size() > 3 && target.back() == '\\') target.pop_back();
+        return Wait([&](std::string* why) {
+            View v = View::Take();
+            const WindowInfo* list = nullptr;
+            for (const WindowInfo& i : v.all)
+                if (i.visible && std::holds_alternative<DirChooserSnapshot>(i.control)) list = &i;
+            if (!list) {
+                *why = "no directory chooser is up";
+                return false;
+            }
+            const auto& c = std::get<DirChooserSnapshot>(list->control);
+            HWND dlg = list->parent;
+            if (!list->reachable || c.opening) {
+                *why = "the directory chooser is busy";
+                return false;
+            }
+            if (c.directory == target) return pmtest::DirChooserOk(dlg);
+            std::string here = c.directory;
+            if (here.back() != '\\') here += '\\';
+            std::string next = "..";
+            if (target.compare(0, here.size(), here) == 0) {
+                next = target.substr(here.size());
+                next = next.substr(0, next.find('\\'));
+            }
+            if (std::find(c.entries.begin(), c.entries.end(), next) == c.entries.end()) {
+                *why = "the chooser shows " + Quote(c.directory) + " without " + Quote(next);
+                return false;
+            }
+            if (!pmtest::DirChooserOpen(dlg, next))
+                *why = "the chooser did not go into " + Quote(next) + " of " + Quote(c.directory);
+            // Look again at where it is now.
+            return false;
+        });
+    }
     std::string Pointer(const std::vector<Arg>& a) {
         pmtest::SetPointer(LONG(a[0].number), LONG(a[1].number));
         return {};
@@ -774,6 +827,33 @@ class Runner {
             }
             if (act(*w, why)) return true;
             if (why->empty()) *why = n.source + " did not take the action";
+            return false;
+        });
+    }
+
+    // Acts on an item of a list given by its index or its text.
+    std::string ActOnItem(const Name& n, const Arg& item, bool (*act)(HWND, LONG)) {
+        return Act(n, [&](const WindowInfo& w, std::string* why) {
+            auto items = ItemsOf(w.control);
+            if (!items) {
+                *why = n.source + " holds no items";
+                return false;
+            }
+            LONG index = -1;
+            if (item.isNumber) {
+                if (size_t(item.number) < items->size()) index = LONG(item.number);
+            } else {
+                for (size_t i = 0; i < items->size() && index < 0; ++i)
+                    if (Matches(item.pattern, (*items)[i])) index = LONG(i);
+            }
+            if (index < 0) {
+                *why = n.source + " holds no item " +
+                       (item.isNumber ? std::to_string(item.number) : item.pattern.source) + " (" +
+                       std::to_string(items->size()) + " items)";
+                return false;
+            }
+            if (act(w.hwnd, index)) return true;
+            *why = n.source + " refused item " + std::to_string(index);
             return false;
         });
     }
@@ -897,6 +977,11 @@ const std::vector<Verb>& Verbs() {
         {"close", {K::Name}, 0, &Runner::Close},
         {"resize", {K::Name, K::Number, K::Number}, 0, &Runner::Resize},
         {"pointer", {K::Number, K::Number}, 0, &Runner::Pointer},
+        {"select", {K::Name, K::Item}, 0, &Runner::Select},
+        {"double-click", {K::Name, K::Item}, 0, &Runner::DoubleClick},
+        {"spin-up", {K::Name}, 0, &Runner::SpinUp},
+        {"spin-down", {K::Name}, 0, &Runner::SpinDown},
+        {"choose-dir", {K::Text}, 0, &Runner::ChooseDirectory},
         // the CD-ROM drives
         {"eject", {K::Drive}, 0, &Runner::Eject},
         {"load", {K::Drive, K::File}, 0, &Runner::Load},

@@ -11,6 +11,7 @@
 #include "os2/pmtemplates.h"
 #include "os2/pmwin.h"
 #include "os2test/cdrom_control.h"
+#include "panelkit/panelkit.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ enum : ULONG {
     kCmdPopup = 503,
     kCmdQuit = 504,
     kCmdCheckDisc = 505,
+    kCmdFolder = 506,
     kCmdFirst = 601,  // pop-up items
     kCmdSecond = 602,
     kCmdDisabled = 603,
@@ -32,6 +34,10 @@ enum : ULONG {
     kIdName = 11,
     kIdStatus = 12,
     kIdCheck = 13,
+    kIdList = 14,
+    kIdCombo = 15,
+    kIdSpin = 16,
+    kIdLast = 17,  // the last event told
     // of the dialog
     kIdAnswer = 20,
 };
@@ -41,6 +47,7 @@ constexpr MenuItemTemplate kFileItems[] = {
     {.id = kCmdQuestion, .pszText = "~Question...", .afStyle = MIS_TEXT},
     {.id = kCmdPopup, .pszText = "~Pop-up", .afStyle = MIS_TEXT},
     {.id = kCmdCheckDisc, .pszText = "Check ~disc", .afStyle = MIS_TEXT},
+    {.id = kCmdFolder, .pszText = "~Folder...", .afStyle = MIS_TEXT},
     {.afStyle = MIS_SEPARATOR},
     {.id = kCmdQuit, .pszText = "~Quit", .afStyle = MIS_TEXT},
 };
@@ -93,10 +100,17 @@ constexpr DlgTemplate kDialogs[] = {
 constexpr Os2ResourceTable kTable = {.dialogs = kDialogs, .menus = kMenus};
 
 HWND g_popup = 0;
+const char* g_years[] = {"None", "1999", "2000"};
+bool g_up = false;  // the user's changes only: the set-up's own are not told
 
+HWND g_client = 0;
+
+// A line on standard output, and the same in static 17 for a script to
+// wait for.
 void Tell(const std::string& line) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
+    if (g_client) WinSetWindowText(WinWindowFromID(g_client, kIdLast), line.c_str());
 }
 
 std::string TextOf(HWND hwnd) {
@@ -122,6 +136,20 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                             HWND_TOP, kIdStatus, nullptr, nullptr);
             WinCreateWindow(hwnd, WC_BUTTON, "~Loud", WS_VISIBLE | BS_AUTOCHECKBOX, 10, 90, 80, 16, hwnd,
                             HWND_TOP, kIdCheck, nullptr, nullptr);
+            for (ULONG id : {kIdList, kIdCombo}) {
+                HWND list =
+                    WinCreateWindow(hwnd, id == kIdList ? WC_LISTBOX : WC_COMBOBOX, "",
+                                    WS_VISIBLE | (id == kIdCombo ? CBS_DROPDOWNLIST : 0), 200,
+                                    id == kIdList ? 10 : 120, 120, 100, hwnd, HWND_TOP, id, nullptr, nullptr);
+                for (const char* item : {"Blues", "Rock", "Jazz"})
+                    WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(item));
+            }
+            WinSendMsg(WinCreateWindow(hwnd, WC_SPINBUTTON, "", WS_VISIBLE | SPBS_MASTER | SPBS_READONLY, 10,
+                                       120, 100, 20, hwnd, HWND_TOP, kIdSpin, nullptr, nullptr),
+                       SPBM_SETARRAY, MPFROMP(g_years), MPFROMLONG(3));
+            WinCreateWindow(hwnd, WC_STATIC, "", WS_VISIBLE | SS_TEXT | DT_LEFT, 10, 150, 300, 16, hwnd,
+                            HWND_TOP, kIdLast, nullptr, nullptr);
+            g_client = hwnd;
             g_popup = WinLoadMenu(hwnd, 0, kMenuPopup);
             return nullptr;
         case WM_CONTROL: {
@@ -130,6 +158,18 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 std::string text = TextOf(WinWindowFromID(hwnd, kIdName));
                 Tell("name " + text);
                 WinSetWindowText(WinWindowFromID(hwnd, kIdStatus), ("Hello " + text).c_str());
+            }
+            if ((id == kIdList && code == LN_SELECT) || (id == kIdCombo && code == CBN_LBSELECT)) {
+                LONG at = LONGFROMMR(WinSendMsg(WinWindowFromID(hwnd, id), LM_QUERYSELECTION,
+                                                MPFROMSHORT(LIT_FIRST), nullptr));
+                Tell(std::string(id == kIdList ? "list " : "combo ") + std::to_string(at));
+            }
+            if (id == kIdList && code == LN_ENTER) Tell("list enter");
+            if (id == kIdSpin && code == SPBN_CHANGE && g_up) {
+                char value[24] = "";
+                WinSendMsg(WinWindowFromID(hwnd, kIdSpin), SPBM_QUERYVALUE, MPFROMP(value),
+                           MPFROM2SHORT(sizeof value, SPBQ_UPDATEIFVALID));
+                Tell(std::string("year ") + value);
             }
             if (id == kIdCheck && code == BN_CLICKED)
                 Tell("loud " + std::to_string(LONGFROMMR(
@@ -160,9 +200,17 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                     break;
                 case kCmdCheckDisc: {
                     auto c = os2::cdrom::QueryCounters('E');
-                    std::string said = std::string("disc ") + (c && c->discPresent ? "in" : "out");
-                    Tell(said);
-                    WinSetWindowText(WinWindowFromID(hwnd, kIdStatus), said.c_str());
+                    Tell(std::string("disc ") + (c && c->discPresent ? "in" : "out"));
+                    break;
+                }
+                case kCmdFolder: {
+                    // The chooser starts where the last one ended.
+                    static std::string last;
+                    DirChooserRequest req{};
+                    req.pszCurrent = last.data();
+                    ULONG r = PanelkitDirChooser(1, WinQueryWindow(hwnd, QW_PARENT), &req);
+                    Tell("folder " + std::to_string(r) + " " + req.szResult);
+                    if (r == DID_OK) last = req.szResult;
                     break;
                 }
                 case kCmdQuit:
@@ -184,12 +232,14 @@ int main() {
     HAB hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);
     WinRegisterClass(hab, "ProbeClient", ClientProc, 0, 0);
+    PanelkitRegisterClasses(hab);
     ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER;
     HWND client = 0;
     HWND frame =
         WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "ProbeClient", "Script probe", 0, 0, kMenuBar, &client);
     WinSetWindowPos(frame, HWND_TOP, 100, 100, 400, 300, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ACTIVATE);
     Tell("up");
+    g_up = true;
     QMSG q;
     while (WinGetMsg(hab, &q, 0, 0, 0)) WinDispatchMsg(hab, &q);
     Tell("down");

@@ -92,6 +92,43 @@ TEST_F(ScriptTest, StepsReachTheProgramsWindowsInOrder) {
     EXPECT_NE(tree.find("- item id=603 \"Not now\" disabled"), std::string::npos) << tree;
 }
 
+TEST_F(ScriptTest, ListsSpinButtonsAndTheDirectoryChooserTakeTheirItems) {
+    fs::create_directories(dir / "a" / "b");
+    fs::create_directories(dir / "c");
+    ChildEnd e = Run(
+        // The probe shows its last event in static 17.
+        "let main \"Script probe\"/client\n"
+        "select $main/14 \"Jazz\"\n"
+        "wait-text $main/17 \"list 2\"\n"
+        "select $main/15 1\n"
+        "wait-text $main/17 \"combo 1\"\n"
+        "double-click $main/14 0\n"
+        "wait-text $main/17 \"list enter\"\n"
+        "spin-up $main/16\n"
+        "wait-state $main/16 \"*shows \\\"1999\\\"*\"\n"
+        // Down into a/b, then up twice and into c.
+        "menu \"Script probe\"/menu \"Folder...\"\n"
+        "choose-dir \"" +
+        (dir / "a" / "b").string() +
+        "\"\n"
+        "menu \"Script probe\"/menu \"Folder...\"\n"
+        "choose-dir \"" +
+        (dir / "c").string() +
+        "/\"\n"
+        "dump " +
+        (dir / "tree.txt").string() +
+        "\n"
+        "close \"Script probe\"\n");
+    ASSERT_EQ(e.exitCode, 3) << Describe(e);
+    std::string os2Dir = rwtest::Os2PathOf(dir);
+    EXPECT_EQ(Lines(e.out), (std::vector<std::string>{"up", "list 2", "combo 1", "list 0", "list enter",
+                                                      "year 1999", "folder 1 " + os2Dir + "\\a\\b",
+                                                      "folder 1 " + os2Dir + "\\c", "down"}));
+    std::string tree = rwtest::ReadWholeFile(dir / "tree.txt");
+    EXPECT_NE(tree.find("- item 0 \"Blues\" selected"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("- item 1 \"Rock\" selected"), std::string::npos) << tree;
+}
+
 TEST_F(ScriptTest, AFailedStepEndsTheRunWithItsLineAndWhatWasSeen) {
     struct Case {
         const char* script;
@@ -105,6 +142,9 @@ TEST_F(ScriptTest, AFailedStepEndsTheRunWithItsLineAndWhatWasSeen) {
         {"wait \"Script probe\"\ncheck-text \"Script probe\"/client/12 \"Bye\"",
          "script: line 2: check-text \"Script probe\"/client/12 \"Bye\": the check failed: "
          "\"Script probe\"/client/12 shows \"Ready\", not \"Bye\""},
+        {"timeout 1\nselect \"Script probe\"/client/14 \"Pop\"",
+         "script: line 2: select \"Script probe\"/client/14 \"Pop\": timed out after 1 s: \"Script "
+         "probe\"/client/14 holds no item \"Pop\" (3 items)"},
         {"timeout 1\nmenu \"Script probe\"/menu \"Save\"",
          "script: line 2: menu \"Script probe\"/menu \"Save\": timed out after 1 s: the menu has no item "
          "\"Save\""},
@@ -171,7 +211,7 @@ TEST_F(ScriptTest, DiscsAreTakenOutAndPutInThroughTheDriversTestControl) {
         // Each step acts and returns; the next waits for what the
         // program made of it.
         "let bar \"Script probe\"/menu\n"
-        "let status \"Script probe\"/client/12\n"
+        "let status \"Script probe\"/client/17\n"
         "menu $bar \"Check disc\"\n"
         "wait-text $status \"disc in\"\n"
         "eject E:\n"
