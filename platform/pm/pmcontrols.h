@@ -99,17 +99,30 @@ struct ContainerSnapshot {
     LONG editColumn = -1;                          // its column (-1: the name in the icon, name or text view)
 };
 
-// WC_NOTEBOOK.
+// WC_NOTEBOOK. Rectangles are in the notebook's own coordinates. A page
+// shows a tab when it is a major page, or a minor page with a tab text in
+// the classic look (the tabbed-dialog look, BKS_TABBEDDIALOG, shows major
+// tabs only); every page is reached with the arrows beside the status line.
 struct NotebookPageSnapshot {
     ULONG id = 0;        // page id (BKM_INSERTPAGE)
-    ULONG style = 0;     // BKA_MAJOR, BKA_MINOR, BKA_STATUSTEXTON, ...
+    ULONG style = 0;     // BKA_MAJOR, BKA_MINOR, BKA_STATUSTEXTON, BKA_AUTOPAGESIZE
     std::string tab;     // tab text ("" for a minor page without a tab)
-    std::string status;  // status line text
+    std::string status;  // status line text (shown with BKA_STATUSTEXTON)
     HWND window = 0;     // the page window (BKM_SETPAGEWINDOWHWND)
+    RECTL tabRect{};     // where its tab is; empty when it shows none
 };
 struct NotebookSnapshot {
     std::vector<NotebookPageSnapshot> pages;  // in book order
     ULONG current = 0;                        // the page turned to (0: none)
+    RECTL pageArea{};                         // where the page windows lie
+    RECTL statusArea{};                       // the status line of the page turned to
+    RECTL previousButton{};                   // the page arrows
+    RECTL nextButton{};
+    bool canPrevious = false;  // a page before the one turned to
+    bool canNext = false;      // a page after it
+    SIZEL majorTab{};          // BKM_SETDIMENSIONS
+    SIZEL minorTab{};
+    SIZEL pageButton{};
 };
 
 // WC_MENU.

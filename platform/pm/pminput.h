@@ -45,4 +45,12 @@ bool TrackSize(HWND frame, LONG cx, LONG cy);
 // Moves the pointer (desktop coordinates).
 void SetPointerPos(LONG x, LONG y);
 
+// Notebooks: a click on a page's tab (false when the page shows none: a
+// minor page without a tab is reached with the arrows), and the arrows
+// beside the status line (false at the first or last page). The owner
+// hears BKN_PAGESELECTED of a turn, from the notebook's thread.
+bool ClickNotebookTab(HWND book, ULONG pageId);
+bool NotebookNextPage(HWND book);
+bool NotebookPreviousPage(HWND book);
+
 }  // namespace os2::pm::input

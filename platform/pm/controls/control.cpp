@@ -29,6 +29,7 @@ void RegisterStandardControls() {
     RegisterButtonClass();
     RegisterStaticClass();
     RegisterEntryFieldClass();
+    RegisterNotebookClass();
 }
 
 }  // namespace os2::pm

@@ -97,10 +97,17 @@ std::string DescribeOne(const ContainerSnapshot& s) {
     return d;
 }
 
+// "pages=7 top=4 \"\" status=\"Page 2 of 2\"": the page turned to by its
+// place in the book (ids mean nothing to a reader), its tab and status.
 std::string DescribeOne(const NotebookSnapshot& s) {
-    std::string d = Fmt("pages=%zu current=%u", s.pages.size(), s.current);
-    for (const NotebookPageSnapshot& p : s.pages)
-        if (p.id == s.current) d += " " + Quoted(p.tab);
+    std::string d = Fmt("pages=%zu", s.pages.size());
+    for (size_t i = 0; i < s.pages.size(); ++i) {
+        const NotebookPageSnapshot& p = s.pages[i];
+        if (p.id != s.current) continue;
+        d += Fmt(" top=%zu ", i + 1) + Quoted(p.tab);
+        if (!p.status.empty()) d += " status=" + Quoted(p.status);
+        if (!p.window) d += " no-window";
+    }
     return d;
 }
 

@@ -133,6 +133,23 @@ bool AnswerMessageBox(HWND box, ULONG mbid) {
 void SetPointer(LONG x, LONG y) {
     os2::pm::input::SetPointerPos(x, y);
 }
+bool ClickNotebookTab(HWND book, ULONG pageId) {
+    return os2::pm::input::ClickNotebookTab(book, pageId);
+}
+bool ClickNotebookTab(HWND book, const std::string& tabText) {
+    std::optional<NotebookSnapshot> s = Control<NotebookSnapshot>(book);
+    if (!s) return false;
+    for (const NotebookPageSnapshot& p : s->pages)
+        if (p.tab == tabText) return os2::pm::input::ClickNotebookTab(book, p.id);
+    return false;
+}
+bool NotebookNextPage(HWND book) {
+    return os2::pm::input::NotebookNextPage(book);
+}
+bool NotebookPreviousPage(HWND book) {
+    return os2::pm::input::NotebookPreviousPage(book);
+}
+
 void SetDesktopSize(LONG cx, LONG cy) {
     os2::pm::SetDesktopSize(cx, cy);
 }

@@ -93,6 +93,12 @@ bool ResizeFrame(HWND frame, LONG cx, LONG cy);
 bool AnswerMessageBox(HWND box, ULONG mbid);
 void SetPointer(LONG x, LONG y);
 
+// Notebooks: a tab by page id or by its text, and the page arrows.
+bool ClickNotebookTab(HWND book, ULONG pageId);
+bool ClickNotebookTab(HWND book, const std::string& tabText);
+bool NotebookNextPage(HWND book);
+bool NotebookPreviousPage(HWND book);
+
 // The desktop.
 void SetDesktopSize(LONG cx, LONG cy);
 void SetInstalledFaces(const std::vector<std::string>& faces);
