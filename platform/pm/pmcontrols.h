@@ -168,10 +168,49 @@ struct ProgressBarSnapshot {
     ULONG percent = 0;
 };
 
+// The file dialog (WinFileDlg): the list of the directory it shows, a
+// control of its own inside the dialog. The name field, the OK and Cancel
+// buttons and the texts around it are standard controls of the dialog.
+struct FileDialogEntrySnapshot {
+    std::string name;  // ".." for the parent
+    bool directory = false;
+    ULONG size = 0;  // bytes (files)
+};
+struct FileDialogSnapshot {
+    std::string title;
+    std::string okText;                            // the OK button's text
+    bool saveAs = false;                           // FDS_SAVEAS_DIALOG: the name need not exist
+    std::string directory;                         // the OS/2 path shown ("C:\home\me")
+    std::string pattern;                           // "*.DLL"
+    std::vector<FileDialogEntrySnapshot> entries;  // directories first, then the matching files
+    LONG selected = -1;                            // -1: none
+    std::string message;  // why the last OK did not end the dialog ("" when it did not fail)
+};
+
+// A file drag under way (DrgDragFiles): the state of the drag's own object
+// window. A display offers the files to the desktop and reports the drop
+// with input::DropOnDirectory; see the README.
+struct DragFileSnapshot {
+    std::string file;    // as the program named it
+    std::string target;  // the name it takes in the directory dropped on
+    std::string type;    // "Unknown" unless the program gave one
+};
+struct DragSnapshot {
+    std::vector<DragFileSnapshot> files;
+    HWND renderWindow = 0;  // renders the files (source rendering)
+    bool sourceRender = false;
+    HPOINTER pointer = 0;   // shown while dragging
+    USHORT endButton = 0;   // the button whose release drops (VK_BUTTON2)
+    std::string droppedOn;  // the directory (OS/2 path), "" while dragging
+    ULONG rendered = 0;     // files answered so far
+    bool cancelled = false;
+};
+
 using ControlSnapshot =
     std::variant<std::monostate, StaticSnapshot, ButtonSnapshot, EntryFieldSnapshot, MleSnapshot,
                  ListBoxSnapshot, ComboBoxSnapshot, SpinButtonSnapshot, ContainerSnapshot, NotebookSnapshot,
-                 MenuSnapshot, ToolbarSnapshot, StatusSnapshot, WinButtonSnapshot, ProgressBarSnapshot>;
+                 MenuSnapshot, ToolbarSnapshot, StatusSnapshot, WinButtonSnapshot, ProgressBarSnapshot,
+                 FileDialogSnapshot, DragSnapshot>;
 
 // The state part of a control's line in the window-tree dump ("" for a
 // window without control state).

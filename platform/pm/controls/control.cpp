@@ -30,6 +30,7 @@ void RegisterStandardControls() {
     RegisterStaticClass();
     RegisterEntryFieldClass();
     RegisterNotebookClass();
+    RegisterDragClass();
 }
 
 }  // namespace os2::pm

@@ -64,5 +64,6 @@ void RegisterStaticClass();      // static.cpp
 void RegisterEntryFieldClass();  // entryfield.cpp
 void RegisterMenuClass();        // menu.cpp
 void RegisterNotebookClass();    // notebook.cpp
+void RegisterDragClass();        // drag.cpp: the window of a file drag
 
 }  // namespace os2::pm

@@ -138,6 +138,27 @@ std::string DescribeOne(const ProgressBarSnapshot& s) {
     return Fmt("percent=%u", s.percent);
 }
 
+std::string DescribeOne(const FileDialogSnapshot& s) {
+    std::string d =
+        Quoted(s.directory + (s.directory.empty() || s.directory.back() == '\\' ? "" : "\\") + s.pattern);
+    d += Fmt(" entries=%zu", s.entries.size());
+    if (s.selected >= 0 && size_t(s.selected) < s.entries.size())
+        d += " selected=" + Quoted(s.entries[size_t(s.selected)].name);
+    if (!s.message.empty()) d += " message=" + Quoted(s.message);
+    return d;
+}
+
+std::string DescribeOne(const DragSnapshot& s) {
+    std::string d = Fmt("files=%zu", s.files.size());
+    if (s.cancelled)
+        d += " cancelled";
+    else if (s.droppedOn.empty())
+        d += " dragging";
+    else
+        d += " dropped on " + Quoted(s.droppedOn) + Fmt(" rendered=%u", s.rendered);
+    return d;
+}
+
 }  // namespace
 
 std::string Describe(const ControlSnapshot& state) {

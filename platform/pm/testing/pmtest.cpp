@@ -150,6 +150,22 @@ bool NotebookPreviousPage(HWND book) {
     return os2::pm::input::NotebookPreviousPage(book);
 }
 
+HWND WaitForDrag(std::chrono::milliseconds limit) {
+    return WaitForWindow(
+        [](const WindowInfo& i) {
+            const auto* d = std::get_if<DragSnapshot>(&i.control);
+            return d && d->droppedOn.empty() && !d->cancelled;
+        },
+        limit);
+}
+bool DropOnDirectory(HWND drag, const std::string& dir) {
+    if (!dir.empty() && dir.front() == '/') return os2::pm::input::DropOnLinuxDirectory(drag, dir);
+    return os2::pm::input::DropOnDirectory(drag, dir);
+}
+bool CancelDrag(HWND drag) {
+    return os2::pm::input::CancelDrag(drag);
+}
+
 void SetDesktopSize(LONG cx, LONG cy) {
     os2::pm::SetDesktopSize(cx, cy);
 }

@@ -26,7 +26,11 @@ using os2::pm::ContainerColumnSnapshot;
 using os2::pm::ContainerRecordSnapshot;
 using os2::pm::ContainerSnapshot;
 using os2::pm::ControlSnapshot;
+using os2::pm::DragFileSnapshot;
+using os2::pm::DragSnapshot;
 using os2::pm::EntryFieldSnapshot;
+using os2::pm::FileDialogEntrySnapshot;
+using os2::pm::FileDialogSnapshot;
 using os2::pm::ListBoxSnapshot;
 using os2::pm::MenuItemSnapshot;
 using os2::pm::MenuSnapshot;
@@ -98,6 +102,13 @@ bool ClickNotebookTab(HWND book, ULONG pageId);
 bool ClickNotebookTab(HWND book, const std::string& tabText);
 bool NotebookNextPage(HWND book);
 bool NotebookPreviousPage(HWND book);
+
+// File drags: the window of the drag under way (0 when none came within the
+// guard), a drop on a directory (a Linux path from '/', else an OS/2 path),
+// the user's cancel.
+HWND WaitForDrag(std::chrono::milliseconds limit = kHangGuard);
+bool DropOnDirectory(HWND drag, const std::string& dir);
+bool CancelDrag(HWND drag);
 
 // The desktop.
 void SetDesktopSize(LONG cx, LONG cy);
