@@ -170,7 +170,11 @@ struct ProgressBarSnapshot {
 
 // The file dialog (WinFileDlg): the list of the directory it shows, a
 // control of its own inside the dialog. The name field, the OK and Cancel
-// buttons and the texts around it are standard controls of the dialog.
+// buttons (DID_OK, DID_CANCEL) and the texts around it are standard
+// controls of the dialog, with these ids.
+inline constexpr ULONG FILEDLG_ID_NAME = 258;       // the entry field: a name, a path or a pattern
+inline constexpr ULONG FILEDLG_ID_DIRECTORY = 263;  // the static showing the directory
+inline constexpr ULONG FILEDLG_ID_LIST = 266;       // the list (FileDialogSnapshot)
 struct FileDialogEntrySnapshot {
     std::string name;  // ".." for the parent
     bool directory = false;

@@ -64,4 +64,11 @@ bool DropOnLinuxDirectory(HWND drag, const std::string& linuxDir);
 // The user ends the drag without a drop (Escape, a release over no target).
 bool CancelDrag(HWND drag);
 
+// The file dialog's list (FILEDLG_ID_LIST of the dialog): a click on an
+// entry by its name (a file's name goes into the name field) and a double
+// click (a directory, ".." too, is entered; a file is taken as OK takes
+// it). The name field and the buttons take the generic calls.
+bool SelectFileEntry(HWND list, const std::string& name);
+bool OpenFileEntry(HWND list, const std::string& name);
+
 }  // namespace os2::pm::input

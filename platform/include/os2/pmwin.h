@@ -11,7 +11,7 @@
 //
 // Including this header gives the whole PM API: standard controls
 // (os2/pmstdctl.h), menus (os2/pmmenu.h), graphics (os2/pmgpi.h) and direct
-// manipulation (os2/pmdrag.h).
+// manipulation (os2/pmdrag.h) and the file dialog (os2/pmstddlg.h).
 #pragma once
 
 #include <cstdint>
@@ -736,3 +736,4 @@ BOOL WinQueryPointerPos(HWND hwndDesktop, PPOINTL pptl);
 #include "os2/pmgpi.h"
 #include "os2/pmmenu.h"
 #include "os2/pmstdctl.h"
+#include "os2/pmstddlg.h"

@@ -31,6 +31,7 @@ void RegisterStandardControls() {
     RegisterEntryFieldClass();
     RegisterNotebookClass();
     RegisterDragClass();
+    RegisterFileDialogClass();
 }
 
 }  // namespace os2::pm

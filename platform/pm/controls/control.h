@@ -65,5 +65,6 @@ void RegisterEntryFieldClass();  // entryfield.cpp
 void RegisterMenuClass();        // menu.cpp
 void RegisterNotebookClass();    // notebook.cpp
 void RegisterDragClass();        // drag.cpp: the window of a file drag
+void RegisterFileDialogClass();  // filedlg.cpp: the file dialog's list
 
 }  // namespace os2::pm

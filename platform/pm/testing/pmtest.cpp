@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "kernel/paths.h"
 #include "pm/pminput.h"
 
 namespace pmtest {
@@ -164,6 +165,57 @@ bool DropOnDirectory(HWND drag, const std::string& dir) {
 }
 bool CancelDrag(HWND drag) {
     return os2::pm::input::CancelDrag(drag);
+}
+
+HWND WaitForFileDialog(std::chrono::milliseconds limit) {
+    HWND list = WaitForWindow(
+        [](const WindowInfo& i) {
+            return i.reachable && std::holds_alternative<FileDialogSnapshot>(i.control);
+        },
+        limit);
+    return list ? WinQueryWindow(list, QW_PARENT) : 0;
+}
+HWND FileDialogList(HWND dlg) {
+    return WinWindowFromID(dlg, os2::pm::FILEDLG_ID_LIST);
+}
+
+namespace {
+
+// An OS/2 path of a Linux one (from '/'), else the path as given.
+std::string Os2Form(const std::string& path) {
+    if (path.empty() || path.front() != '/') return path;
+    return os2::kernel::MapPathFromLinux(path).value_or("");
+}
+
+std::optional<FileDialogEntrySnapshot> EntryOf(HWND dlg, const std::string& name) {
+    std::optional<FileDialogSnapshot> s = Control<FileDialogSnapshot>(FileDialogList(dlg));
+    if (!s) return std::nullopt;
+    for (const FileDialogEntrySnapshot& e : s->entries)
+        if (e.name == name) return e;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool ChooseFile(HWND dlg, const std::string& nameOrPath) {
+    if (nameOrPath.find_first_of("\\/:") == std::string::npos) {
+        std::optional<FileDialogEntrySnapshot> e = EntryOf(dlg, nameOrPath);
+        return e && !e->directory && os2::pm::input::SelectFileEntry(FileDialogList(dlg), nameOrPath);
+    }
+    std::string path = Os2Form(nameOrPath);
+    return !path.empty() && Type(WinWindowFromID(dlg, os2::pm::FILEDLG_ID_NAME), path);
+}
+bool ChangeDirectory(HWND dlg, const std::string& nameOrPath) {
+    if (std::optional<FileDialogEntrySnapshot> e = EntryOf(dlg, nameOrPath); e && e->directory)
+        return os2::pm::input::OpenFileEntry(FileDialogList(dlg), nameOrPath);
+    std::string path = Os2Form(nameOrPath);
+    return !path.empty() && Type(WinWindowFromID(dlg, os2::pm::FILEDLG_ID_NAME), path) && FileDialogOk(dlg);
+}
+bool FileDialogOk(HWND dlg) {
+    return Click(WinWindowFromID(dlg, DID_OK));
+}
+bool FileDialogCancel(HWND dlg) {
+    return Click(WinWindowFromID(dlg, DID_CANCEL));
 }
 
 void SetDesktopSize(LONG cx, LONG cy) {

@@ -110,6 +110,19 @@ HWND WaitForDrag(std::chrono::milliseconds limit = kHangGuard);
 bool DropOnDirectory(HWND drag, const std::string& dir);
 bool CancelDrag(HWND drag);
 
+// The file dialog (WinFileDlg): the dialog up (0 when none came within the
+// guard); a file chosen by its name in the directory shown, or by a full
+// path (a Linux path from '/', else an OS/2 path) typed into the name
+// field; a directory entered (a name shown in the list, "..", or a path);
+// OK and Cancel. What the dialog shows: Control<FileDialogSnapshot> of
+// FileDialogList(dlg).
+HWND WaitForFileDialog(std::chrono::milliseconds limit = kHangGuard);
+HWND FileDialogList(HWND dlg);
+bool ChooseFile(HWND dlg, const std::string& nameOrPath);
+bool ChangeDirectory(HWND dlg, const std::string& nameOrPath);
+bool FileDialogOk(HWND dlg);
+bool FileDialogCancel(HWND dlg);
+
 // The desktop.
 void SetDesktopSize(LONG cx, LONG cy);
 void SetInstalledFaces(const std::vector<std::string>& faces);
