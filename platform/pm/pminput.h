@@ -71,4 +71,17 @@ bool CancelDrag(HWND drag);
 bool SelectFileEntry(HWND list, const std::string& name);
 bool OpenFileEntry(HWND list, const std::string& name);
 
+// --- The controls library (defined in platform/panelkit, os2panelkit) -------
+// The user drags a toolbar to the left side of its parent (vertical) or
+// back to the top. The toolbar lays itself out anew on its own thread and
+// tells its owner (WM_CONTROL TBN_LAYOUTCHANGED); nothing happens when it
+// lies there already.
+bool DockToolbar(HWND toolbar, bool vertical);
+// A click on an entry of a directory chooser's list: it becomes the
+// selected one.
+bool SelectDirectory(HWND list, LONG index);
+// A double click on an entry (Enter on it): the chooser goes into that
+// directory (".." goes up), on its own thread.
+bool OpenDirectory(HWND list, LONG index);
+
 }  // namespace os2::pm::input
