@@ -362,33 +362,38 @@ BOOL DrgDragFiles(HWND hwnd, PCSZ const* apszFiles, PCSZ const* apszTypes, PCSZ 
         }
         files.push_back(std::move(f));
     }
-    // The drag's window lives on this thread, which needs a queue.
-    HWND drag = CreateWindowIn(HWND_OBJECT, kDragClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 0, nullptr, nullptr);
-    if (!drag) return FALSE;
-    bool alone;
-    {
-        std::lock_guard lk(TheCore().mu);
-        alone = gDrag == 0;
-        if (alone) gDrag = drag;
-    }
-    if (!alone) {
-        WinDestroyWindow(drag);
-        return FALSE;
-    }
     std::vector<HSTR> strings;
     PDRAGINFO info = MakeInfo(hwnd, files, fSourceRender != FALSE, &strings);
-    WithState<DragState>(drag, [&](DragState& s, Window& w) {
-        s.files = files;
-        s.renderWindow = hwnd;
-        s.sourceRender = fSourceRender != FALSE;
-        s.pointer = hptrDrag;
-        s.endButton = USHORT(vkTerm);
-        s.records = std::make_shared<std::vector<RENDERFILE>>(files.size());
-        s.answered.assign(files.size(), false);
-        s.succeeded.assign(files.size(), false);
-        s.info = info;
-        LockedNotify(w.handle, ChangeKind::ControlState);
-    });
+    // The drag's window lives on this thread, which needs a queue. It is
+    // the drag once its state is whole: input finds no drag before.
+    HWND drag = CreateWindowIn(HWND_OBJECT, kDragClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 0, nullptr, nullptr);
+    bool alone = false;
+    if (drag) {
+        std::lock_guard lk(TheCore().mu);
+        Window* w = LockedFind(drag);
+        DragState* s = StateOf<DragState>(w);
+        alone = s && gDrag == 0;
+        if (alone) {
+            gDrag = drag;
+            s->files = files;
+            s->renderWindow = hwnd;
+            s->sourceRender = fSourceRender != FALSE;
+            s->pointer = hptrDrag;
+            s->endButton = USHORT(vkTerm);
+            s->records = std::make_shared<std::vector<RENDERFILE>>(files.size());
+            s->answered.assign(files.size(), false);
+            s->succeeded.assign(files.size(), false);
+            s->info = info;
+            LockedNotify(w->handle, ChangeKind::ControlState);
+        }
+    }
+    if (!alone) {
+        // No queue, or another drag under way: one drag at a time.
+        if (drag) WinDestroyWindow(drag);
+        DrgFreeDraginfo(info);
+        DeleteStrings(strings);
+        return FALSE;
+    }
 
     // Until the user drops or cancels; a WM_QUIT cancels too.
     DragLoop(drag, [](DragState& s) { return s.phase != Phase::Dragging; });
@@ -465,7 +470,7 @@ bool DropOnDirectory(HWND drag, const std::string& os2Dir) {
     std::lock_guard lk(TheCore().mu);
     Window* w = LockedFind(drag);
     DragState* s = StateOf<DragState>(w);
-    if (!s || s->phase != Phase::Dragging) return false;
+    if (!s || s->files.empty() || s->phase != Phase::Dragging) return false;
     for (const DragFile& f : s->files) {
         if (TargetIn(dir, f.target).empty()) {
             os2::diag::Problem("pm",
@@ -491,7 +496,7 @@ bool CancelDrag(HWND drag) {
     std::lock_guard lk(TheCore().mu);
     Window* w = LockedFind(drag);
     DragState* s = StateOf<DragState>(w);
-    if (!s || s->phase != Phase::Dragging) return false;
+    if (!s || s->files.empty() || s->phase != Phase::Dragging) return false;
     s->phase = Phase::Cancelled;
     LockedNotify(w->handle, ChangeKind::ControlState);
     LockedWake(w);

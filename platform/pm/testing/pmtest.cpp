@@ -156,7 +156,8 @@ HWND WaitForDrag(std::chrono::milliseconds limit) {
     return WaitForWindow(
         [](const WindowInfo& i) {
             const auto* d = std::get_if<DragSnapshot>(&i.control);
-            return d && d->droppedOn.empty() && !d->cancelled;
+            // A drag's window holds its files from the moment it is the drag.
+            return d && !d->files.empty() && d->droppedOn.empty() && !d->cancelled;
         },
         limit);
 }
