@@ -168,8 +168,10 @@ const std::vector<std::string> kTracks = {"Artist - 02 - Second.WAV", "Artist - 
 
 TEST_F(Drag, EachDroppedFileIsRenderedOnceUnderItsFullNameInTheDirectory) {
     pmtest::DragSnapshot seen;
+    std::string tree;
     BOOL r = DragTracks(kTracks, [&](HWND drag) {
         seen = *pmtest::Control<pmtest::DragSnapshot>(drag);
+        tree = pmtest::Tree(HWND_OBJECT);
         // The loop serves the thread's windows while the drag is up; the
         // client overwrites the caller's names then.
         WinPostMsg(client, WM_USER + 2, nullptr, nullptr);
@@ -189,6 +191,9 @@ TEST_F(Drag, EachDroppedFileIsRenderedOnceUnderItsFullNameInTheDirectory) {
     EXPECT_TRUE(seen.sourceRender);
     EXPECT_EQ(seen.pointer, kTrackPointer);
     EXPECT_EQ(seen.endButton, VK_BUTTON2);
+    EXPECT_NE(tree.find("#DragFiles id=0 \"\" style=0x00000000 pos=0,0,0x0 hidden enabled files=3 dragging"),
+              std::string::npos)
+        << tree;
     std::vector<std::string> want;
     for (const std::string& t : kTracks) want.push_back(Os2Dir() + "\\" + t);
     EXPECT_EQ(Targets(), want);

@@ -80,9 +80,10 @@ TEST_F(FileDialog, TheMp3PagesRequestListsTheDirectoryAndReturnsTheRealPathOfThe
     pmtest::FileDialogSnapshot shown;
     pmtest::WindowInfo info;
     bool ownerDisabled = false;
-    std::string okText, nameField;
+    std::string okText, nameField, tree;
     HWND r = Run(&fd, [&](HWND dlg) {
         shown = Shown(dlg);
+        tree = pmtest::Tree(dlg);
         info = pmtest::Info(dlg);
         ownerDisabled = !pmtest::Info(owner).reachable;
         okText = pmtest::Text(pmtest::FindById(dlg, DID_OK));
@@ -107,6 +108,7 @@ TEST_F(FileDialog, TheMp3PagesRequestListsTheDirectoryAndReturnsTheRealPathOfThe
     // case; hidden files stay hidden.
     EXPECT_EQ(NamesOf(shown), (Names{"..\\", "plugins\\", "lame_enc.DLL", "other.dll"}));
     EXPECT_EQ(shown.entries[2].size, 12u);
+    EXPECT_NE(tree.find("\"" + Os2(dir) + "\\*.DLL\" entries=4"), std::string::npos) << tree;
     // Centred on the desktop, its owner's dialog disabled while it is up.
     SWP desk;
     WinQueryWindowPos(HWND_DESKTOP, &desk);
