@@ -219,6 +219,24 @@ bool FileDialogOk(HWND dlg) {
 bool FileDialogCancel(HWND dlg) {
     return Click(WinWindowFromID(dlg, DID_CANCEL));
 }
+bool SelectItem(HWND list, LONG index) {
+    return os2::pm::input::SelectItem(list, index);
+}
+bool DoubleClickItem(HWND list, LONG index) {
+    return os2::pm::input::DoubleClickItem(list, index);
+}
+bool ScrollItems(HWND list, LONG top) {
+    return os2::pm::input::ScrollItems(list, top);
+}
+bool ShowComboList(HWND combo, bool show) {
+    return os2::pm::input::ShowComboList(combo, show);
+}
+bool SpinUp(HWND spin) {
+    return os2::pm::input::SpinUp(spin);
+}
+bool SpinDown(HWND spin) {
+    return os2::pm::input::SpinDown(spin);
+}
 
 void SetDesktopSize(LONG cx, LONG cy) {
     os2::pm::SetDesktopSize(cx, cy);
