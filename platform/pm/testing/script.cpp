@@ -379,6 +379,8 @@ std::string ItemText(const T& e) {
         return e.tooltip;
     else if constexpr (requires { e.name; })
         return e.name;
+    else if constexpr (requires { e.file; })
+        return e.file;
     else
         return {};
 }
@@ -404,6 +406,8 @@ std::optional<std::vector<std::string>> ItemsOf(const ControlSnapshot& c) {
                 return TextsOf(s.pages);
             else if constexpr (requires { s.entries; })
                 return TextsOf(s.entries);
+            else if constexpr (requires { s.files; })
+                return TextsOf(s.files);
             else
                 return std::nullopt;
         },
@@ -453,8 +457,9 @@ void DumpItems(const WindowInfo& w, const std::string& indent, std::string* out)
                 for (const NotebookPageSnapshot& p : s.pages)
                     *out += indent + "page id=" + std::to_string(p.id) + " " + Quote(p.tab) + " " +
                             Quote(p.status) + (p.id == s.current ? " current" : "") + "\n";
-            } else if constexpr (requires { s.items; }) {
-                std::vector<std::string> texts = TextsOf(s.items);
+            } else if constexpr (
+                requires { s.items; } || requires { s.entries; } || requires { s.files; }) {
+                std::vector<std::string> texts = *ItemsOf(w.control);
                 LONG selected = -1;
                 if constexpr (requires { s.selected; }) selected = LONG(s.selected);
                 for (size_t i = 0; i < texts.size(); ++i)
@@ -763,6 +768,76 @@ class Runner {
             return false;
         });
     }
+    // Notebooks: a tab by its page id or text, the page arrows.
+    std::string Tab(const std::vector<Arg>& a) {
+        return Act(a[0].name, [&](const WindowInfo& w, std::string* why) {
+            const auto* book = std::get_if<NotebookSnapshot>(&w.control);
+            if (!book) {
+                *why = a[0].name.source + " is no notebook";
+                return false;
+            }
+            for (const NotebookPageSnapshot& p : book->pages) {
+                bool named = a[1].isNumber ? p.id == ULONG(a[1].number) : Matches(a[1].pattern, p.tab);
+                if (!named) continue;
+                if (pmtest::ClickNotebookTab(w.hwnd, p.id)) return true;
+                *why =
+                    "the tab of page " + std::to_string(p.id) + " cannot be clicked (a page without a tab?)";
+                return false;
+            }
+            *why = a[0].name.source + " has no page " +
+                   (a[1].isNumber ? std::to_string(a[1].number) : a[1].pattern.source);
+            return false;
+        });
+    }
+    std::string NextPage(const std::vector<Arg>& a) {
+        return Act(a[0].name,
+                   [](const WindowInfo& w, std::string*) { return pmtest::NotebookNextPage(w.hwnd); });
+    }
+    std::string PreviousPage(const std::vector<Arg>& a) {
+        return Act(a[0].name,
+                   [](const WindowInfo& w, std::string*) { return pmtest::NotebookPreviousPage(w.hwnd); });
+    }
+    // The file dialog that is up takes the file (a Linux path from '/',
+    // else an OS/2 path or a name in the directory shown) and OK; the step
+    // ends when the dialog has gone.
+    std::string ChooseFile(const std::vector<Arg>& a) {
+        std::string file = a[0].text;
+        if (file.empty() || file[0] != '/') file = Utf8ToLatin1(file);
+        HWND dlg = 0;
+        std::string r = Wait([&](std::string* why) {
+            View v = View::Take();
+            for (const WindowInfo& i : v.all)
+                if (i.reachable && std::holds_alternative<FileDialogSnapshot>(i.control)) dlg = i.parent;
+            if (!dlg) {
+                *why = "no file dialog is up";
+                return false;
+            }
+            if (pmtest::ChooseFile(dlg, file) && pmtest::FileDialogOk(dlg)) return true;
+            *why = "the file dialog did not take " + Latin1ToUtf8(file);
+            dlg = 0;
+            return false;
+        });
+        if (!r.empty()) return r;
+        return Wait([&](std::string* why) {
+            auto list = pmtest::Control<FileDialogSnapshot>(pmtest::FileDialogList(dlg));
+            if (!list) return true;
+            if (!list->message.empty()) {
+                *why = "the file dialog stays up: " + Quote(list->message);
+                return false;
+            }
+            *why = "the file dialog stays up";
+            return false;
+        });
+    }
+    // The file drag under way is dropped on a directory, or cancelled.
+    std::string Drop(const std::vector<Arg>& a) {
+        return OnDrag(
+            [&](HWND drag) { return pmtest::DropOnDirectory(drag, a[0].text); },
+            "the drag was not dropped on " + a[0].text + " (no such directory, or a name too long)");
+    }
+    std::string CancelDrag(const std::vector<Arg>&) {
+        return OnDrag([](HWND drag) { return pmtest::CancelDrag(drag); }, "the drag was not cancelled");
+    }
     std::string Pointer(const std::vector<Arg>& a) {
         pmtest::SetPointer(LONG(a[0].number), LONG(a[1].number));
         return {};
@@ -827,6 +902,21 @@ class Runner {
             }
             if (act(*w, why)) return true;
             if (why->empty()) *why = n.source + " did not take the action";
+            return false;
+        });
+    }
+
+    std::string OnDrag(const std::function<bool(HWND)>& act, const std::string& refused) {
+        return Wait([&](std::string* why) {
+            View v = View::Take();
+            for (const WindowInfo& i : v.all) {
+                const auto* d = std::get_if<DragSnapshot>(&i.control);
+                if (!d || d->files.empty() || !d->droppedOn.empty() || d->cancelled) continue;
+                if (act(i.hwnd)) return true;
+                *why = refused;
+                return false;
+            }
+            *why = "no file drag is under way";
             return false;
         });
     }
@@ -982,6 +1072,12 @@ const std::vector<Verb>& Verbs() {
         {"spin-up", {K::Name}, 0, &Runner::SpinUp},
         {"spin-down", {K::Name}, 0, &Runner::SpinDown},
         {"choose-dir", {K::Text}, 0, &Runner::ChooseDirectory},
+        {"choose-file", {K::File}, 0, &Runner::ChooseFile},
+        {"tab", {K::Name, K::Item}, 0, &Runner::Tab},
+        {"next-page", {K::Name}, 0, &Runner::NextPage},
+        {"previous-page", {K::Name}, 0, &Runner::PreviousPage},
+        {"drop", {K::File}, 0, &Runner::Drop},
+        {"cancel-drag", {}, 0, &Runner::CancelDrag},
         // the CD-ROM drives
         {"eject", {K::Drive}, 0, &Runner::Eject},
         {"load", {K::Drive, K::File}, 0, &Runner::Load},

@@ -3,11 +3,15 @@
 // box and a pop-up menu. It tells on standard output what the user did, a
 // line per event, and ends with exit code 3 when its window is closed.
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <string>
 
+#include "os2/pmdrag.h"
 #include "os2/pmmenu.h"
 #include "os2/pmres.h"
 #include "os2/pmstdctl.h"
+#include "os2/pmstddlg.h"
 #include "os2/pmtemplates.h"
 #include "os2/pmwin.h"
 #include "os2test/cdrom_control.h"
@@ -19,6 +23,7 @@ enum : ULONG {
     kMenuBar = 100,
     kMenuPopup = 200,
     kDlgAsk = 300,
+    kDlgBook = 301,
     // menu commands
     kCmdDialog = 501,
     kCmdQuestion = 502,
@@ -26,6 +31,9 @@ enum : ULONG {
     kCmdQuit = 504,
     kCmdCheckDisc = 505,
     kCmdFolder = 506,
+    kCmdOpen = 507,
+    kCmdDrag = 508,
+    kCmdBook = 509,
     kCmdFirst = 601,  // pop-up items
     kCmdSecond = 602,
     kCmdDisabled = 603,
@@ -40,6 +48,7 @@ enum : ULONG {
     kIdLast = 17,  // the last event told
     // of the dialog
     kIdAnswer = 20,
+    kIdBook = 30,
 };
 
 constexpr MenuItemTemplate kFileItems[] = {
@@ -48,6 +57,9 @@ constexpr MenuItemTemplate kFileItems[] = {
     {.id = kCmdPopup, .pszText = "~Pop-up", .afStyle = MIS_TEXT},
     {.id = kCmdCheckDisc, .pszText = "Check ~disc", .afStyle = MIS_TEXT},
     {.id = kCmdFolder, .pszText = "~Folder...", .afStyle = MIS_TEXT},
+    {.id = kCmdOpen, .pszText = "~Open...", .afStyle = MIS_TEXT},
+    {.id = kCmdDrag, .pszText = "D~rag", .afStyle = MIS_TEXT},
+    {.id = kCmdBook, .pszText = "~Book...", .afStyle = MIS_TEXT},
     {.afStyle = MIS_SEPARATOR},
     {.id = kCmdQuit, .pszText = "~Quit", .afStyle = MIS_TEXT},
 };
@@ -88,7 +100,32 @@ constexpr DlgControl kAskControls[] = {
      .cx = 40,
      .cy = 14},
 };
+constexpr DlgControl kBookControls[] = {
+    {.pszClass = WC_NOTEBOOK,
+     .id = kIdBook,
+     .pszText = "",
+     .flStyle = WS_VISIBLE,
+     .x = 4,
+     .y = 20,
+     .cx = 200,
+     .cy = 120},
+    {.pszClass = WC_BUTTON,
+     .id = DID_OK,
+     .pszText = "~OK",
+     .flStyle = WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT,
+     .x = 8,
+     .y = 2,
+     .cx = 40,
+     .cy = 14},
+};
 constexpr DlgTemplate kDialogs[] = {
+    {.id = kDlgBook,
+     .flStyle = FS_DLGBORDER,
+     .flCreateFlags = FCF_TITLEBAR | FCF_SYSMENU,
+     .pszTitle = "Probe book",
+     .cx = 210,
+     .cy = 150,
+     .controls = kBookControls},
     {.id = kDlgAsk,
      .flStyle = FS_DLGBORDER,
      .flCreateFlags = FCF_TITLEBAR | FCF_SYSMENU,
@@ -122,6 +159,28 @@ std::string TextOf(HWND hwnd) {
 MRESULT AskProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_COMMAND && SHORT1FROMMP(mp1) == DID_OK)
         Tell("dialog text " + TextOf(WinWindowFromID(hwnd, kIdAnswer)));
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+// Two pages with a tab each, told when the user turns to one.
+MRESULT BookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    HWND book = WinWindowFromID(hwnd, kIdBook);
+    if (msg == WM_INITDLG) {
+        for (const char* tab : {"Sound", "Names"}) {
+            ULONG page = LONGFROMMR(WinSendMsg(book, BKM_INSERTPAGE, nullptr,
+                                               MPFROM2SHORT(BKA_MAJOR | BKA_AUTOPAGESIZE, BKA_LAST)));
+            WinSendMsg(book, BKM_SETTABTEXT, MPFROMLONG(page), MPFROMP(tab));
+            HWND w = WinCreateWindow(hwnd, WC_STATIC, tab, SS_TEXT | DT_LEFT, 0, 0, 10, 10, hwnd, HWND_TOP, 0,
+                                     nullptr, nullptr);
+            WinSendMsg(book, BKM_SETPAGEWINDOWHWND, MPFROMLONG(page), MPFROMHWND(w));
+        }
+        return nullptr;
+    }
+    if (msg == WM_CONTROL && SHORT1FROMMP(mp1) == kIdBook && SHORT2FROMMP(mp1) == BKN_PAGESELECTED) {
+        auto* n = static_cast<PAGESELECTNOTIFY*>(mp2);
+        if (n->ulPageIdCur) Tell("page " + std::to_string(n->ulPageIdNew));
+        return nullptr;
+    }
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
@@ -176,6 +235,20 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                                    WinSendMsg(WinWindowFromID(hwnd, kIdCheck), BM_QUERYCHECK, 0, 0))));
             return nullptr;
         }
+        case DM_RENDERFILE: {
+            // A dragged file dropped on a directory: written there.
+            auto* rf = static_cast<RENDERFILE*>(mp1);
+            char target[CCHMAXPATH] = "";
+            DrgQueryStrName(rf->hstrTarget, sizeof target, target);
+            std::string name = target;
+            Tell("render " + name.substr(name.find_last_of('\\') + 1));
+            std::string linux = name.substr(2);
+            for (char& c : linux)
+                if (c == '\\') c = '/';
+            std::ofstream(linux) << "rendered\n";
+            WinSendMsg(rf->hwndDragFiles, DM_FILERENDERED, MPFROMP(rf), MPFROMLONG(TRUE));
+            return MRFROMLONG(FALSE);
+        }
         case WM_CHAR:
             if (SHORT1FROMMP(mp1) & KC_VIRTUALKEY) Tell("key " + std::to_string(SHORT2FROMMP(mp2)));
             return nullptr;
@@ -213,6 +286,27 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                     if (r == DID_OK) last = req.szResult;
                     break;
                 }
+                case kCmdOpen: {
+                    FILEDLG fd{};
+                    fd.cbSize = sizeof fd;
+                    fd.fl = FDS_OPEN_DIALOG | FDS_CENTER;
+                    fd.pszTitle = "Pick a file";
+                    std::strcpy(fd.szFullFile, "*.TXT");
+                    WinFileDlg(HWND_DESKTOP, hwnd, &fd);
+                    Tell("file " + std::to_string(fd.lReturn) + " " + fd.szFullFile);
+                    break;
+                }
+                case kCmdDrag: {
+                    PCSZ files[] = {"one.txt", "two.txt"};
+                    PCSZ types[] = {nullptr, nullptr};
+                    BOOL ok = DrgDragFiles(hwnd, files, types, files, 2, 0, VK_BUTTON2, TRUE, 0);
+                    Tell("drag " + std::to_string(ok));
+                    break;
+                }
+                case kCmdBook:
+                    WinDlgBox(HWND_DESKTOP, WinQueryWindow(hwnd, QW_PARENT), BookProc, 0, kDlgBook, nullptr);
+                    Tell("book closed");
+                    break;
                 case kCmdQuit:
                     WinPostMsg(hwnd, WM_CLOSE, nullptr, nullptr);
                     break;

@@ -129,6 +129,55 @@ TEST_F(ScriptTest, ListsSpinButtonsAndTheDirectoryChooserTakeTheirItems) {
     EXPECT_NE(tree.find("- item 1 \"Rock\" selected"), std::string::npos) << tree;
 }
 
+TEST_F(ScriptTest, FileDialogsDragsAndNotebooksTakeTheirAnswers) {
+    std::ofstream(dir / "song.txt") << "la\n";
+    fs::create_directories(dir / "out");
+    ChildEnd e =
+        Run("let bar \"Script probe\"/menu\n"
+            "let last \"Script probe\"/client/17\n"
+            "menu $bar \"Open...\"\n"
+            "choose-file \"" +
+            (dir / "song.txt").string() +
+            "\"\n"
+            "wait-text $last \"file 1 *\"\n"
+            // A drag dropped, then one cancelled.
+            "menu $bar \"Drag\"\n"
+            "drop \"" +
+            (dir / "out").string() +
+            "\"\n"
+            "wait-text $last \"drag 1\"\n"
+            "menu $bar \"Drag\"\n"
+            "cancel-drag\n"
+            "wait-text $last \"drag 0\"\n"
+            "menu $bar \"Book...\"\n"
+            "tab \"Probe book\"/30 \"Names\"\n"
+            "wait-text $last \"page *\"\n"
+            "previous-page \"Probe book\"/30\n"
+            "wait-state \"Probe book\"/30 \"*\\\"Sound\\\"\"\n"
+            "answer \"Probe book\" ok\n"
+            "wait-text $last \"book closed\"\n"
+            "close \"Script probe\"\n");
+    ASSERT_EQ(e.exitCode, 3) << Describe(e);
+    std::vector<std::string> lines = Lines(e.out);
+    ASSERT_EQ(lines.size(), 10u) << e.out;
+    EXPECT_EQ(lines[1], "file 1 " + rwtest::Os2PathOf(dir / "song.txt"));
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.begin() + 6),
+              (std::vector<std::string>{"render one.txt", "render two.txt", "drag 1", "drag 0"}));
+    EXPECT_EQ(lines[6].rfind("page ", 0), 0u);
+    EXPECT_EQ(lines[7].rfind("page ", 0), 0u);
+    EXPECT_NE(lines[6], lines[7]);
+    EXPECT_EQ(lines[8], "book closed");
+    EXPECT_EQ(rwtest::ReadWholeFile(dir / "out" / "one.txt"), "rendered\n");
+    EXPECT_EQ(rwtest::ReadWholeFile(dir / "out" / "two.txt"), "rendered\n");
+
+    // A file that is not there keeps the dialog up, and the step says why.
+    e = Run("timeout 2\nmenu \"Script probe\"/menu \"Open...\"\nchoose-file \"" +
+            (dir / "none.txt").string() + "\"\n");
+    EXPECT_EQ(e.exitCode, kScriptFailed) << Describe(e);
+    EXPECT_NE(e.err.find("script: line 3: choose-file"), std::string::npos) << Describe(e);
+    EXPECT_NE(e.err.find("the file dialog stays up"), std::string::npos) << Describe(e);
+}
+
 TEST_F(ScriptTest, AFailedStepEndsTheRunWithItsLineAndWhatWasSeen) {
     struct Case {
         const char* script;
