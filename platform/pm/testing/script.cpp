@@ -838,6 +838,21 @@ class Runner {
     std::string CancelDrag(const std::vector<Arg>&) {
         return OnDrag([](HWND drag) { return pmtest::CancelDrag(drag); }, "the drag was not cancelled");
     }
+    // Waits until no file drag is under way or being rendered.
+    std::string WaitNoDrag(const std::vector<Arg>&) {
+        return Wait([](std::string* why) {
+            View v = View::Take();
+            for (const WindowInfo& i : v.all)
+                if (const auto* d = std::get_if<DragSnapshot>(&i.control)) {
+                    *why = d->droppedOn.empty() ? "a drag is under way"
+                                                : "the drag on " + Quote(d->droppedOn) + " has " +
+                                                      std::to_string(d->rendered) + " of its " +
+                                                      std::to_string(d->files.size()) + " files rendered";
+                    return false;
+                }
+            return true;
+        });
+    }
     std::string Pointer(const std::vector<Arg>& a) {
         pmtest::SetPointer(LONG(a[0].number), LONG(a[1].number));
         return {};
@@ -1078,6 +1093,7 @@ const std::vector<Verb>& Verbs() {
         {"previous-page", {K::Name}, 0, &Runner::PreviousPage},
         {"drop", {K::File}, 0, &Runner::Drop},
         {"cancel-drag", {}, 0, &Runner::CancelDrag},
+        {"wait-no-drag", {}, 0, &Runner::WaitNoDrag},
         // the CD-ROM drives
         {"eject", {K::Drive}, 0, &Runner::Eject},
         {"load", {K::Drive, K::File}, 0, &Runner::Load},

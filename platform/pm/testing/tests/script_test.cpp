@@ -145,6 +145,7 @@ TEST_F(ScriptTest, FileDialogsDragsAndNotebooksTakeTheirAnswers) {
             "drop \"" +
             (dir / "out").string() +
             "\"\n"
+            "wait-no-drag\n"
             "wait-text $last \"drag 1\"\n"
             "menu $bar \"Drag\"\n"
             "cancel-drag\n"

@@ -1,0 +1,104 @@
+// A CDDB lookup against the project's test server (cddbp on 127.0.0.1):
+// what it fills in, and that the server's titles never put a file outside
+// the output directory.
+#include <cstdio>
+
+#include "cddb_server/peers.h"
+#include "e2e.h"
+
+namespace e2e {
+namespace {
+
+std::string Hex(uint32_t id) {
+    char b[9];
+    std::snprintf(b, sizeof b, "%08x", id);
+    return b;
+}
+
+class Cddb : public E2eTest {
+  protected:
+    // The server with one entry for the disc, and the program set to ask it.
+    void Serve(const Disc& disc, const std::string& category, const std::vector<std::string>& lines) {
+        std::vector<std::string> entry = {"# xmcd", "DISCID=" + Hex(disc.DiscId())};
+        entry.insert(entry.end(), lines.begin(), lines.end());
+        cddbpeers::WriteEntry(dir / "db", category, Hex(disc.DiscId()), entry);
+        server = std::make_unique<cddbpeers::CddbServer>(dir / "server", dir / "db");
+        ASSERT_TRUE(server->Running());
+        fs::create_directories(dir / "cache");
+        ProfileText("CDDB", "Server", "127.0.0.1");
+        ProfileNumber("CDDB", "Port", server->CddbpPort());
+        ProfileNumber("CDDB", "UseHTTP", 0);
+        ProfileText("CDDB", "Directory", rwtest::Os2PathOf(dir / "cache"));
+    }
+    std::unique_ptr<cddbpeers::CddbServer> server;
+};
+
+TEST_F(Cddb, ALookupNamesTheTracksFillsArtistAndTitleAndSelectsTheGenreOfTheCategory) {
+    Disc disc = MakeDisc("disc", {300, 450, 375});
+    UsedBefore();
+    Serve(disc, "rock",
+          {"DTITLE=The Band / Great Album", "DYEAR=1999", "TTITLE0=Opening", "TTITLE1=Middle Piece",
+           "TTITLE2=The End", "EXTD=", "EXTT0=", "EXTT1=", "EXTT2=", "PLAYORDER="});
+    ChildEnd e =
+        Run("wait-items $cnr 3\n"
+            "click $tools/509\n"
+            "wait-item $cnr 0 \"Opening\"\n"
+            "wait-item $cnr 1 \"Middle Piece\"\n"
+            "wait-item $cnr 2 \"The End\"\n"
+            "wait-text $main/903 \"The Band\"\n"
+            "wait-text $main/902 \"Great Album\"\n"
+            "wait-state $main/603 \"* selected=17 \\\"Rock\\\"*\"\n"
+            // The names reach the files.
+            "select-all $cnr\n"
+            "click $tools/507\n"
+            "wait \"Writing track\"\n"
+            "wait-gone \"Writing track\"\n"
+            "close $frame\n",
+            ImageDrive(disc, "slow=30"));
+    ASSERT_EQ(e.exitCode, 0) << Describe(e);
+    EXPECT_EQ(FilesIn(out),
+              (std::vector<std::string>{"01 - Opening.WAV", "02 - Middle Piece.WAV", "03 - The End.WAV"}));
+    ExpectWholeWav(out / "02 - Middle Piece.WAV", disc.Pcm(1));
+}
+
+TEST_F(Cddb, HostileTitlesFromTheServerGiveFilesOnlyInsideTheOutputDirectory) {
+    Disc disc = MakeDisc("disc", {300, 450, 375, 300});
+    UsedBefore();
+    // Files named by the title alone, in a subdirectory named by the artist.
+    fs::path deep = dir / "a" / "b";
+    out = deep / "out";
+    fs::create_directories(out);
+    ProfileText("Files", "Directory", rwtest::Os2PathOf(out));
+    ProfileText("Files", "FilePattern", "%s");
+    ProfileText("Files", "DirPattern", "%a");
+    ProfileNumber("Files", "CreateDirs", 1);
+    Serve(disc, "misc",
+          {"DTITLE=.. / C:\\\\..\\\\up", "TTITLE0=../../../escaped", "TTITLE1=..", "TTITLE2=..\\\\..\\\\back",
+           "TTITLE3=/etc/cron.d/x", "EXTD=", "EXTT0=", "EXTT1=", "EXTT2=", "EXTT3=", "PLAYORDER="});
+    ChildEnd e =
+        Run("wait-items $cnr 4\n"
+            "click $tools/509\n"
+            "wait-item $cnr 3 \"/etc/cron.d/x\"\n"
+            "wait-text $main/903 \"..\"\n"
+            "select-all $cnr\n"
+            "click $tools/507\n"
+            "wait \"Writing track\"\n"
+            "wait-gone \"Writing track\"\n"
+            "close $frame\n",
+            ImageDrive(disc, "slow=30"));
+    ASSERT_EQ(e.exitCode, 0) << Describe(e);
+    // Four tracks, all below the output directory, none anywhere else.
+    std::vector<std::string> written = FilesBelow(out);
+    EXPECT_EQ(written.size(), 4u) << ::testing::PrintToString(written);
+    for (const std::string& f : written) EXPECT_EQ(fs::path(f).extension(), ".WAV") << f;
+    EXPECT_EQ(FilesIn(deep), std::vector<std::string>{"out"});
+    EXPECT_EQ(FilesIn(dir / "a"), std::vector<std::string>{"b"});
+    for (const std::string& f : FilesBelow(dir)) {
+        if (fs::path(f).extension() == ".WAV") {
+            EXPECT_EQ(f.rfind("a/b/out/", 0), 0u) << f;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,280 @@
+// The end-to-end tests' fixture: the real program (bin/ripwell) started
+// headless as a process of its own, in a fresh directory that holds its
+// RIPWELL.INI, on disc images made for the test, driven by a script of the
+// scripted driver (OS2_PM_SCRIPT, platform/pm/testing/README.md). The tests
+// check what a user would see: the windows (a dump of the tree), the files
+// written (read back by sox, mpg123 and python3-mutagen) and the exit code.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "os2/prf.h"
+#include "os2test/disc_writer.h"
+#include "support/child.h"
+#include "support/testdir.h"
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+using rwtest::Child;
+using rwtest::ChildEnd;
+
+// Each run may take this long before it counts as hung: a guard only.
+inline constexpr auto kGuard = std::chrono::seconds(240);
+inline constexpr int kScriptFailed = 97;
+inline constexpr char kTitle[] = "Ripwell 2.0 (Release candidate #2.01)";
+
+// The names every script starts with.
+inline const std::string kNames = std::string("let frame \"") + kTitle +
+                                  "\"\n"
+                                  "let main $frame/client\n"
+                                  "let cnr $main/1600\n"
+                                  "let tools $main/1500/0xFFF9\n"
+                                  "let status $main/428\n";
+
+// A disc image and what its tracks hold.
+struct Disc {
+    std::string cue;
+    std::vector<uint32_t> frames;  // each track's length in frames
+    // The first frame of track i (0-based), absolute (track 1 at 00:02:00).
+    uint32_t StartFrame(size_t i) const {
+        uint32_t at = 150;
+        for (size_t k = 0; k < i; ++k) at += frames[k];
+        return at;
+    }
+    // The CDDB disc id of the table of contents.
+    uint32_t DiscId() const {
+        auto digits = [](uint32_t n) {
+            uint32_t s = 0;
+            for (; n; n /= 10) s += n % 10;
+            return s;
+        };
+        uint32_t sum = 0;
+        for (size_t i = 0; i < frames.size(); ++i) sum += digits(StartFrame(i) / 75);
+        uint32_t length = StartFrame(frames.size()) / 75 - StartFrame(0) / 75;
+        return ((sum % 0xFF) << 24) | (length << 8) | uint32_t(frames.size());
+    }
+    // The audio of track i as the image holds it: 2,352 bytes a frame.
+    std::vector<uint8_t> Pcm(size_t i) const {
+        std::vector<uint8_t> pcm(size_t(frames[i]) * 2352);
+        for (uint32_t f = 0; f < frames[i]; ++f)
+            discwriter::PatternFrame(uint32_t(i + 1), StartFrame(i) + f, pcm.data() + size_t(f) * 2352);
+        return pcm;
+    }
+};
+
+struct Tool {
+    int status = -1;
+    std::string output;
+};
+
+// A command line of the host (sox, mpg123, python3), its output and status.
+inline Tool RunTool(const std::string& command) {
+    Tool t;
+    FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+    if (!p) return t;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) t.output.append(buf, n);
+    int rc = ::pclose(p);
+    t.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return t;
+}
+
+inline std::string Quoted(const fs::path& p) {
+    std::string s = "'";
+    for (char c : p.string()) s += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return s + "'";
+}
+
+inline std::vector<uint8_t> ReadBytes(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+inline uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// The names of the files in a directory (not below it).
+inline std::vector<std::string> FilesIn(const fs::path& d) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(d, ec)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every file below a directory, as paths relative to it.
+inline std::vector<std::string> FilesBelow(const fs::path& d) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(d, ec))
+        if (!e.is_directory()) names.push_back(fs::relative(e.path(), d).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The line of the window-tree dump that holds `what`, "" when none does.
+inline std::string DumpLine(const std::string& dump, const std::string& what) {
+    std::istringstream lines(dump);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(what) != std::string::npos) return line;
+    return {};
+}
+
+// The record lines of the container 1600 in a dump, in item order.
+inline std::vector<std::string> Records(const std::string& dump) {
+    std::vector<std::string> out;
+    std::istringstream lines(dump);
+    bool inContainer = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(" id=1600 ") != std::string::npos) {
+            inContainer = true;
+            continue;
+        }
+        if (!inContainer) continue;
+        size_t at = line.find("- record ");
+        if (at == std::string::npos) {
+            if (line.find("- column ") == std::string::npos) inContainer = false;
+            continue;
+        }
+        out.push_back(line.substr(at + 2));
+    }
+    return out;
+}
+
+class E2eTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = rwtest::FreshTestDir("e2e");
+        out = dir / "out";
+        fs::create_directories(out);
+    }
+
+    // A disc of pattern tracks of these lengths (frames), written as
+    // <dir>/<name>.cue and its bin.
+    Disc MakeDisc(const std::string& name, const std::vector<uint32_t>& frames) {
+        Disc d;
+        d.cue = (dir / (name + ".cue")).string();
+        d.frames = frames;
+        discwriter::DiscSpec spec;
+        for (uint32_t f : frames) spec.tracks.push_back(discwriter::PatternTrack(f));
+        std::string err;
+        EXPECT_TRUE(discwriter::WriteDisc(d.cue, spec, &err)) << err;
+        return d;
+    }
+
+    // The program's profile, written before it starts.
+    void ProfileText(const char* app, const char* key, const std::string& value) {
+        HINI h = PrfOpenProfile(0, rwtest::Os2PathOf(dir / "RIPWELL.INI").c_str());
+        ASSERT_NE(h, 0u);
+        EXPECT_TRUE(PrfWriteProfileString(h, app, key, value.c_str()));
+        PrfCloseProfile(h);
+    }
+    void ProfileNumber(const char* app, const char* key, int32_t value) {
+        HINI h = PrfOpenProfile(0, rwtest::Os2PathOf(dir / "RIPWELL.INI").c_str());
+        ASSERT_NE(h, 0u);
+        EXPECT_TRUE(PrfWriteProfileData(h, app, key, &value, sizeof value));
+        PrfCloseProfile(h);
+    }
+    std::optional<int32_t> ReadProfileNumber(const char* app, const char* key) {
+        HINI h = PrfOpenProfile(0, rwtest::Os2PathOf(dir / "RIPWELL.INI").c_str());
+        if (!h) return std::nullopt;
+        int32_t v = 0;
+        ULONG size = sizeof v;
+        BOOL ok = PrfQueryProfileData(h, app, key, &v, &size);
+        PrfCloseProfile(h);
+        if (!ok || size != sizeof v) return std::nullopt;
+        return v;
+    }
+    // A program that has run before: its window's place is known (so the
+    // first-run notebook stays shut), the detail view is shown, and tracks
+    // are written into out/ as "NN - title".
+    void UsedBefore() {
+        ProfileNumber("Position", "state", 0);
+        ProfileNumber("Position", "x", 100);
+        ProfileNumber("Position", "y", 80);
+        ProfileNumber("Position", "cx", 600);
+        ProfileNumber("Position", "cy", 450);
+        ProfileNumber("View", "View", 720);
+        ProfileText("Files", "Directory", rwtest::Os2PathOf(out));
+        ProfileText("Files", "FilePattern", "%n - %s");
+        ProfileNumber("Files", "CreateDirs", 0);
+    }
+
+    // Starts the program with the script (the names of kNames first).
+    std::unique_ptr<Child> Start(const std::string& script, const std::string& drives,
+                                 const std::string& name = "ripwell") {
+        fs::path file = dir / (name + ".script");
+        std::ofstream(file) << kNames << script;
+        return std::make_unique<Child>(RIPWELL_PROGRAM, std::vector<std::string>{}, dir,
+                                       std::map<std::string, std::optional<std::string>>{
+                                           {"OS2_PM_SCRIPT", file.string()},
+                                           {"OS2_CDROM", drives},
+                                           {"OS2_DISPLAY", "headless"},
+                                           {"DISPLAY", std::nullopt},
+                                           {"WAYLAND_DISPLAY", std::nullopt},
+                                           // Named semaphores (the single-instance check) and
+                                           // the user's profiles stay in the test's directory.
+                                           {"XDG_RUNTIME_DIR", dir.string()},
+                                           {"XDG_CONFIG_HOME", (dir / "config").string()},
+                                           {"LANG", "C"},
+                                           {"LC_ALL", std::nullopt},
+                                           {"LC_MESSAGES", std::nullopt}},
+                                       name);
+    }
+    ChildEnd Run(const std::string& script, const std::string& drives, const std::string& name = "ripwell") {
+        return Start(script, drives, name)->Wait(kGuard);
+    }
+    static std::string ImageDrive(const Disc& d, const std::string& options = "") {
+        return "image:" + d.cue + (options.empty() ? "" : "?" + options);
+    }
+
+    // Waits (within the guard) until the file exists.
+    static bool WaitForFile(const fs::path& p) {
+        auto until = std::chrono::steady_clock::now() + kGuard;
+        while (!fs::exists(p)) {
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    std::string Dump(const std::string& name) { return rwtest::ReadWholeFile(dir / name); }
+    std::string DumpPath(const std::string& name) { return (dir / name).string(); }
+
+    // A WAV file of the writer: a 44-byte header whose sizes say what it
+    // holds, and the track's audio as it is on the disc; sox agrees.
+    void ExpectWholeWav(const fs::path& wav, const std::vector<uint8_t>& pcm) {
+        std::vector<uint8_t> b = ReadBytes(wav);
+        ASSERT_GE(b.size(), 44u) << wav;
+        EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+        EXPECT_EQ(Le32(b, 4), b.size() - 8) << wav;
+        EXPECT_EQ(Le32(b, 40), b.size() - 44) << wav;
+        EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), b.begin() + 44) && b.size() == pcm.size() + 44)
+            << wav << ": the audio differs from the disc's (" << b.size() - 44 << " bytes, " << pcm.size()
+            << " on the disc)";
+        Tool s = RunTool("sox --i -s " + Quoted(wav));
+        EXPECT_EQ(s.status, 0) << s.output;
+        EXPECT_EQ(std::strtoul(s.output.c_str(), nullptr, 10), pcm.size() / 4) << s.output;
+    }
+
+    fs::path dir;
+    fs::path out;
+};
+
+}  // namespace e2e

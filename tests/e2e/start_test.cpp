@@ -1,0 +1,93 @@
+// Start-up as the user meets it: a second copy while one runs, the first
+// run on an empty profile, and the window where it was left.
+#include "e2e.h"
+
+namespace e2e {
+namespace {
+
+class Start : public E2eTest {};
+
+TEST_F(Start, ASecondCopyWhileTheFirstRunsEndsWithItsBoxAndExitCodeOne) {
+    Disc disc = MakeDisc("disc", {300, 450});
+    UsedBefore();
+    // The first copy stays up until the test lets it go.
+    auto first = E2eTest::Start(
+        "wait-items $cnr 2\n"
+        "dump " +
+            DumpPath("first-up.txt") +
+            "\n"
+            "wait-file \"" +
+            (dir / "go").string() +
+            "\"\n"
+            "wait-items $cnr 2\n"
+            "close $frame\n",
+        ImageDrive(disc), "first");
+    ASSERT_TRUE(WaitForFile(dir / "first-up.txt"));
+    ChildEnd second =
+        Run("wait-text msgbox/0xFFFE \"Another copy of Ripwell is runing!\"\n"
+            "check-text msgbox \"Ripwell Error!!!\"\n"
+            "answer msgbox ok\n",
+            ImageDrive(disc), "second");
+    EXPECT_EQ(second.exitCode, 1) << Describe(second);
+    // The first goes on as before.
+    std::ofstream(dir / "go") << "";
+    ChildEnd e = first->Wait(kGuard);
+    EXPECT_EQ(e.exitCode, 0) << Describe(e);
+}
+
+TEST_F(Start, TheFirstRunOpensTheNotebookBeforeTheDiscIsReadWhileTheWindowIsHidden) {
+    Disc disc = MakeDisc("disc", {300, 450});
+    ChildEnd e =
+        Run("wait \"Settings\"/1000\n"
+            // The splash's picture is up, the main window not yet.
+            "check //461\n"
+            "check-gone $frame\n"
+            "dump " +
+                DumpPath("notebook.txt") +
+                "\n"
+                "answer \"Settings\" cancel\n"
+                "wait-items $cnr 2\n"
+                "check-gone //461\n"
+                "dump " +
+                DumpPath("shown.txt") +
+                "\n"
+                "close $frame\n",
+            ImageDrive(disc));
+    ASSERT_EQ(e.exitCode, 0) << Describe(e);
+    // Before the notebook closed the list was empty; the window is then
+    // centred on the 1024 x 768 desktop at 550 x 420.
+    std::string before = DumpLine(Dump("notebook.txt"), " id=1600 ");
+    EXPECT_NE(before.find("records=0"), std::string::npos) << before;
+    std::string frame = DumpLine(Dump("shown.txt"), kTitle);
+    EXPECT_NE(frame.find(" pos=237,174,550x420 visible"), std::string::npos) << frame;
+    // A second start is no first run.
+    e = Run("wait-items $cnr 2\ncheck-gone \"Settings\"\nclose $frame\n", ImageDrive(disc), "again");
+    EXPECT_EQ(e.exitCode, 0) << Describe(e);
+}
+
+TEST_F(Start, TheWindowComesBackWhereItWasLeft) {
+    Disc disc = MakeDisc("disc", {300});
+    UsedBefore();
+    ChildEnd e =
+        Run("wait-items $cnr 1\n"
+            // Posted in this order, taken in this order.
+            "resize $frame 700 520\n"
+            "close $frame\n",
+            ImageDrive(disc), "left");
+    ASSERT_EQ(e.exitCode, 0) << Describe(e);
+    EXPECT_EQ(ReadProfileNumber("Position", "cx"), 700);
+    EXPECT_EQ(ReadProfileNumber("Position", "cy"), 520);
+    e =
+        Run("wait-items $cnr 1\n"
+            "dump " +
+                DumpPath("back.txt") +
+                "\n"
+                "close $frame\n",
+            ImageDrive(disc), "back");
+    ASSERT_EQ(e.exitCode, 0) << Describe(e);
+    std::string frame = DumpLine(Dump("back.txt"), kTitle);
+    EXPECT_NE(frame.find(" pos=100,80,700x520 visible"), std::string::npos) << frame;
+}
+
+}  // namespace
+}  // namespace e2e
