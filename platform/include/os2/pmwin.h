@@ -10,7 +10,7 @@
 // fails quietly with FALSE / 0.
 //
 // Including this header gives the whole PM API: standard controls
-// (os2/pmstdctl.h), menus (os2/pmmenu.h) and graphics (os2/pmgpi.h).
+// (os2/pmstdctl.h, containers os2/pmcnr.h), menus (os2/pmmenu.h) and graphics (os2/pmgpi.h).
 #pragma once
 
 #include <cstdint>
@@ -731,6 +731,7 @@ BOOL WinAlarm(HWND hwndDesktop, ULONG rgfType);
 // Desktop coordinates.
 BOOL WinQueryPointerPos(HWND hwndDesktop, PPOINTL pptl);
 
+#include "os2/pmcnr.h"
 #include "os2/pmgpi.h"
 #include "os2/pmmenu.h"
 #include "os2/pmstdctl.h"

@@ -29,6 +29,7 @@ void RegisterStandardControls() {
     RegisterButtonClass();
     RegisterStaticClass();
     RegisterEntryFieldClass();
+    RegisterContainerClass();
 }
 
 }  // namespace os2::pm

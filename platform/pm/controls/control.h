@@ -63,5 +63,6 @@ void RegisterButtonClass();      // button.cpp
 void RegisterStaticClass();      // static.cpp
 void RegisterEntryFieldClass();  // entryfield.cpp
 void RegisterMenuClass();        // menu.cpp
+void RegisterContainerClass();   // container.cpp
 
 }  // namespace os2::pm
