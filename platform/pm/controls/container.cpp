@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <unordered_set>
 
 namespace os2::pm {
 namespace cnr {
@@ -121,9 +122,13 @@ void ContainerState::Created(Window& w) {
 }
 
 long ContainerState::IndexOf(const void* rec) const {
-    for (size_t i = 0; i < items.size(); ++i)
-        if (items[i].p == rec) return long(i);
-    return -1;
+    if (whereStale) {
+        where.clear();
+        for (size_t i = 0; i < items.size(); ++i) where.emplace(items[i].p, i);
+        whereStale = false;
+    }
+    auto it = where.find(rec);
+    return it == where.end() ? -1 : long(it->second);
 }
 
 void ContainerState::Read(Drawn& d) const {
@@ -330,12 +335,11 @@ MRESULT InsertRecords(HWND hwnd, RECORDCORE* first, const RECORDINSERT* ri) {
             return nullptr;
         // Only records of this container, not yet in it, each once.
         std::vector<RECORDCORE*> list;
+        std::unordered_set<const void*> seen;
         RECORDCORE* p = first;
         for (ULONG k = 0; k < ri->cRecordsInsert; ++k) {
             auto b = s.records.find(p);
-            if (!p || b == s.records.end() || b->second.inserted ||
-                std::find(list.begin(), list.end(), p) != list.end())
-                return nullptr;
+            if (!p || b == s.records.end() || b->second.inserted || !seen.insert(p).second) return nullptr;
             list.push_back(p);
             p = p->preccNextRecord;
         }
@@ -359,6 +363,7 @@ MRESULT InsertRecords(HWND hwnd, RECORDCORE* first, const RECORDINSERT* ri) {
         }
         s.items.insert(s.items.begin() + long(at), std::make_move_iterator(drawn.begin()),
                        std::make_move_iterator(drawn.end()));
+        s.Moved();
         s.Relink();
         s.ClampScroll(w);
         LockedNotify(w.handle, ChangeKind::ControlState);
@@ -379,9 +384,10 @@ bool LockedNamed(const ContainerState& s, RECORDCORE* const* array, USHORT count
         return true;
     }
     if (!array) return false;
+    std::unordered_set<const void*> seen;
     for (USHORT i = 0; i < count; ++i) {
         if (s.IndexOf(array[i]) < 0) return false;
-        if (std::find(out.begin(), out.end(), array[i]) == out.end()) out.push_back(array[i]);
+        if (seen.insert(array[i]).second) out.push_back(array[i]);
     }
     return true;
 }
@@ -398,8 +404,10 @@ MRESULT RemoveRecords(HWND hwnd, RECORDCORE* const* array, USHORT count, USHORT 
     MRESULT r = WithState<ContainerState>(hwnd, [&](ContainerState& s, Window& w) {
         std::vector<RECORDCORE*> named;
         if (!LockedNamed(s, array, count, named)) return MRFROMLONG(ULONG(-1));
+        std::unordered_set<const void*> going(named.begin(), named.end());
+        std::erase_if(s.items, [&](const Drawn& d) { return going.count(d.p) != 0; });
+        s.Moved();
         for (RECORDCORE* rec : named) {
-            s.items.erase(s.items.begin() + s.IndexOf(rec));
             rec->preccNextRecord = nullptr;
             if (s.anchor == rec) s.anchor = nullptr;
             if (s.dragTarget == rec) s.dragTarget = nullptr;

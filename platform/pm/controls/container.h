@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "pm/controls/control.h"
@@ -120,13 +121,15 @@ struct Layout {
 };
 
 struct ContainerState final : ControlState {
-    bool miniRecords = false;              // CCS_MINIRECORDCORE: records are MINIRECORDCORE
-    std::map<const void*, Block> records;  // every record given out and not freed
-    std::map<const void*, Block> fields;   // every column given out and not freed
-    std::vector<Drawn> items;              // the records inserted, in item order
-    std::vector<Column> columns;           // the columns inserted, left to right
-    CNRINFO info{};                        // what CM_SETCNRINFO took
-    std::string title;                     // info.pszCnrTitle as drawn
+    bool miniRecords = false;                               // CCS_MINIRECORDCORE: records are MINIRECORDCORE
+    std::map<const void*, Block> records;                   // every record given out and not freed
+    std::map<const void*, Block> fields;                    // every column given out and not freed
+    std::vector<Drawn> items;                               // the records inserted, in item order
+    mutable std::unordered_map<const void*, size_t> where;  // items' positions, when not stale
+    mutable bool whereStale = true;
+    std::vector<Column> columns;  // the columns inserted, left to right
+    CNRINFO info{};               // what CM_SETCNRINFO took
+    std::string title;            // info.pszCnrTitle as drawn
     LONG scrollX = 0, scrollY = 0;
     const RECORDCORE* anchor = nullptr;  // where a shift click's range begins
     bool sourceEmphasis = false;
@@ -145,6 +148,8 @@ struct ContainerState final : ControlState {
     // With the lock held.
     // The index of an inserted record, -1 when it is none of them.
     long IndexOf(const void* rec) const;
+    // The records were inserted, removed or moved.
+    void Moved() { whereStale = true; }
     // Reads a record afresh (on the container's thread only).
     void Read(Drawn& d) const;
     void ReadAll() {
@@ -183,7 +188,7 @@ MRESULT TellOwner(HWND cnr, USHORT code, MPARAM mp2, size_t bytes = 0);
 void PerformAction(HWND cnr);
 // Writes new attributes into records, draws them, and tells the owner of
 // each change of selection, cursor or in-use emphasis (CN_EMPHASIS), in the
-// order given.
+// order given (on the container's thread).
 void ApplyEmphasis(HWND cnr, std::vector<Change> changes);
 // Opens an in-place edit of the record's name (column -1) or a detail
 // column; false when it cannot be edited.

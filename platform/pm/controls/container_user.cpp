@@ -43,6 +43,7 @@ PSZ ReadText(PSZ* field) {
 // gone meanwhile.
 struct Target {
     bool ok = true;
+    bool inView = true;  // among the records, not in the titles above them
     RECORDCORE* rec = nullptr;
     bool hasPoint = false;
     POINTL at{};  // window coordinates
@@ -55,7 +56,8 @@ Target LockedTarget(const ContainerState& s, const Window& w, const Action& a) {
     if (a.byPoint) {
         t.hasPoint = true;
         t.at = a.at;
-        if (Contains(l.viewport, a.at))
+        t.inView = Contains(l.viewport, a.at);
+        if (t.inView)
             for (size_t i = 0; i < s.items.size(); ++i)
                 if (Contains(l.rects[i], a.at)) {
                     t.rec = s.items[i].p;
@@ -539,10 +541,11 @@ void PerformAction(HWND cnr) {
     if (!t.ok) return;
     switch (a.kind) {
         case Act::Click:
-            Select(cnr, t.rec, a.keys);
+            // A click on the titles leaves the selection.
+            if (t.inView) Select(cnr, t.rec, a.keys);
             break;
         case Act::DoubleClick:
-            Select(cnr, t.rec, 0);
+            if (t.inView) Select(cnr, t.rec, 0);
             Enter(cnr, t.rec, false);
             break;
         case Act::ContextMenu:

@@ -467,7 +467,7 @@ TEST_F(Containers, ClicksSelectAsTheSelectionKindSays) {
     SetView(kDetailView);
     std::vector<TrackRecord*> t = Fill(5);
     struct Step {
-        int record;  // -1: empty space
+        int record;  // -1: empty space, -2: the column titles
         USHORT keys;
     };
     struct {
@@ -488,6 +488,7 @@ TEST_F(Containers, ClicksSelectAsTheSelectionKindSays) {
          {0, 2, 3, 4},
          4},
         {"empty space clears", CCS_EXTENDSEL, {{1, 0}, {3, KC_SHIFT}, {-1, 0}}, {}, 3},
+        {"the column titles leave it", CCS_EXTENDSEL, {{1, 0}, {-2, 0}}, {1}, 1},
         {"single: control changes nothing", CCS_SINGLESEL, {{1, 0}, {3, KC_CTRL}}, {3}, 3},
         {"single: empty space keeps it", CCS_SINGLESEL, {{1, 0}, {-1, 0}}, {1}, 1},
         {"multiple: each click toggles", CCS_MULTIPLESEL, {{1, 0}, {3, 0}, {1, 0}}, {3}, 1},
@@ -503,7 +504,9 @@ TEST_F(Containers, ClicksSelectAsTheSelectionKindSays) {
                     pmtest::ClickRecord(cnr, st.record < 0 ? nullptr : &t[size_t(st.record)]->core, st.keys));
             } else {
                 // A plain click lands at a point: the middle of the record, or below them all.
-                POINTL at = st.record < 0 ? POINTL{5, 5} : Middle(s.records[size_t(st.record)].rect);
+                POINTL at = st.record == -1   ? POINTL{5, 5}
+                            : st.record == -2 ? POINTL{5, 300 - s.columnTitleCy / 2}
+                                              : Middle(s.records[size_t(st.record)].rect);
                 EXPECT_TRUE(pmtest::ClickAt(cnr, at.x, at.y));
             }
             Heard();
