@@ -100,6 +100,7 @@ struct ContainerRecordSnapshot {
     std::vector<std::string> columns;  // the detail columns' values as drawn, in column order (an
                                        // icon column holds the handle in decimal)
     RECTL rect{};                      // where it stands in the current view
+    RECTL textRect{};                  // the part of it that holds the name (the icon has the rest)
 };
 struct ContainerSnapshot {
     ULONG windowAttr = 0;         // CNRINFO flWindowAttr: the view (CV_ICON, CV_DETAIL, ...) and its options

@@ -230,7 +230,8 @@ Layout ContainerState::Lay(const Window& w) const {
     for (size_t i = 0; i < n; ++i) {
         LONG upper = top - LONG(i) * rowCy + scrollY;
         l.rects[i] = RECTL{-scrollX, upper - rowCy, rowCx - scrollX, upper};
-        l.textRects[i] = RECTL{textX - scrollX, upper - rowCy, rowCx - scrollX, upper};
+        l.textRects[i] =
+            l.view == CV_DETAIL ? l.rects[i] : RECTL{textX - scrollX, upper - rowCy, rowCx - scrollX, upper};
     }
     l.workspace = SIZEL{rowCx, LONG(n) * rowCy};
     return l;
@@ -280,6 +281,7 @@ ControlSnapshot ContainerState::Snapshot(const Window& w) const {
         r.icon = l.mini && d.hptrMini ? d.hptrMini : d.hptr;
         r.columns = d.cols;
         r.rect = l.rects[i];
+        r.textRect = l.textRects[i];
         s.records.push_back(std::move(r));
     }
     s.scrollX = scrollX;

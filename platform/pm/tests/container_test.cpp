@@ -443,8 +443,18 @@ TEST_F(Containers, EachViewDrawsItsOwnTextAndIconSize) {
         EXPECT_EQ(s.records[0].text, c.text) << std::hex << c.attr;
         EXPECT_EQ(s.records[0].icon, c.icon) << std::hex << c.attr;
         EXPECT_EQ(s.records[0].rect.yTop - s.records[0].rect.yBottom, c.rowCy) << std::hex << c.attr;
-        // Records stand below the column titles, at the top of the window.
-        EXPECT_EQ(s.records[0].rect.yTop, 300 - s.columnTitleCy) << std::hex << c.attr;
+        // Records stand below the column titles, at the top of the window;
+        // the name takes the bottom of the icon view's place, the row
+        // beside the name view's icon, the text view's row within a margin.
+        const RECTL& place = s.records[0].rect;
+        const RECTL& name = s.records[0].textRect;
+        EXPECT_EQ(place.yTop, 300 - s.columnTitleCy) << std::hex << c.attr;
+        EXPECT_EQ(name.xLeft - place.xLeft, c.view == CV_NAME   ? 32 + 8
+                                            : c.view == CV_TEXT ? 4
+                                                                : 0)
+            << std::hex << c.attr;
+        EXPECT_EQ(name.yTop - place.yTop, c.view == CV_ICON ? -(c.mini ? 16 : 32) - 4 : 0)
+            << std::hex << c.attr;
         EXPECT_NE(pmtest::Tree(cnr).find(c.line), std::string::npos) << pmtest::Tree(cnr);
     }
     // The view as the program asks for it back, with room for less.
