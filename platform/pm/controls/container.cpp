@@ -775,6 +775,10 @@ MRESULT QueryViewport(HWND hwnd, RECTL* out, USHORT kind) {
     });
 }
 
+bool Editing(HWND hwnd) {
+    return WithState<ContainerState>(hwnd, [](ContainerState& s, Window&) { return s.edit.rec != nullptr; });
+}
+
 MRESULT ContainerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     auto records = static_cast<RECORDCORE* const*>(PVOIDFROMMP(mp1));
     auto fields = static_cast<FIELDINFO* const*>(PVOIDFROMMP(mp1));
@@ -838,6 +842,22 @@ MRESULT ContainerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case PMM_CNRACTION:
             PerformAction(hwnd);
             return nullptr;
+        case WM_CONTROL:
+            // The edit window: Enter ends the edit keeping its text; its
+            // other news is the container's own business.
+            if (SHORT1FROMMP(mp1) == CID_MLE) {
+                if (SHORT2FROMMP(mp1) == kMleEditEnded) EndEdit(hwnd, true);
+                return nullptr;
+            }
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_CHAR:
+            // Escape, which the edit window passes on, ends the edit keeping nothing.
+            if ((SHORT1FROMMP(mp1) & KC_VIRTUALKEY) && !(SHORT1FROMMP(mp1) & KC_KEYUP) &&
+                SHORT2FROMMP(mp2) == VK_ESC && Editing(hwnd)) {
+                EndEdit(hwnd, false);
+                return MRFROMLONG(TRUE);
+            }
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
         case kDmDragLeave:
         case kDmDragOver:
         case kDmDrop:
@@ -866,7 +886,6 @@ MRESULT ContainerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 void RegisterContainerClass() {
     RegisterControlClass<cnr::ContainerState>(WC_CONTAINER, cnr::ContainerProc);
-    cnr::RegisterEditClass();
 }
 
 }  // namespace os2::pm

@@ -199,9 +199,6 @@ void EndEdit(HWND cnr, bool accept);
 bool Scroll(HWND cnr, ULONG direction, LONG amount);
 // A drag over the container (DM_DRAGOVER, DM_DRAGLEAVE, DM_DROP).
 MRESULT DragMessage(HWND cnr, ULONG msg, MPARAM mp1, MPARAM mp2);
-// The class of the edit window while the multi-line entry field is not
-// there.
-void RegisterEditClass();
 
 }  // namespace cnr
 }  // namespace os2::pm

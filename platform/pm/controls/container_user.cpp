@@ -11,18 +11,7 @@ namespace os2::pm {
 namespace cnr {
 namespace {
 
-// Cursor keys (VK_*).
-constexpr USHORT kVkPageUp = 0x11;
-constexpr USHORT kVkPageDown = 0x12;
-constexpr USHORT kVkEnd = 0x13;
-constexpr USHORT kVkHome = 0x14;
-constexpr USHORT kVkLeft = 0x15;
-constexpr USHORT kVkUp = 0x16;
-constexpr USHORT kVkRight = 0x17;
-constexpr USHORT kVkDown = 0x18;
-
-// The edit window while the multi-line entry field class is not there.
-constexpr char kEditClass[] = "CnrEdit";
+static_assert(CID_MLE == kContainerEditId, "the edit window is the MLE the container makes");
 
 bool Contains(const RECTL& r, POINTL p) {
     return p.x >= r.xLeft && p.x < r.xRight && p.y >= r.yBottom && p.y < r.yTop;
@@ -208,28 +197,28 @@ void MoveCursor(HWND cnr, USHORT vk) {
         long page = std::max<long>((l.viewport.yTop - l.viewport.yBottom) / rowCy, 1) * perRow;
         long cur = LockedCursor(s), next = cur;
         switch (vk) {
-            case kVkUp:
+            case VK_UP:
                 next = cur < 0 ? 0 : cur - perRow;
                 break;
-            case kVkDown:
+            case VK_DOWN:
                 next = cur < 0 ? 0 : cur + perRow;
                 break;
-            case kVkLeft:
+            case VK_LEFT:
                 next = l.view == CV_ICON ? cur - 1 : cur;
                 break;
-            case kVkRight:
+            case VK_RIGHT:
                 next = l.view == CV_ICON ? cur + 1 : cur;
                 break;
-            case kVkHome:
+            case VK_HOME:
                 next = 0;
                 break;
-            case kVkEnd:
+            case VK_END:
                 next = n - 1;
                 break;
-            case kVkPageUp:
+            case VK_PAGEUP:
                 next = cur - page;
                 break;
-            case kVkPageDown:
+            case VK_PAGEDOWN:
                 next = cur + page;
                 break;
             default:
@@ -278,7 +267,7 @@ void PerformKey(HWND cnr, USHORT vk, char ch) {
 }
 
 bool Navigates(USHORT vk) {
-    return vk >= kVkPageUp && vk <= kVkDown;
+    return vk >= VK_PAGEUP && vk <= VK_DOWN;
 }
 
 void TypeIntoEdit(HWND cnr, const std::string& text) {
@@ -286,42 +275,6 @@ void TypeIntoEdit(HWND cnr, const std::string& text) {
     auto* s = StateOf<ContainerState>(LockedFind(cnr));
     Window* e = s ? LockedFind(s->edit.window) : nullptr;
     if (e && e->state) e->state->Type(*e, text);
-}
-
-// The edit window while the multi-line entry field class is not there:
-// it holds the text, cut at the limit.
-struct EditWindowState final : ControlState {
-    bool changed = false;
-    void Created(Window& w) override {
-        if (w.text.size() > kEditLimit) w.text.resize(kEditLimit);
-    }
-    bool Type(Window& w, std::string_view text) override {
-        std::string t(text.substr(0, kEditLimit));
-        if (t != w.text) {
-            w.text = std::move(t);
-            changed = true;
-            LockedNotify(w.handle, ChangeKind::Text);
-        }
-        return true;
-    }
-    ULONG DialogCode(const Window&) const override { return kDlgMle; }
-    ControlSnapshot Snapshot(const Window& w) const override {
-        MleSnapshot m;
-        m.limit = kEditLimit;
-        m.changed = changed;
-        size_t from = 0;
-        for (;;) {
-            size_t nl = w.text.find('\n', from);
-            m.lines.push_back(w.text.substr(from, nl - from));
-            if (nl == std::string::npos) break;
-            from = nl + 1;
-        }
-        return m;
-    }
-};
-
-MRESULT EditWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
 }  // namespace
@@ -332,10 +285,6 @@ POINTL LockedToDesktop(const Window& w, POINTL at) {
         at.y += c->y;
     }
     return at;
-}
-
-void RegisterEditClass() {
-    RegisterControlClass<EditWindowState>(kEditClass, EditWindowProc);
 }
 
 void ApplyEmphasis(HWND cnr, std::vector<Change> changes) {
@@ -362,7 +311,6 @@ bool BeginEdit(HWND cnr, RECORDCORE* rec, FIELDINFO* field) {
     RECTL at{};
     PSZ* target = nullptr;
     ULONG id = 0;
-    bool mle = false;
     bool ok = WithState<ContainerState>(cnr, [&](ContainerState& s, Window& w) {
         long i = s.IndexOf(rec);
         if (i < 0 || s.edit.rec || (w.style & CCS_READONLY) || (rec->flRecordAttr & CRA_RECORDREADONLY))
@@ -396,14 +344,16 @@ bool BeginEdit(HWND cnr, RECORDCORE* rec, FIELDINFO* field) {
         PSZ now = ReadText(target);
         text = now ? now : "";
         s.edit = Edit{rec, field, target, 0, false};
-        mle = LockedClass(WC_MLE) != nullptr;
         LockedNotify(w.handle, ChangeKind::ControlState);
         return true;
     });
     if (!ok) return false;
+    // The edit window is the container's own child and owned window: Enter
+    // and Escape in it come back here.
     HWND e =
-        WinCreateWindow(cnr, mle ? WC_MLE : kEditClass, text.c_str(), WS_VISIBLE, at.xLeft, at.yBottom,
-                        at.xRight - at.xLeft, at.yTop - at.yBottom, cnr, HWND_TOP, CID_MLE, nullptr, nullptr);
+        WinCreateWindow(cnr, WC_MLE, text.c_str(), WS_VISIBLE, at.xLeft, at.yBottom, at.xRight - at.xLeft,
+                        at.yTop - at.yBottom, cnr, HWND_TOP, CID_MLE, nullptr, nullptr);
+    WinSendMsg(e, MLM_SETTEXTLIMIT, MPFROMLONG(kEditLimit), nullptr);
     WithState<ContainerState>(cnr, [&](ContainerState& s, Window& w) {
         if (s.edit.rec == rec) s.edit.window = e;
         LockedNotify(w.handle, ChangeKind::ControlState);

@@ -33,7 +33,6 @@ constexpr HPOINTER kAudioIcon = 800;
 constexpr ULONG kCnrId = 1600;
 constexpr ULONG kIconView = 0x00010005, kIconViewMini = 0x00010025;
 constexpr ULONG kDetailView = 0x00018008, kDetailViewMini = 0x00018028;
-constexpr USHORT kVkPageDown = 0x12, kVkEnd = 0x13, kVkHome = 0x14, kVkDown = 0x18;
 constexpr ULONG kStyle = WS_VISIBLE | CCS_EXTENDSEL | CCS_AUTOPOSITION | CCS_MINIICONS;
 const PRECORDCORE kEnd = reinterpret_cast<PRECORDCORE>(uintptr_t(CMA_END));
 const PRECORDCORE kFirst = reinterpret_cast<PRECORDCORE>(uintptr_t(CMA_FIRST));
@@ -680,14 +679,15 @@ TEST_F(Containers, AnInPlaceEditEndsWithTheOwnerWritingTheRecordItNames) {
         ULONG view;
         LONG column;
         std::string typed;
-        PSZ* field;         // what CN_REALLOCPSZ names
-        std::string title;  // afterwards
+        bool intoEditWindow;  // typed there, else on the container
+        PSZ* field;           // what CN_REALLOCPSZ names
+        std::string title;    // afterwards
         std::string time;
     } cases[] = {
-        {"the icon text", kIconViewMini, -1, "Intro", &r->core.pszIcon, "Intro", "00:03:02"},
-        {"the track name column", kDetailView, 1, "Second", &r->title, "Second", "00:03:02"},
-        {"the track time column", kDetailView, 2, "00:04:00", &r->time, "Second", "00:04:00"},
-        {"a name longer than the program reads", kDetailView, 1, std::string(200, 'x'), &r->title,
+        {"the icon text", kIconViewMini, -1, "Intro", false, &r->core.pszIcon, "Intro", "00:03:02"},
+        {"the track name column", kDetailView, 1, "Second", false, &r->title, "Second", "00:03:02"},
+        {"the track time column", kDetailView, 2, "00:04:00", true, &r->time, "Second", "00:04:00"},
+        {"a name longer than the program reads", kDetailView, 1, std::string(200, 'x'), false, &r->title,
          std::string(127, 'x'), "00:04:00"},
     };
     for (const auto& c : cases) {
@@ -707,7 +707,12 @@ TEST_F(Containers, AnInPlaceEditEndsWithTheOwnerWritingTheRecordItNames) {
         EXPECT_EQ(s.editText, before) << c.name;
         EXPECT_EQ(s.editWindow, WinWindowFromID(cnr, CID_MLE)) << c.name;
 
-        ASSERT_TRUE(pmtest::Type(cnr, c.typed)) << c.name;
+        // The edit window is a multi-line field holding the text, up to its limit.
+        HWND edit = WinWindowFromID(cnr, CID_MLE);
+        EXPECT_EQ(LONGFROMMR(WinSendMsg(edit, MLM_QUERYTEXTLIMIT, nullptr, nullptr)), s.editLimit) << c.name;
+        EXPECT_EQ(pmtest::Control<pmtest::MleSnapshot>(edit)->lines, (std::vector<std::string>{before}))
+            << c.name;
+        ASSERT_TRUE(pmtest::Type(c.intoEditWindow ? edit : cnr, c.typed)) << c.name;
         Heard();
         EXPECT_EQ(State().editText, c.typed) << c.name;
         ASSERT_TRUE(pmtest::EndRecordEdit(cnr)) << c.name;
@@ -777,6 +782,14 @@ TEST_F(Containers, EditsOpenOnlyOnEditableTextsAndEndAsTheUserSays) {
          [&] { pmtest::PressKey(cnr, VK_ENTER); },
          {CN_REALLOCPSZ, CN_ENDEDIT},
          "Typed"},
+        {"Enter in the edit window keeps it",
+         [&] { pmtest::PressKey(WinWindowFromID(cnr, CID_MLE), VK_ENTER); },
+         {CN_REALLOCPSZ, CN_ENDEDIT},
+         "Typed"},
+        {"Escape in the edit window keeps nothing",
+         [&] { pmtest::PressKey(WinWindowFromID(cnr, CID_MLE), VK_ESC); },
+         {CN_ENDEDIT},
+         "Audio - Track  1"},
         {"a click elsewhere keeps it",
          [&] { pmtest::ClickRecord(cnr, &t[1]->core); },
          {CN_REALLOCPSZ, CN_ENDEDIT, CN_EMPHASIS},
@@ -893,11 +906,11 @@ TEST_F(Containers, TheCursorKeysAndTheScrollBarsKeepPlacesAndHitsTogether) {
         LONG scrollY;
         std::vector<LONG> scrolled;  // the CN_SCROLL increments heard
     } cases[] = {
-        {"down from nowhere", [&] { return pmtest::PressKey(cnr, kVkDown); }, 0, 0, {}},
-        {"down", [&] { return pmtest::PressKey(cnr, kVkDown); }, 1, 0, {}},
-        {"end", [&] { return pmtest::PressKey(cnr, kVkEnd); }, 29, end, {end}},
-        {"home", [&] { return pmtest::PressKey(cnr, kVkHome); }, 0, 0, {-end}},
-        {"page down", [&] { return pmtest::PressKey(cnr, kVkPageDown); }, page, pageScroll, {pageScroll}},
+        {"down from nowhere", [&] { return pmtest::PressKey(cnr, VK_DOWN); }, 0, 0, {}},
+        {"down", [&] { return pmtest::PressKey(cnr, VK_DOWN); }, 1, 0, {}},
+        {"end", [&] { return pmtest::PressKey(cnr, VK_END); }, 29, end, {end}},
+        {"home", [&] { return pmtest::PressKey(cnr, VK_HOME); }, 0, 0, {-end}},
+        {"page down", [&] { return pmtest::PressKey(cnr, VK_PAGEDOWN); }, page, pageScroll, {pageScroll}},
         {"the scroll bar, past the end",
          [&] { return pmtest::ScrollContainer(cnr, 0, 100000); },
          page,
@@ -1014,7 +1027,7 @@ TEST_F(Containers, ADisplaysThreadReadsAndActsWhileTheProgramRewritesItsRecords)
             const RECORDCORE* r = s->records[size_t(i) % 8].record;
             pmtest::ClickRecord(cnr, r, i % 3 ? 0 : KC_CTRL);
             if (i % 10 == 0) pmtest::SelectAllRecords(cnr);
-            if (i % 7 == 0) pmtest::PressKey(cnr, 0x18);
+            if (i % 7 == 0) pmtest::PressKey(cnr, VK_DOWN);
         }
         done = true;
     });
