@@ -14,8 +14,9 @@
 
 #include "os2/pmwin.h"
 
-// Direct manipulation (os2/pmdrag.h): a drag over a container carries its
-// drag information through.
+// A drag over a container carries its drag information through (the
+// record is os2/pmdrag.h's; declared here too, so that either header can
+// come first).
 struct DRAGINFO;
 using PDRAGINFO = DRAGINFO*;
 

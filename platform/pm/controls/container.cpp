@@ -858,9 +858,9 @@ MRESULT ContainerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 return MRFROMLONG(TRUE);
             }
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
-        case kDmDragLeave:
-        case kDmDragOver:
-        case kDmDrop:
+        case DM_DRAGLEAVE:
+        case DM_DRAGOVER:
+        case DM_DROP:
             return DragMessage(hwnd, msg, mp1, mp2);
         case WM_PAINT:
             // Drawing reads every record as it stands.

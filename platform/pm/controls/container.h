@@ -29,11 +29,6 @@ namespace os2::pm {
 
 // The user did something to a container: the action waits in its state.
 inline constexpr ULONG PMM_CNRACTION = 0x0FC0;
-// What a drag engine sends the window under the pointer (mp1 the DRAGINFO,
-// mp2 the pointer in desktop coordinates).
-inline constexpr ULONG kDmDragLeave = 0x032D;
-inline constexpr ULONG kDmDragOver = 0x032E;
-inline constexpr ULONG kDmDrop = 0x032F;
 
 namespace cnr {
 

@@ -418,10 +418,10 @@ bool Scroll(HWND cnr, ULONG direction, LONG amount) {
 
 MRESULT DragMessage(HWND cnr, ULONG msg, MPARAM mp1, MPARAM mp2) {
     auto* info = static_cast<PDRAGINFO>(PVOIDFROMMP(mp1));
-    USHORT code = msg == kDmDragLeave ? CN_DRAGLEAVE : msg == kDmDrop ? CN_DROP : CN_DRAGOVER;
+    USHORT code = msg == DM_DRAGLEAVE ? CN_DRAGLEAVE : msg == DM_DROP ? CN_DROP : CN_DRAGOVER;
     RECORDCORE* target = nullptr;
     bool known = WithState<ContainerState>(cnr, [&](ContainerState& s, Window& w) {
-        if (msg == kDmDragLeave) return;
+        if (msg == DM_DRAGLEAVE) return;
         POINTL origin = LockedToDesktop(w, POINTL{0, 0});
         POINTL at{SHORT(SHORT1FROMMP(mp2)) - origin.x, SHORT(SHORT2FROMMP(mp2)) - origin.y};
         Layout l = s.Lay(w);
@@ -431,7 +431,7 @@ MRESULT DragMessage(HWND cnr, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 if (Contains(l.rects[i], at)) hit = long(i);
         if (hit >= 0) target = s.items[size_t(hit)].p;
         // Ordered emphasis asks after which record a drop would go.
-        if (msg == kDmDragOver && (s.info.flWindowAttr & CA_ORDEREDTARGETEMPH) && l.view != CV_ICON) {
+        if (msg == DM_DRAGOVER && (s.info.flWindowAttr & CA_ORDEREDTARGETEMPH) && l.view != CV_ICON) {
             code = CN_DRAGAFTER;
             if (hit < 0) {
                 bool above = s.items.empty() || at.y >= l.rects.front().yTop;
@@ -443,7 +443,7 @@ MRESULT DragMessage(HWND cnr, ULONG msg, MPARAM mp1, MPARAM mp2) {
     CNRDRAGINFO c{info, target};
     MRESULT answer = TellOwner(cnr, code, &c, sizeof c);
     WithState<ContainerState>(cnr, [&](ContainerState& s, Window& w) {
-        s.dragOver = msg == kDmDragOver;
+        s.dragOver = msg == DM_DRAGOVER;
         s.dragTarget = s.dragOver ? target : nullptr;
         s.dragAnswer = s.dragOver ? LONGFROMMR(answer) : 0;
         LockedNotify(w.handle, ChangeKind::ControlState);
@@ -663,15 +663,15 @@ bool ScrollContainer(HWND cnr, LONG dx, LONG dy) {
 }
 
 bool DragOverContainer(HWND cnr, PDRAGINFO info, LONG x, LONG y) {
-    return PostDrag(cnr, kDmDragOver, info, x, y);
+    return PostDrag(cnr, DM_DRAGOVER, info, x, y);
 }
 
 bool DragLeaveContainer(HWND cnr, PDRAGINFO info) {
-    return PostDrag(cnr, kDmDragLeave, info, 0, 0);
+    return PostDrag(cnr, DM_DRAGLEAVE, info, 0, 0);
 }
 
 bool DropOnContainer(HWND cnr, PDRAGINFO info, LONG x, LONG y) {
-    return PostDrag(cnr, kDmDrop, info, x, y);
+    return PostDrag(cnr, DM_DROP, info, x, y);
 }
 
 }  // namespace input

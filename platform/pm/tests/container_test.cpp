@@ -52,7 +52,8 @@ struct Notice {
     std::string text;                   // what the owner read from it
     LONG x = 0, y = 0, cx = 0, cy = 0;  // CN_INITDRAG
     PDRAGINFO drag = nullptr;
-    LONG scrolled = 0;  // CN_SCROLL
+    ULONG itemsRead = 0;  // drag items the owner could read, as the program reads them
+    LONG scrolled = 0;    // CN_SCROLL
     ULONG direction = 0;
     POINTL pointer{};  // WinQueryPointerPos as it was handled
     std::thread::id thread;
@@ -148,6 +149,10 @@ MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             auto* d = static_cast<PCNRDRAGINFO>(PVOIDFROMMP(mp2));
             n.drag = d->pDragInfo;
             n.rec = d->pRecord;
+            for (ULONG i = 0; i < DrgQueryDragitemCount(d->pDragInfo); ++i) {
+                DRAGITEM item;
+                if (DrgQueryDragitem(d->pDragInfo, sizeof item, &item, i)) ++n.itemsRead;
+            }
             answer = MRFROMLONG(gDragAnswer);
             break;
         }
@@ -840,8 +845,9 @@ TEST_F(Containers, EditsOpenOnlyOnEditableTextsAndEndAsTheUserSays) {
 TEST_F(Containers, ADragOverTheContainerAsksTheOwnerAboutTheRecordUnderThePointer) {
     InitColumns();
     std::vector<TrackRecord*> t = Fill(3);
-    uint32_t dragged[9] = {};  // stands for the drag engine's DRAGINFO
-    auto* info = reinterpret_cast<PDRAGINFO>(dragged);
+    // Two files dragged in from elsewhere.
+    PDRAGINFO info = DrgAllocDraginfo(2);
+    ASSERT_NE(info, nullptr);
     SetView(kDetailView);
     pmtest::ContainerSnapshot s = State();
     POINTL onSecond = Middle(s.records[1].rect), below{5, 5}, inTitles{5, 290};
@@ -860,7 +866,7 @@ TEST_F(Containers, ADragOverTheContainerAsksTheOwnerAboutTheRecordUnderThePointe
         {"not ordered: empty space", CV_DETAIL | CA_DETAILSVIEWTITLES, below, CN_DRAGOVER, nullptr},
         {"the icon view has no order", kIconView, onIcon, CN_DRAGOVER, &t[0]->core},
     };
-    gDragAnswer = 0x00400001;  // a drop as a copy, were the program to take one
+    gDragAnswer = ULONG(DOR_DROP) | ULONG(DO_COPY) << 16;  // as an owner that took drops would answer
     for (auto& c : cases) {
         SetView(c.view);
         if (c.view == kIconView) c.at = Middle(State().records[0].rect);
@@ -870,6 +876,7 @@ TEST_F(Containers, ADragOverTheContainerAsksTheOwnerAboutTheRecordUnderThePointe
         EXPECT_EQ(heard[0].code, c.code) << c.name;
         EXPECT_EQ(heard[0].rec, c.rec) << c.name;
         EXPECT_EQ(heard[0].drag, info) << c.name;
+        EXPECT_EQ(heard[0].itemsRead, 2u) << c.name;
         s = State();
         EXPECT_TRUE(s.dragOver) << c.name;
         EXPECT_EQ(s.dragAnswer, gDragAnswer) << c.name;
@@ -881,9 +888,11 @@ TEST_F(Containers, ADragOverTheContainerAsksTheOwnerAboutTheRecordUnderThePointe
     std::vector<Notice> left = Heard();
     ASSERT_EQ(Codes(left), (std::vector<USHORT>{CN_DRAGLEAVE}));
     EXPECT_EQ(left[0].drag, info);
+    EXPECT_EQ(left[0].itemsRead, 2u);
     EXPECT_FALSE(State().dragOver);
     ASSERT_TRUE(pmtest::DropOnContainer(cnr, info, onSecond.x, onSecond.y));
     EXPECT_EQ(Codes(Heard()), (std::vector<USHORT>{CN_DROP}));
+    EXPECT_TRUE(DrgFreeDraginfo(info));
 }
 
 TEST_F(Containers, TheCursorKeysAndTheScrollBarsKeepPlacesAndHitsTogether) {
