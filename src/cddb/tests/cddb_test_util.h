@@ -1,6 +1,7 @@
 // Shared set-up of the CDDB client's tests: the test's thread as the PM
-// thread with a stand-in status line (the texts reporting hands it are
-// collected), the trace captured in a file, a fresh working directory (the
+// thread with the controls library's status line (the texts it shows are
+// collected) and the library's classes for the chooser's button, the trace
+// captured in a file, a fresh working directory (the
 // profile RIPWELL.INI lives there), generated discs in image drives, and
 // profile and database writers.
 #pragma once
@@ -22,6 +23,7 @@
 #include "os2/pmwin.h"
 #include "os2test/cdrom_control.h"
 #include "os2test/disc_writer.h"
+#include "panelkit/panelkit.h"
 #include "support/testdir.h"
 
 namespace cddbtest {
@@ -33,13 +35,22 @@ inline std::vector<std::string>& TakenTexts() {
     return texts;
 }
 
-// Takes text as "WC_STATUS" does, through WM_SETWINDOWPARAMS.
-inline MRESULT StandInStatusProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg == WM_SETWINDOWPARAMS) {
-        auto* params = static_cast<WNDPARAMS*>(mp1);
-        if (params && (params->fsStatus & WPM_TEXT)) TakenTexts().emplace_back(params->pszText);
+inline PFNWP& StatusLineProc() {
+    static PFNWP proc = nullptr;
+    return proc;
+}
+
+// Sits between reporting's subclass and the status line ("WC_STATUS") and
+// keeps what the line shows after each text it takes.
+inline MRESULT RecordingStatusProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    MRESULT result = StatusLineProc()(hwnd, msg, mp1, mp2);
+    auto* params = static_cast<WNDPARAMS*>(mp1);
+    if (msg == WM_SETWINDOWPARAMS && params && (params->fsStatus & WPM_TEXT)) {
+        char shown[STATUS_TEXT_MAX + 2] = "";
+        WinQueryWindowText(hwnd, sizeof shown, shown);
+        TakenTexts().emplace_back(shown);
     }
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    return result;
 }
 
 class CddbTest : public ::testing::Test {
@@ -52,13 +63,16 @@ class CddbTest : public ::testing::Test {
         hab_ = WinInitialize(0);
         hmq_ = WinCreateMsgQueue(hab_, 0);
         ASSERT_NE(hmq_, 0u);
-        WinRegisterClass(hab_, "CddbTestClient", WinDefWindowProc, 0, 0);
-        WinRegisterClass(hab_, "CddbTestStatus", StandInStatusProc, 0, 0);
+        ASSERT_TRUE(WinRegisterClass(hab_, "CddbTestClient", WinDefWindowProc, 0, 0));
+        ASSERT_TRUE(PanelkitRegisterClasses(hab_));
         client_ = WinCreateWindow(HWND_DESKTOP, "CddbTestClient", "", 0, 0, 0, 550, 420, 0, HWND_TOP, 1,
                                   nullptr, nullptr);
-        status_ = WinCreateWindow(client_, "CddbTestStatus", "", 0, 0, 0, 500, 20, client_, HWND_TOP, 428,
+        // The style the main window gives its status line.
+        status_ = WinCreateWindow(client_, WC_STATUS, "", 0x8000000F, 0, 0, 500, 20, client_, HWND_TOP, 428,
                                   nullptr, nullptr);
         ASSERT_NE(status_, 0u);
+        StatusLineProc() = WinSubclassWindow(status_, RecordingStatusProc);
+        ASSERT_NE(StatusLineProc(), nullptr);
         StatusSetWindow(status_);
         tracePath_ = dir_ / "trace.txt";
         SockTraceFile = std::fopen(tracePath_.c_str(), "w+b");
