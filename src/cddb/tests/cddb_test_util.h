@@ -1,18 +1,21 @@
 // Shared set-up of the CDDB client's tests: the test's thread as the PM
 // thread with the controls library's status line (the texts it shows are
-// collected) and the library's classes for the chooser's button, the trace
-// captured in a file, a fresh working directory (the
+// collected), the program's resources and the library's classes for the
+// chooser, the trace captured in a file, a fresh working directory (the
 // profile RIPWELL.INI lives there), generated discs in image drives, and
 // profile and database writers.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cddb/cddbclient.h"
@@ -23,7 +26,10 @@
 #include "os2/pmwin.h"
 #include "os2test/cdrom_control.h"
 #include "os2test/disc_writer.h"
+#include "os2test/pmtest.h"
 #include "panelkit/panelkit.h"
+#include "resources/program_resources.h"
+#include "resources/resource_ids.h"
 #include "support/testdir.h"
 
 namespace cddbtest {
@@ -60,6 +66,8 @@ class CddbTest : public ::testing::Test {
         home_ = fs::current_path();
         fs::current_path(dir_);
         TakenTexts().clear();
+        // The chooser's template is the program's.
+        ASSERT_EQ(ResRegisterProgramResources(), 0u);
         hab_ = WinInitialize(0);
         hmq_ = WinCreateMsgQueue(hab_, 0);
         ASSERT_NE(hmq_, 0u);
@@ -163,6 +171,62 @@ class CddbTest : public ::testing::Test {
     HMQ hmq_ = 0;
     HWND client_ = 0;
     HWND status_ = 0;
+};
+
+// The inexact-match chooser (dialog 206) when it is up, else 0.
+inline constexpr char kChooserTitle[] = "Found inexact matches, list follows:";
+inline bool IsChooser(const pmtest::WindowInfo& w) {
+    return w.dialog && w.visible && w.text == kChooserTitle;
+}
+inline HWND WaitForChooser() {
+    return pmtest::WaitForWindow(IsChooser);
+}
+
+// What the chooser showed when it came up.
+struct ChooserSeen {
+    bool shown = false;
+    std::vector<std::string> items;
+    LONG selected = LIT_NONE;
+};
+
+// The user at the chooser, on a thread of its own: once the chooser is up
+// it notes what the list shows and answers with act (the chooser and its
+// list). Stop() ends the wait for a chooser that has not come.
+class ChooserUser {
+  public:
+    explicit ChooserUser(std::function<void(HWND chooser, HWND list)> act)
+        : thread_([this, act = std::move(act)] {
+              HWND chooser = 0;
+              pmtest::WaitUntil([&] {
+                  chooser = pmtest::FindWindow(IsChooser);
+                  return chooser != 0 || stop_.load();
+              });
+              if (chooser == 0) return;
+              HWND list = WinWindowFromID(chooser, IDC_CDDB_MATCHLIST);
+              auto state = pmtest::Control<pmtest::ListBoxSnapshot>(list);
+              EXPECT_TRUE(state) << pmtest::Tree(chooser);
+              seen_.shown = true;
+              if (state) {
+                  seen_.items = state->items;
+                  seen_.selected = state->selected;
+              }
+              act(chooser, list);
+          }) {}
+    ~ChooserUser() { Stop(); }
+    ChooserUser(const ChooserUser&) = delete;
+    ChooserUser& operator=(const ChooserUser&) = delete;
+
+    // Ends the user's thread; what it saw may be read afterwards.
+    const ChooserSeen& Stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        return seen_;
+    }
+
+  private:
+    std::atomic<bool> stop_{false};
+    ChooserSeen seen_;
+    std::thread thread_;
 };
 
 // A client made as the lookup dialog makes it, destroyed with the test.
