@@ -1,7 +1,7 @@
 // The lookup dialog 205 and its thread, with a stand-in main window that
 // receives the results, a generated disc in an image drive, the CDDB test
 // server (cddbp, HTTP, HTTP through tinyproxy) and the test driver as the
-// user who cancels and answers boxes.
+// user who cancels, picks a match in the chooser and answers boxes.
 #include "cddb/cddblookup.h"
 
 #include <atomic>
