@@ -22,7 +22,7 @@ TEST_F(TrackList, ShowsEveryTrackWithItsTimeAndSectorsAndKeepsANameEditedInPlace
                 // The icon view, from the container's own menu, shows it too.
                 "context-menu $cnr\n"
                 "menu popup \"Icon View\"\n"
-                "wait-state $cnr \"view=0x10005 *\"\n"
+                "wait-state $cnr \"icon *\"\n"
                 "dump " +
                 DumpPath("renamed.txt") +
                 "\n"

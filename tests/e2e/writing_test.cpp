@@ -54,7 +54,7 @@ TEST_F(Writing, ThreeSelectedTracksBecomeWavFilesNamedByThePatternWithTheDiscsAu
             "select $cnr 0\n"
             "select-more $cnr 1\n"
             "select-more $cnr 3\n"
-            "wait-state $cnr \"* selected=0,1,3*\"\n"
+            "wait-state $cnr \"* selected=0,1,3 *\"\n"
             "click $tools/507\n"
             "let dlg \"Writing track\"\n"
             "wait-text $dlg/456 \"01 - Audio - Track  1\"\n"
@@ -159,7 +159,7 @@ TEST_F(Writing, TwoTracksDraggedOntoADirectoryAreEachWrittenThereOnce) {
         Run("wait-items $cnr 3\n"
             "select $cnr 0\n"
             "select-more $cnr 2\n"
-            "wait-state $cnr \"* selected=0,2*\"\n"
+            "wait-state $cnr \"* selected=0,2 *\"\n"
             "drag $cnr 0\n"
             "drop \"" +
                 target.string() +

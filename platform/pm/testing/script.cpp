@@ -715,9 +715,51 @@ class Runner {
             return pmtest::ResizeFrame(w.hwnd, LONG(a[1].number), LONG(a[2].number));
         });
     }
-    std::string Select(const std::vector<Arg>& a) { return ActOnItem(a[0].name, a[1], pmtest::SelectItem); }
+    // A list's or combo box's item, or a container's record, clicked.
+    std::string Select(const std::vector<Arg>& a) {
+        return ActOnItem(a[0].name, a[1], pmtest::SelectItem,
+                         [](HWND cnr, const RECORDCORE* r) { return pmtest::ClickRecord(cnr, r); });
+    }
     std::string DoubleClick(const std::vector<Arg>& a) {
-        return ActOnItem(a[0].name, a[1], pmtest::DoubleClickItem);
+        return ActOnItem(a[0].name, a[1], pmtest::DoubleClickItem, pmtest::DoubleClickRecord);
+    }
+    // Containers: Ctrl and Shift with the click, all records, the pop-up
+    // menu, a drag, an edit in place.
+    std::string SelectMore(const std::vector<Arg>& a) {
+        return ActOnItem(a[0].name, a[1], nullptr,
+                         [](HWND cnr, const RECORDCORE* r) { return pmtest::ClickRecord(cnr, r, KC_CTRL); });
+    }
+    std::string SelectRange(const std::vector<Arg>& a) {
+        return ActOnItem(a[0].name, a[1], nullptr,
+                         [](HWND cnr, const RECORDCORE* r) { return pmtest::ClickRecord(cnr, r, KC_SHIFT); });
+    }
+    std::string SelectAll(const std::vector<Arg>& a) {
+        return Act(a[0].name, [&](const WindowInfo& w, std::string* why) {
+            if (!std::holds_alternative<ContainerSnapshot>(w.control)) {
+                *why = a[0].name.source + " is no container";
+                return false;
+            }
+            return pmtest::SelectAllRecords(w.hwnd);
+        });
+    }
+    std::string ContextMenu(const std::vector<Arg>& a) {
+        if (a.size() > 1) return ActOnItem(a[0].name, a[1], nullptr, pmtest::ContextMenuOnRecord);
+        return Act(a[0].name, [&](const WindowInfo& w, std::string* why) {
+            if (!std::holds_alternative<ContainerSnapshot>(w.control)) {
+                *why = a[0].name.source + " is no container";
+                return false;
+            }
+            return pmtest::ContextMenuOnRecord(w.hwnd, nullptr);
+        });
+    }
+    std::string Drag(const std::vector<Arg>& a) {
+        return ActOnItem(a[0].name, a[1], nullptr, pmtest::DragRecord);
+    }
+    // The edit opens, takes the text and ends keeping it, in this order on
+    // the container's thread.
+    std::string Edit(const std::vector<Arg>& a) { return EditRecord(a[0].name, a[1], -1, a[2].text); }
+    std::string EditCell(const std::vector<Arg>& a) {
+        return EditRecord(a[0].name, a[1], LONG(a[2].number), a[3].text);
     }
     std::string SpinUp(const std::vector<Arg>& a) {
         return Act(a[0].name, [](const WindowInfo& w, std::string*) { return pmtest::SpinUp(w.hwnd); });
@@ -936,9 +978,24 @@ class Runner {
         });
     }
 
-    // Acts on an item of a list given by its index or its text.
-    std::string ActOnItem(const Name& n, const Arg& item, bool (*act)(HWND, LONG)) {
+    std::string EditRecord(const Name& n, const Arg& item, LONG column, const std::string& text) {
+        return ActOnItem(n, item, nullptr, [&](HWND cnr, const RECORDCORE* r) {
+            return pmtest::BeginRecordEdit(cnr, r, column) && pmtest::Type(cnr, text) &&
+                   pmtest::EndRecordEdit(cnr, true);
+        });
+    }
+
+    // Acts on an item of a list (onItem) or on a record of a container
+    // (onRecord), given by its index or its text; nullptr: the verb is not
+    // for that kind of window.
+    std::string ActOnItem(const Name& n, const Arg& item, bool (*onItem)(HWND, LONG),
+                          const std::function<bool(HWND, const RECORDCORE*)>& onRecord) {
         return Act(n, [&](const WindowInfo& w, std::string* why) {
+            const auto* cnr = std::get_if<ContainerSnapshot>(&w.control);
+            if ((cnr && !onRecord) || (!cnr && !onItem)) {
+                *why = n.source + (onItem ? " is no list or combo box" : " is no container");
+                return false;
+            }
             auto items = ItemsOf(w.control);
             if (!items) {
                 *why = n.source + " holds no items";
@@ -957,7 +1014,8 @@ class Runner {
                        std::to_string(items->size()) + " items)";
                 return false;
             }
-            if (act(w.hwnd, index)) return true;
+            if (cnr ? onRecord(w.hwnd, cnr->records[size_t(index)].record) : onItem(w.hwnd, index))
+                return true;
             *why = n.source + " refused item " + std::to_string(index);
             return false;
         });
@@ -1083,6 +1141,13 @@ const std::vector<Verb>& Verbs() {
         {"resize", {K::Name, K::Number, K::Number}, 0, &Runner::Resize},
         {"pointer", {K::Number, K::Number}, 0, &Runner::Pointer},
         {"select", {K::Name, K::Item}, 0, &Runner::Select},
+        {"select-more", {K::Name, K::Item}, 0, &Runner::SelectMore},
+        {"select-range", {K::Name, K::Item}, 0, &Runner::SelectRange},
+        {"select-all", {K::Name}, 0, &Runner::SelectAll},
+        {"context-menu", {K::Name, K::Item}, 1, &Runner::ContextMenu},
+        {"drag", {K::Name, K::Item}, 0, &Runner::Drag},
+        {"edit", {K::Name, K::Item, K::Text}, 0, &Runner::Edit},
+        {"edit-cell", {K::Name, K::Item, K::Number, K::Text}, 0, &Runner::EditCell},
         {"double-click", {K::Name, K::Item}, 0, &Runner::DoubleClick},
         {"spin-up", {K::Name}, 0, &Runner::SpinUp},
         {"spin-down", {K::Name}, 0, &Runner::SpinDown},

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "os2/pmcnr.h"
 #include "os2/pmdrag.h"
 #include "os2/pmmenu.h"
 #include "os2/pmres.h"
@@ -46,6 +47,7 @@ enum : ULONG {
     kIdCombo = 15,
     kIdSpin = 16,
     kIdLast = 17,  // the last event told
+    kIdFruit = 18,
     // of the dialog
     kIdAnswer = 20,
     kIdBook = 30,
@@ -184,6 +186,56 @@ MRESULT BookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
+// A container of three records, each named by a heap text of its own.
+void FillFruit(HWND cnr) {
+    auto* first =
+        static_cast<RECORDCORE*>(PVOIDFROMMR(WinSendMsg(cnr, CM_ALLOCRECORD, MPFROMLONG(0), MPFROMLONG(3))));
+    RECORDCORE* r = first;
+    for (const char* name : {"Apple", "Banana", "Cherry"}) {
+        r->pszIcon = r->pszText = r->pszName = new char[std::strlen(name) + 1];
+        std::strcpy(r->pszIcon, name);
+        r = r->preccNextRecord;
+    }
+    RECORDINSERT ri{};
+    ri.cb = sizeof ri;
+    ri.pRecordOrder = reinterpret_cast<PRECORDCORE>(CMA_END);
+    ri.fInvalidateRecord = TRUE;
+    ri.zOrder = CMA_TOP;
+    ri.cRecordsInsert = 3;
+    WinSendMsg(cnr, CM_INSERTRECORD, MPFROMP(first), MPFROMP(&ri));
+}
+
+std::string NameOf(const RECORDCORE* r) {
+    return r ? r->pszIcon : "none";
+}
+
+void FruitNotice(HWND client, USHORT code, MPARAM mp2) {
+    switch (code) {
+        case CN_ENTER:
+            Tell("enter " + NameOf(static_cast<NOTIFYRECORDENTER*>(mp2)->pRecord));
+            break;
+        case CN_CONTEXTMENU:
+            Tell("context " + NameOf(static_cast<RECORDCORE*>(mp2)));
+            break;
+        case CN_INITDRAG:
+            Tell("initdrag " + NameOf(static_cast<CNRDRAGINIT*>(mp2)->pRecord));
+            break;
+        case CN_REALLOCPSZ: {
+            auto* ed = static_cast<CNREDITDATA*>(mp2);
+            std::string text = TextOf(WinWindowFromID(ed->hwndCnr, CID_MLE));
+            RECORDCORE* r = ed->pRecord;
+            delete[] r->pszIcon;
+            r->pszIcon = r->pszText = r->pszName = new char[text.size() + 1];
+            std::strcpy(r->pszIcon, text.c_str());
+            Tell("renamed " + text);
+            break;
+        }
+        default:
+            break;
+    }
+    (void)client;
+}
+
 MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
         case WM_CREATE:
@@ -208,6 +260,8 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                        SPBM_SETARRAY, MPFROMP(g_years), MPFROMLONG(3));
             WinCreateWindow(hwnd, WC_STATIC, "", WS_VISIBLE | SS_TEXT | DT_LEFT, 10, 150, 300, 16, hwnd,
                             HWND_TOP, kIdLast, nullptr, nullptr);
+            FillFruit(WinCreateWindow(hwnd, WC_CONTAINER, "", WS_VISIBLE | CCS_EXTENDSEL, 200, 150, 180, 100,
+                                      hwnd, HWND_TOP, kIdFruit, nullptr, nullptr));
             g_client = hwnd;
             g_popup = WinLoadMenu(hwnd, 0, kMenuPopup);
             return nullptr;
@@ -224,6 +278,7 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 Tell(std::string(id == kIdList ? "list " : "combo ") + std::to_string(at));
             }
             if (id == kIdList && code == LN_ENTER) Tell("list enter");
+            if (id == kIdFruit) FruitNotice(hwnd, code, mp2);
             if (id == kIdSpin && code == SPBN_CHANGE && g_up) {
                 char value[24] = "";
                 WinSendMsg(WinWindowFromID(hwnd, kIdSpin), SPBM_QUERYVALUE, MPFROMP(value),

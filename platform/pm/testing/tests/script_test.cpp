@@ -129,6 +129,41 @@ TEST_F(ScriptTest, ListsSpinButtonsAndTheDirectoryChooserTakeTheirItems) {
     EXPECT_NE(tree.find("- item 1 \"Rock\" selected"), std::string::npos) << tree;
 }
 
+TEST_F(ScriptTest, ContainerRecordsAreClickedEditedAndDraggedByIndexOrName) {
+    ChildEnd e =
+        Run("let cnr \"Script probe\"/client/18\n"
+            "let last \"Script probe\"/client/17\n"
+            "select $cnr \"Banana\"\n"
+            "select-more $cnr 2\n"
+            "wait-state $cnr \"* selected=1,2*\"\n"
+            "select $cnr 0\n"
+            "select-range $cnr 2\n"
+            "wait-state $cnr \"* selected=0,1,2*\"\n"
+            "select $cnr 1\n"
+            "wait-state $cnr \"* selected=1 *\"\n"
+            "double-click $cnr \"Cherry\"\n"
+            "wait-text $last \"enter Cherry\"\n"
+            "context-menu $cnr 0\n"
+            "wait-text $last \"context Apple\"\n"
+            "context-menu $cnr\n"
+            "wait-text $last \"context none\"\n"
+            "edit $cnr 1 \"Blueberry\"\n"
+            "wait-item $cnr 1 \"Blueberry\"\n"
+            "drag $cnr \"Apple\"\n"
+            "wait-text $last \"initdrag Apple\"\n"
+            "select-all $cnr\n"
+            "wait-state $cnr \"* selected=0,1,2*\"\n"
+            "dump " +
+            (dir / "tree.txt").string() +
+            "\n"
+            "close \"Script probe\"\n");
+    ASSERT_EQ(e.exitCode, 3) << Describe(e);
+    EXPECT_EQ(Lines(e.out), (std::vector<std::string>{"up", "enter Cherry", "context Apple", "context none",
+                                                      "renamed Blueberry", "initdrag Apple", "down"}));
+    std::string tree = rwtest::ReadWholeFile(dir / "tree.txt");
+    EXPECT_NE(tree.find("- record 1 \"Blueberry\" attr=0x"), std::string::npos) << tree;
+}
+
 TEST_F(ScriptTest, FileDialogsDragsAndNotebooksTakeTheirAnswers) {
     std::ofstream(dir / "song.txt") << "la\n";
     fs::create_directories(dir / "out");
@@ -192,6 +227,9 @@ TEST_F(ScriptTest, AFailedStepEndsTheRunWithItsLineAndWhatWasSeen) {
         {"wait \"Script probe\"\ncheck-text \"Script probe\"/client/12 \"Bye\"",
          "script: line 2: check-text \"Script probe\"/client/12 \"Bye\": the check failed: "
          "\"Script probe\"/client/12 shows \"Ready\", not \"Bye\""},
+        {"timeout 1\nselect-all \"Script probe\"/client/14",
+         "script: line 2: select-all \"Script probe\"/client/14: timed out after 1 s: \"Script "
+         "probe\"/client/14 is no container"},
         {"timeout 1\nselect \"Script probe\"/client/14 \"Pop\"",
          "script: line 2: select \"Script probe\"/client/14 \"Pop\": timed out after 1 s: \"Script "
          "probe\"/client/14 holds no item \"Pop\" (3 items)"},
