@@ -205,6 +205,18 @@ void FillFruit(HWND cnr) {
     WinSendMsg(cnr, CM_INSERTRECORD, MPFROMP(first), MPFROMP(&ri));
 }
 
+// The names go with the window; the container frees the records.
+void FreeFruitNames(HWND cnr) {
+    auto* r = static_cast<RECORDCORE*>(
+        PVOIDFROMMR(WinSendMsg(cnr, CM_QUERYRECORD, nullptr, MPFROM2SHORT(CMA_FIRST, CMA_ITEMORDER))));
+    while (r) {
+        delete[] r->pszIcon;
+        r->pszIcon = r->pszText = r->pszName = nullptr;
+        r = static_cast<RECORDCORE*>(
+            PVOIDFROMMR(WinSendMsg(cnr, CM_QUERYRECORD, MPFROMP(r), MPFROM2SHORT(CMA_NEXT, CMA_ITEMORDER))));
+    }
+}
+
 std::string NameOf(const RECORDCORE* r) {
     return r ? r->pszIcon : "none";
 }
@@ -264,6 +276,9 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                                       hwnd, HWND_TOP, kIdFruit, nullptr, nullptr));
             g_client = hwnd;
             g_popup = WinLoadMenu(hwnd, 0, kMenuPopup);
+            return nullptr;
+        case WM_DESTROY:
+            FreeFruitNames(WinWindowFromID(hwnd, kIdFruit));
             return nullptr;
         case WM_CONTROL: {
             USHORT id = SHORT1FROMMP(mp1), code = SHORT2FROMMP(mp1);

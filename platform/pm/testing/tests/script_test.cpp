@@ -260,7 +260,7 @@ TEST_F(ScriptTest, AScriptThatDoesNotParseEndsTheProgramBeforeItsFirstWindow) {
 }
 
 TEST_F(ScriptTest, ExitEndsTheProgramAtOnceWithItsCode) {
-    ChildEnd e = Run("wait \"Script probe\"\nexit 5\n");
+    ChildEnd e = Run("wait-text \"Script probe\"/client/17 \"up\"\nexit 5\n");
     EXPECT_EQ(e.exitCode, 5) << Describe(e);
     EXPECT_EQ(e.out, "up\n");
 }
