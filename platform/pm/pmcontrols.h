@@ -45,25 +45,36 @@ struct EntryFieldSnapshot {
 
 // WC_MLE: the window text holds the whole text, lines split at '\n'.
 struct MleSnapshot {
-    ULONG limit = 0;
+    LONG limit = -1;  // characters it takes; -1: no limit
     bool readOnly = false;
     bool changed = false;
-    std::vector<std::string> lines;
+    bool wordWrap = false;
+    std::vector<std::string> lines;  // at least one, empty for an empty text
+    LONG anchor = 0;                 // the selection runs from the anchor to the cursor
+    LONG cursor = 0;                 //   (characters from the start of the text)
 };
 
 // WC_LISTBOX.
 struct ListBoxSnapshot {
     std::vector<std::string> items;
-    LONG selected = -1;  // LIT_NONE (-1) when none
-    LONG top = 0;        // first item shown
+    LONG selected = -1;           // the first selected item, LIT_NONE (-1) when none
+    std::vector<LONG> selection;  // every selected item (more than one with LS_MULTIPLESEL, LS_EXTENDEDSEL)
+    LONG top = 0;                 // first item shown
+    LONG cursor = 0;              // the item the keyboard is at
+    LONG rows = 1;                // items the window shows at once (a character cell high each)
 };
 
-// WC_COMBOBOX: the entry part's text is the window text.
+// WC_COMBOBOX: the entry line's text is the window text.
 struct ComboBoxSnapshot {
     ULONG kind = 0;  // CBS_SIMPLE, CBS_DROPDOWN or CBS_DROPDOWNLIST
     std::vector<std::string> items;
     LONG selected = -1;
-    bool listShown = false;  // the drop-down list is open
+    bool listShown = false;  // the list is down (always for CBS_SIMPLE)
+    ULONG limit = 0;         // characters the user may type into the line
+    bool changed = false;    // since the last EM_QUERYCHANGED
+    LONG top = 0;            // first item of the list shown
+    LONG entryCy = 0;        // the entry line: the top of the window; the list fills the rest
+    LONG rows = 1;           // items the list shows at once
 };
 
 // WC_SPINBUTTON.
@@ -73,9 +84,13 @@ struct SpinButtonSnapshot {
     LONG lower = 0, upper = 0;       // numeric limits
     std::vector<std::string> texts;  // SPBM_SETARRAY
     std::string shown;               // what the field shows (may differ from value while typed)
-    bool readOnly = false;
-    bool master = false;
-    ULONG justify = 0;  // SPBS_JUSTLEFT, SPBS_JUSTRIGHT or SPBS_JUSTCENTER
+    bool valid = false;              // shown stands for a value (a number within the limits, or a text)
+    bool readOnly = false;           // SPBS_READONLY
+    bool numericOnly = false;        // SPBS_NUMERICONLY
+    bool master = false;             // SPBS_MASTER: it has the arrows
+    HWND masterWindow = 0;           // a servant's master (SPBM_SETMASTER)
+    ULONG justify = 0;               // SPBS_JUSTLEFT, SPBS_JUSTRIGHT or SPBS_JUSTCENTER
+    ULONG limit = 0;                 // characters the user may type
 };
 
 // WC_CONTAINER. The records live in the program's memory; the copy holds
@@ -125,40 +140,61 @@ struct MenuSnapshot {
     bool popupActive = false;  // WinPopupMenu runs it now
 };
 
-// The controls library: "WC_TOOLBAR".
+// The controls library: "WC_TOOLBAR". Its items are laid out in its child
+// window TOOLBAR_ITEMS_ID (area), whose coordinates the rectangles use.
 struct ToolbarItemSnapshot {
     ULONG id = 0;
     bool separator = false;
     ULONG group = 0;
-    HWND window = 0;      // the item's control
-    std::string tooltip;  // TBM_SETTOOLTIP
+    HWND window = 0;                    // the item's control (0 for a separator)
+    std::string tooltip;                // TBM_SETTOOLTIP
+    LONG x = 0, y = 0, cx = 0, cy = 0;  // where the item lies in the area (a separator's gap too)
 };
 struct ToolbarSnapshot {
     std::vector<ToolbarItemSnapshot> items;
-    ULONG flags = 0;  // TBF_*: TBF_VERTICAL
+    ULONG flags = 0;         // TBF_*: TBF_VERTICAL
+    HWND area = 0;           // the child window that holds the item windows
+    LONG separatorGap = 0;   // pixels a separator leaves (creation data)
+    ULONG tooltipDelay = 0;  // milliseconds before a tool tip shows (creation data)
 };
 
 // "WC_STATUS": text and colours; the text is the window text.
 struct StatusSnapshot {
-    ULONG foreground = 0;  // 0xRRGGBB
+    ULONG foreground = 0;  // 0xRRGGBB, as its presentation parameters (or its parents') give it
     ULONG background = 0;
+    bool sizeGrip = false;  // STS_SIZEGRIP: the corner box, drawn as a size grip without text
 };
 
 // "WC_WINBUTTON": a push button showing bitmaps of the program.
 struct WinButtonSnapshot {
-    std::vector<ULONG> bitmaps;  // ids from its "#id\t" text
-    bool hilite = false;
+    std::vector<ULONG> bitmaps;  // ids from its "#id\t" text: the normal picture, then the pressed one
+    std::vector<ULONG> handles;  // the loaded bitmaps, one per id (0: the program has no such bitmap)
+    std::string label;           // the text shown: after the tab, or the whole text without bitmaps
+    bool hilite = false;         // shown pressed
+    bool isDefault = false;      // BS_DEFAULT: what Enter presses in its dialog
 };
 
 // "WC_PROGRESSBAR".
 struct ProgressBarSnapshot {
-    ULONG percent = 0;
+    ULONG percent = 0;       // 0 to 100
+    bool showsText = false;  // PBS_PERCENTTEXT: the bar shows "n%"
+};
+
+// The directory chooser of the controls library: the list of its dialog.
+struct DirChooserSnapshot {
+    std::string directory;             // the directory shown, an OS/2 path ("C:\home\me"; the root "C:\")
+    std::vector<std::string> entries;  // ".." (except at the root), then its subdirectories, sorted
+    LONG selected = -1;                // -1: none
+    LONG top = 0;                      // first entry shown
+    bool opening = false;              // the user opened an entry; the chooser has not yet gone there
+    ULONG error = 0;                   // why the last entry opened could not be shown (0: it was)
 };
 
 using ControlSnapshot =
     std::variant<std::monostate, StaticSnapshot, ButtonSnapshot, EntryFieldSnapshot, MleSnapshot,
                  ListBoxSnapshot, ComboBoxSnapshot, SpinButtonSnapshot, ContainerSnapshot, NotebookSnapshot,
-                 MenuSnapshot, ToolbarSnapshot, StatusSnapshot, WinButtonSnapshot, ProgressBarSnapshot>;
+                 MenuSnapshot, ToolbarSnapshot, StatusSnapshot, WinButtonSnapshot, ProgressBarSnapshot,
+                 DirChooserSnapshot>;
 
 // The state part of a control's line in the window-tree dump ("" for a
 // window without control state).
