@@ -147,6 +147,10 @@ MRESULT AdvancedPageDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                     break;
             }
             return nullptr;
+        case WM_COMMAND:
+            // Never to the default procedure, which would dismiss the page:
+            // Enter and Escape in its fields arrive as commands.
+            return nullptr;
         case WM_SETTINGS_SAVE:
             AdvancedPageSave(hwnd);
             return nullptr;

@@ -144,6 +144,10 @@ MRESULT Files2PageDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             PageSetTextLimit(hwnd, IDC_FILES2_REPLACEWITH, 1);
             Files2PageLoad(hwnd);
             return nullptr;
+        case WM_COMMAND:
+            // Never to the default procedure, which would dismiss the page:
+            // Enter and Escape in its field arrive as commands.
+            return nullptr;
         case WM_SETTINGS_SAVE:
             Files2PageSave(hwnd);
             return nullptr;

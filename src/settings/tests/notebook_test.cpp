@@ -3,6 +3,8 @@
 // prfdump), Cancel, the save when the second "Files & Dirs" page is left,
 // the dialog's place and size, the anchor layout, and the pages' order.
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "settings_test_util.h"
 
@@ -384,6 +386,31 @@ TEST_F(NotebookTest, FitTabsSizesTheMajorTabsToTheirTexts) {
         EXPECT_EQ(s->majorTab.cy, 24);
         EXPECT_TRUE(nb.Cancel());
     });
+}
+
+// A profile that cannot be opened: the pages show their defaults or their
+// templates, and neither OK nor the dialog's end writes a byte over it.
+TEST_F(NotebookTest, AProfileThatCannotBeOpenedIsLeftAsItWas) {
+    const std::string damaged("\xFE\xFF\xFF\xFF\0\0\0\0\x14\0\0\0\0\0\0\0\0\0\0\0", 20);
+    {
+        std::ofstream file(dir_ / INI_FILE_NAME, std::ios::binary);
+        file << damaged;
+    }
+    ASSERT_EQ(IniOpen(INI_FILE_NAME), 0u);
+    ULONG result = RunSettings([&](const Notebook& nb) {
+        EXPECT_EQ(Text(nb.Item(SETTINGS_PAGE_GENERAL, IDC_GEN_USERNAME)), "anonymous");
+        EXPECT_EQ(Text(nb.Item(SETTINGS_PAGE_GENERAL, IDC_GEN_TEMPDIR)), "C:\\TEMP");
+        EXPECT_EQ(Checked(nb.Item(SETTINGS_PAGE_ADVANCED, IDC_ADV_PRIOAUTO)), 1u);
+        EXPECT_EQ(Text(nb.Item(SETTINGS_PAGE_ADVANCED, IDC_ADV_SECBURST)), "27");
+        EXPECT_EQ(Text(nb.Item(SETTINGS_PAGE_FILES, IDC_FILES_FILEPATTERN)), "%a - %n - %s");
+        EXPECT_EQ(Text(nb.Item(SETTINGS_PAGE_CDDB, IDC_CDDBPAGE_SERVER)), "gnudb.gnudb.org");
+        EXPECT_EQ(Text(nb.Item(SETTINGS_PAGE_MP3, IDC_MP3_ENCQUALITY)), "5");
+        EXPECT_TRUE(nb.Ok());
+    });
+    EXPECT_EQ(result, DID_OK);
+    std::ifstream file(dir_ / INI_FILE_NAME, std::ios::binary);
+    std::string now((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(now, damaged);
 }
 
 }  // namespace

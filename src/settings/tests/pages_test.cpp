@@ -472,4 +472,39 @@ TEST_F(PagesTest, LongTextsSurviveAnOpeningAndOk) {
     }
 }
 
+// --- Keys ----------------------------------------------------------------------------------
+
+// Enter and Escape in a page's field reach the page as commands; no page
+// is dismissed by one, so none vanishes from the notebook.
+TEST_F(PagesTest, EnterAndEscapeLeaveEveryPageUp) {
+    struct Case {
+        const char* tab;  // none: the minor page after "Files & Dirs"
+        ULONG page;
+        ULONG field;
+    };
+    const Case cases[] = {
+        {"General", SETTINGS_PAGE_GENERAL, IDC_GEN_USERNAME},
+        {"Advanced", SETTINGS_PAGE_ADVANCED, IDC_ADV_SECBURST},
+        {"Files & Dirs", SETTINGS_PAGE_FILES, IDC_FILES_FILEPATTERN},
+        {nullptr, SETTINGS_PAGE_FILES2, IDC_FILES2_REPLACEWITH},
+        {"MP3 Options", SETTINGS_PAGE_MP3, IDC_MP3_PLUGIN},
+        {"CDDB", SETTINGS_PAGE_CDDB, IDC_CDDBPAGE_SERVER},
+        {"MP3 ID3 Tag", SETTINGS_PAGE_ID3, IDC_ID3_COMMENT_TEXT},
+    };
+    RunSettings([&](const Notebook& nb) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.page);
+            ASSERT_TRUE(c.tab ? nb.TurnTo(c.tab, c.page) : nb.TurnToNext(c.page));
+            for (USHORT key : {VK_ENTER, VK_ESC}) {
+                EXPECT_TRUE(pmtest::PressKey(nb.Item(c.page, c.field), key)) << key;
+                EXPECT_TRUE(nb.Sync());
+                EXPECT_TRUE(pmtest::Info(nb.Page(c.page)).visible) << key;
+            }
+        }
+        EXPECT_TRUE(pmtest::Info(nb.dialog).visible);
+        EXPECT_TRUE(nb.Cancel());
+    });
+    EXPECT_FALSE(ReadNumber(SK_GENERAL_CDROM)) << "no key saved a page";
+}
+
 }  // namespace
