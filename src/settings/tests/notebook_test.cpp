@@ -369,12 +369,12 @@ TEST_F(NotebookTest, TheNotebookFollowsTheDialogsSize) {
 // Uncalled by the dialog itself: the major tabs sized to the widest and
 // tallest tab text.
 TEST_F(NotebookTest, FitTabsSizesTheMajorTabsToTheirTexts) {
+    // Called on the PM thread, where the notebook lives.
+    static ULONG answer = 0;
+    DialogHook() = [](HWND dialog, ULONG msg, MPARAM, MPARAM) {
+        if (msg == WM_USER + 501) answer = NotebookFitTabs(WinWindowFromID(dialog, IDC_NOTEBOOK));
+    };
     RunSettings([&](const Notebook& nb) {
-        // Sent on the PM thread, where the notebook lives.
-        static ULONG answer = 0;
-        DialogHook() = [](HWND dialog, ULONG msg, MPARAM, MPARAM) {
-            if (msg == WM_USER + 501) answer = NotebookFitTabs(WinWindowFromID(dialog, IDC_NOTEBOOK));
-        };
         ASSERT_TRUE(WinPostMsg(nb.dialog, WM_USER + 501, nullptr, nullptr));
         ASSERT_TRUE(nb.Sync());
         EXPECT_EQ(answer, 1u);
