@@ -68,6 +68,9 @@ const char* GeneralPageDefaultTempDir() {
 
 ULONG GeneralPageFillDrives(HWND page) {
     HWND list = WinWindowFromID(page, IDC_GEN_DRIVES);
+    // The search is over: the line shows the selected drive, or nothing
+    // when a stored drive is not in the list.
+    WinSetWindowText(list, "");
     ULONG count = 0;
     _CduGetCDROMName(&count, nullptr);
     ULONG listed = 0;

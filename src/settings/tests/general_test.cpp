@@ -51,6 +51,7 @@ TEST_F(GeneralTest, AStoredDriveBeyondTheListSelectsNoneAndOkStoresMinusOne) {
     WriteNumber(SK_GENERAL_CDROM, 5);
     RunSettings([&](const Notebook& nb) {
         EXPECT_EQ(Drives(nb)->selected, -1);
+        EXPECT_EQ(Text(nb.Item(SETTINGS_PAGE_GENERAL, IDC_GEN_DRIVES)), "") << "no longer \"Searching...\"";
         EXPECT_TRUE(nb.Ok());
     });
     EXPECT_EQ(ReadNumber(SK_GENERAL_CDROM), -1);
