@@ -136,6 +136,15 @@ inline std::string DumpLine(const std::string& dump, const std::string& what) {
     return {};
 }
 
+// The main frame's line of a dump (a window on the desktop, with the title).
+inline std::string FrameLine(const std::string& dump) {
+    std::istringstream lines(dump);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("#1 id=", 0) == 0 && line.find(std::string("\"") + kTitle + "\"") != std::string::npos)
+            return line;
+    return {};
+}
+
 // The record lines of the container 1600 in a dump, in item order.
 inline std::vector<std::string> Records(const std::string& dump) {
     std::vector<std::string> out;

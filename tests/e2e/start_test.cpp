@@ -58,7 +58,7 @@ TEST_F(Start, TheFirstRunOpensTheNotebookBeforeTheDiscIsReadWhileTheWindowIsHidd
     // centred on the 1024 x 768 desktop at 550 x 420.
     std::string before = DumpLine(Dump("notebook.txt"), " id=1600 ");
     EXPECT_NE(before.find("records=0"), std::string::npos) << before;
-    std::string frame = DumpLine(Dump("shown.txt"), kTitle);
+    std::string frame = FrameLine(Dump("shown.txt"));
     EXPECT_NE(frame.find(" pos=237,174,550x420 visible"), std::string::npos) << frame;
     // A second start is no first run.
     e = Run("wait-items $cnr 2\ncheck-gone \"Settings\"\nclose $frame\n", ImageDrive(disc), "again");
@@ -85,7 +85,7 @@ TEST_F(Start, TheWindowComesBackWhereItWasLeft) {
                 "close $frame\n",
             ImageDrive(disc), "back");
     ASSERT_EQ(e.exitCode, 0) << Describe(e);
-    std::string frame = DumpLine(Dump("back.txt"), kTitle);
+    std::string frame = FrameLine(Dump("back.txt"));
     EXPECT_NE(frame.find(" pos=100,80,700x520 visible"), std::string::npos) << frame;
 }
 

@@ -8,6 +8,14 @@ namespace {
 
 class Writing : public E2eTest {};
 
+// The interpreter that has mutagen (Debian's own python3 has it; another
+// one first in PATH may not).
+std::string PythonWithMutagen() {
+    for (const char* candidate : {"/usr/bin/python3", "python3"})
+        if (RunTool(std::string(candidate) + " -c 'import mutagen'").status == 0) return candidate;
+    return "python3";
+}
+
 // mutagen's reading of an MP3 file's ID3v1 block, as key=value lines.
 std::map<std::string, std::string> Id3v1(const fs::path& mp3) {
     const char* script =
@@ -20,7 +28,7 @@ std::map<std::string, std::string> Id3v1(const fs::path& mp3) {
         "    print(k + '=' + (str(frames[k].text[0]) if frames and k in frames else ''))\n";
     fs::path py = mp3.parent_path() / "id3.py";
     std::ofstream(py) << script;
-    Tool t = RunTool(std::string(E2E_PYTHON) + " " + Quoted(py) + " " + Quoted(mp3));
+    Tool t = RunTool(PythonWithMutagen() + " " + Quoted(py) + " " + Quoted(mp3));
     fs::remove(py);
     std::map<std::string, std::string> out;
     std::istringstream lines(t.output);
