@@ -9,7 +9,8 @@
 //
 // The style, flag and presentation-parameter values (WS_*, FCF_*, MIS_*,
 // MIA_*, PP_*, class names WC_*) are those of the window manager's own
-// headers; this header only fixes the shapes of the data.
+// headers; this header only fixes the shapes of the data (and gives one
+// builder for a control).
 #pragma once
 
 #include <cstddef>
@@ -46,6 +47,25 @@ struct DlgControl {
     std::span<const DlgPresParam> presParams = {};
     std::span<const BYTE> ctlData = {};  // passed to the control's WM_CREATE as control data
 };
+
+// A control in the order of a resource script's CONTROL statement: text,
+// id, position and size, class, style; a table of them reads one control
+// to a line.
+constexpr DlgControl MakeDlgControl(const char* text, ULONG id, SHORT x, SHORT y, SHORT cx, SHORT cy,
+                                    const char* cls, ULONG style,
+                                    std::span<const DlgPresParam> presParams = {},
+                                    std::span<const BYTE> ctlData = {}) {
+    return {.pszClass = cls,
+            .id = id,
+            .pszText = text,
+            .flStyle = style,
+            .x = x,
+            .y = y,
+            .cx = cx,
+            .cy = cy,
+            .presParams = presParams,
+            .ctlData = ctlData};
+}
 
 // A dialog: a frame window with its controls. Controls are created in
 // table order, which is also the tab and z order (first is top).
