@@ -33,7 +33,8 @@ ULONG KindOf(const Window& w) {
 }
 
 struct ComboBoxState final : ListControl {
-    ItemList list;
+    ComboBoxState() : ListControl(CBN_ENTER, CBN_LBSCROLL) {}
+
     ULONG limit = ENTRYFIELD_DEFAULT_LIMIT;  // characters the user may type
     bool changed = false;                    // the text changed since the last EM_QUERYCHANGED
     bool listShown = false;                  // a drop-down list is down (CBS_SIMPLE: always)
@@ -79,20 +80,6 @@ struct ComboBoxState final : ListControl {
         Show(w, false);
         LockedNotifyOwner(w, CBN_LBSELECT);
         if (textChanged) LockedNotifyOwner(w, CBN_EFCHANGE);
-        return true;
-    }
-    bool UserEnters(Window& w, LONG index) override {
-        if (!UserSelects(w, index)) return false;
-        LockedNotifyOwner(w, CBN_ENTER);
-        return true;
-    }
-    bool UserScrolls(Window& w, LONG top) override {
-        if (!list.Valid(top)) return false;
-        if (top != list.top) {
-            list.top = top;
-            LockedNotify(w.handle, ChangeKind::ControlState);
-            LockedNotifyOwner(w, CBN_LBSCROLL);
-        }
         return true;
     }
     bool UserShows(Window& w, bool show) {
