@@ -92,9 +92,15 @@ struct DirListState final : ControlState {
         if (at.y >= 0 && at.y < w.cy && row >= 0 && row < LONG(entries.size())) Select(w, row);
         return Handled::Yes;
     }
-    // Enter goes into the selected entry (without one it presses the
-    // dialog's OK); Backspace goes up.
+    // The arrows move the selection, as in a list box; the first one
+    // selects the first entry shown. Enter goes into the selected entry
+    // (without one it presses the dialog's OK); Backspace goes up.
     Handled Key(Window& w, USHORT vk, char) override {
+        if ((vk == VK_UP || vk == VK_DOWN) && !entries.empty()) {
+            LONG to = selected < 0 ? top : selected + (vk == VK_UP ? -1 : 1);
+            Select(w, std::clamp<LONG>(to, 0, LONG(entries.size()) - 1));
+            return Handled::Yes;
+        }
         LONG index = -1;
         if ((vk == VK_ENTER || vk == VK_NEWLINE) && selected >= 0) index = selected;
         if (vk == VK_BACKSPACE && !entries.empty() && entries[0] == "..") index = 0;
