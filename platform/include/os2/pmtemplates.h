@@ -9,8 +9,8 @@
 //
 // The style, flag and presentation-parameter values (WS_*, FCF_*, MIS_*,
 // MIA_*, PP_*, class names WC_*) are those of the window manager's own
-// headers; this header only fixes the shapes of the data (and gives one
-// builder for a control).
+// headers; this header only fixes the shapes of the data (and gives a
+// builder for a control and one for a dialog).
 #pragma once
 
 #include <cstddef>
@@ -78,6 +78,24 @@ struct DlgTemplate {
     const char* pszFont = nullptr;       // PP_FONTNAMESIZE of the frame ("8.Helv"); nullptr: the system font
     std::span<const DlgControl> controls = {};
 };
+
+// A dialog in the order of a resource script's DIALOG statement: title,
+// id, position and size, frame style and frame controls; then its controls
+// and its font.
+constexpr DlgTemplate MakeDlgTemplate(const char* title, ULONG id, SHORT x, SHORT y, SHORT cx, SHORT cy,
+                                      ULONG style, ULONG createFlags, std::span<const DlgControl> controls,
+                                      const char* font = nullptr) {
+    return {.id = id,
+            .flStyle = style,
+            .flCreateFlags = createFlags,
+            .pszTitle = title,
+            .x = x,
+            .y = y,
+            .cx = cx,
+            .cy = cy,
+            .pszFont = font,
+            .controls = controls};
+}
 
 // ---------------------------------------------------------------------------
 // Menus
