@@ -233,10 +233,11 @@ class WriterTest : public ::testing::Test {
     std::string MakeDisc(const DiscSpec& spec, const std::string& name = "disc.cue") {
         return os2test::WriteDisc(dir_, spec, name);
     }
-    // Drive E: with the disc, its table of contents loaded as a rescan
-    // leaves it.
-    void LoadDisc(const DiscSpec& spec, const std::string& options = "") {
-        ASSERT_EQ(os2::cdrom::ConfigureDrives("image:" + MakeDisc(spec) + options), "");
+    // Drive E: with the disc (its cue sheet named so), its table of
+    // contents loaded as a rescan leaves it.
+    void LoadDisc(const DiscSpec& spec, const std::string& options = "",
+                  const std::string& name = "disc.cue") {
+        ASSERT_EQ(os2::cdrom::ConfigureDrives("image:" + MakeDisc(spec, name) + options), "");
         ASSERT_EQ(_CduInit(), 0);
         ASSERT_EQ(_CduReadTOC(0, nullptr), 0);
     }
