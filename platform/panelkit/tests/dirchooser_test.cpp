@@ -28,8 +28,7 @@ class ChooserRun {
     explicit ChooserRun(const std::string& current) {
         std::snprintf(field_, sizeof field_, "%s", current.c_str());
         thread_ = std::thread([this] {
-            HAB hab = WinInitialize(0);
-            HMQ hmq = WinCreateMsgQueue(hab, 0);
+            os2test::PmThreadScope pm;
             ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU;
             HWND client = 0;
             HWND frame =
@@ -41,8 +40,6 @@ class ChooserRun {
             chosen_ = request.szResult;
             ownerEnabledAfter_ = WinIsWindowEnabled(frame) != FALSE;
             WinDestroyWindow(frame);
-            WinDestroyMsgQueue(hmq);
-            WinTerminate(hab);
         });
     }
     ~ChooserRun() {

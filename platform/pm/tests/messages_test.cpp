@@ -303,12 +303,9 @@ struct BoxRun {
 
 void BoxWorker(void* arg) {
     auto* run = static_cast<BoxRun*>(arg);
-    HAB hab = WinInitialize(0);
-    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    os2test::PmThreadScope pm;
     run->result = WinMessageBox(HWND_DESKTOP, run->owner, "File x exist, Overwrite it?", "File Exist", 1000,
                                 MB_YESNO | MB_QUERY | MB_MOVEABLE);
-    WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
 }
 
 TEST_F(Messages, AWorkersBoxIsAnsweredWhileThePmThreadWaitsForTheWorker) {

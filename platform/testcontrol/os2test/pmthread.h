@@ -13,6 +13,23 @@
 
 namespace os2test {
 
+// Makes the calling thread a PM thread for as long as it lives, as a
+// worker thread of the program is one.
+class PmThreadScope {
+  public:
+    PmThreadScope() : hab(WinInitialize(0)), hmq(WinCreateMsgQueue(hab, 0)) {}
+    ~PmThreadScope() {
+        WinDestroyMsgQueue(hmq);
+        WinTerminate(hab);
+    }
+    PmThreadScope(const PmThreadScope&) = delete;
+    PmThreadScope& operator=(const PmThreadScope&) = delete;
+
+    const HAB hab;
+    const HMQ hmq;
+};
+
+// A test whose own thread is a PM thread.
 class PmThreadTest : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -33,6 +33,7 @@
 #include "os2test/cdrom_control.h"
 #include "os2test/discs.h"
 #include "os2test/pmtest.h"
+#include "os2test/pmthread.h"
 #include "panelkit/panelkit.h"
 #include "support/testdir.h"
 #include "testplugin.h"
