@@ -82,6 +82,22 @@ bool TrackSize(HWND frame, LONG cx, LONG cy) {
     return Post(frame, PMM_TRACKSIZE, MPFROMLONG(ULONG(cx)), MPFROMLONG(ULONG(cy)));
 }
 
+bool TrackMove(HWND frame, LONG x, LONG y) {
+    return Post(frame, PMM_TRACKMOVE, MPFROMLONG(ULONG(x)), MPFROMLONG(ULONG(y)));
+}
+
+bool Minimize(HWND frame) {
+    return Post(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_MINIMIZE), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+}
+
+bool Maximize(HWND frame) {
+    return Post(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_MAXIMIZE), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+}
+
+bool Restore(HWND frame) {
+    return Post(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_RESTORE), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+}
+
 void SetPointerPos(LONG x, LONG y) {
     std::lock_guard lk(TheCore().mu);
     TheCore().pointer = POINTL{x, y};

@@ -42,6 +42,15 @@ bool DismissMenu(HWND menu);
 bool Close(HWND frame);
 // The user drags a frame's border to this size.
 bool TrackSize(HWND frame, LONG cx, LONG cy);
+// --- a frame on a desktop ------------------------------------------------
+// The user drags a frame by its title bar so that its lower left lies at
+// x, y (its parent's coordinates).
+bool TrackMove(HWND frame, LONG x, LONG y);
+// The Minimize, Maximize and Restore of a frame's system menu (or its
+// buttons): WM_SYSCOMMAND as the frame would hear of them.
+bool Minimize(HWND frame);
+bool Maximize(HWND frame);
+bool Restore(HWND frame);
 // Moves the pointer (desktop coordinates).
 void SetPointerPos(LONG x, LONG y);
 
