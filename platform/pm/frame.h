@@ -10,6 +10,7 @@ namespace os2::pm {
 enum : ULONG {
     PMM_TRACKSIZE = 0x0FE0,  // mp1 = cx, mp2 = cy: the user sizes a frame
     PMM_TRACKMOVE = 0x0FE1,  // mp1 = x, mp2 = y: the user moves a frame
+    PMM_TRACKRECT = 0x0FE2,  // mp1 = x, y, mp2 = cx, cy (16 bits each): the user drags a border
 };
 
 // Frame metrics (pixels) without a display.

@@ -129,6 +129,10 @@ bool MoveFrame(HWND frame, LONG x, LONG y) {
     return os2::pm::input::TrackMove(frame, x, y);
 }
 
+bool DragFrameBorder(HWND frame, LONG x, LONG y, LONG cx, LONG cy) {
+    return os2::pm::input::TrackRect(frame, x, y, cx, cy);
+}
+
 bool MinimizeFrame(HWND frame) {
     return os2::pm::input::Minimize(frame);
 }

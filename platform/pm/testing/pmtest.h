@@ -92,6 +92,7 @@ bool ResizeFrame(HWND frame, LONG cx, LONG cy);
 // A frame on a desktop: dragged by its title bar, minimised, maximised,
 // restored by the user.
 bool MoveFrame(HWND frame, LONG x, LONG y);
+bool DragFrameBorder(HWND frame, LONG x, LONG y, LONG cx, LONG cy);
 bool MinimizeFrame(HWND frame);
 bool MaximizeFrame(HWND frame);
 bool RestoreFrame(HWND frame);

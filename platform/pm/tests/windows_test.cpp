@@ -162,10 +162,16 @@ TEST_F(Windows, UserMovesMinimisesMaximisesAndRestoresAFrame) {
         ULONG state;  // SWP_MINIMIZE, SWP_MAXIMIZE or 0
     } cases[] = {
         {"moved", [&] { return pmtest::MoveFrame(frame, 210, -20); }, 210, -20, 550, 420, 0},
+        // Its top edge dragged down: the lower left stays, the top comes down.
+        {"top edge", [&] { return pmtest::DragFrameBorder(frame, 210, -20, 550, 380); }, 210, -20, 550, 380,
+         0},
+        // Its bottom edge dragged down: the top stays.
+        {"bottom edge", [&] { return pmtest::DragFrameBorder(frame, 210, -60, 550, 420); }, 210, -60, 550,
+         420, 0},
         {"maximised", [&] { return pmtest::MaximizeFrame(frame); }, 0, 0, 1024, 768, SWP_MAXIMIZE},
-        {"restored", [&] { return pmtest::RestoreFrame(frame); }, 210, -20, 550, 420, 0},
+        {"restored", [&] { return pmtest::RestoreFrame(frame); }, 210, -60, 550, 420, 0},
         {"minimised", [&] { return pmtest::MinimizeFrame(frame); }, 0, 0, 48, 48, SWP_MINIMIZE},
-        {"restored again", [&] { return pmtest::RestoreFrame(frame); }, 210, -20, 550, 420, 0},
+        {"restored again", [&] { return pmtest::RestoreFrame(frame); }, 210, -60, 550, 420, 0},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(c.act()) << c.name;
@@ -184,6 +190,7 @@ TEST_F(Windows, UserMovesMinimisesMaximisesAndRestoresAFrame) {
     WinEnableWindow(frame, FALSE);
     EXPECT_FALSE(pmtest::MoveFrame(frame, 0, 0));
     EXPECT_FALSE(pmtest::MaximizeFrame(frame));
+    EXPECT_FALSE(pmtest::DragFrameBorder(frame, 0, 0, 600, 500));
     WinDestroyWindow(frame);
 }
 
