@@ -8,6 +8,7 @@
 #include "pm/frame.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -157,8 +158,11 @@ class FrameMirror final : public Mirror {
             if (widget_->windowState() != want) widget_->setWindowState(want);
             if (showing) {
                 widget_->show();
-                widget_->raise();
-                widget_->activateWindow();
+                // Offscreen there is no stacking to speak of.
+                if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+                    widget_->raise();
+                    widget_->activateWindow();
+                }
             }
         }
         applying_ = false;
@@ -186,20 +190,24 @@ FrameWidget::FrameWidget(HWND hwnd, QWidget* parent, FrameMirror& mirror)
     setFocusPolicy(Qt::ClickFocus);
 }
 
+// The display never closes, moves or sizes a window of the desktop but
+// while it applies the frame's own state: anything else is the user's (the
+// desktop's window manager reports a drag of the title bar or the border,
+// the close button, a maximise).
 void FrameWidget::closeEvent(QCloseEvent* e) {
     // Only the frame ends itself; the user's close is a request to it.
     e->ignore();
-    if (e->spontaneous()) os2::pm::input::Close(hwnd_);
+    if (isWindow()) os2::pm::input::Close(hwnd_);
 }
 
 void FrameWidget::moveEvent(QMoveEvent* e) {
     Pm<QWidget>::moveEvent(e);
-    if (e->spontaneous()) mirror_.UserGeometry();
+    mirror_.UserGeometry();
 }
 
 void FrameWidget::resizeEvent(QResizeEvent* e) {
     Pm<QWidget>::resizeEvent(e);
-    if (e->spontaneous()) mirror_.UserGeometry();
+    mirror_.UserGeometry();
 }
 
 void FrameWidget::changeEvent(QEvent* e) {
