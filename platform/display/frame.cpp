@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
+#include <deque>
 
 #include "display/look.h"
 #include "display/mirror.h"
@@ -67,6 +68,14 @@ class FrameMirror final : public Mirror {
             return;
         if (info_.style & (WS_MINIMIZED | WS_MAXIMIZED)) return;
         QRect g = widget_->geometry();
+        // The desktop confirms what the display asked for later, one by
+        // one: those are no user's.
+        for (auto it = requested_.begin(); it != requested_.end(); ++it) {
+            if (*it == g) {
+                requested_.erase(requested_.begin(), it + 1);
+                return;
+            }
+        }
         Insets in = ContentInsets();
         LONG cx = g.width() + in.left + in.right, cy = g.height() + in.top + in.bottom;
         LONG x = g.x() - in.left, y = display_.DesktopCy() - (g.y() - in.top) - cy;
@@ -122,7 +131,11 @@ class FrameMirror final : public Mirror {
                     std::max<LONG>(now.cy - in.top - in.bottom, 1));
             if (widget_->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
                 widget_->setWindowState(Qt::WindowNoState);
-            if (widget_->geometry() != r) widget_->setGeometry(r);
+            if (widget_->geometry() != r) {
+                requested_.push_back(r);
+                if (requested_.size() > 32) requested_.pop_front();
+                widget_->setGeometry(r);
+            }
         }
         applying_ = false;
     }
@@ -182,6 +195,7 @@ class FrameMirror final : public Mirror {
 
     bool decorated_ = false;
     bool applying_ = false;
+    std::deque<QRect> requested_;  // geometries set and not yet seen back
     HPOINTER icon_ = 0;
 };
 

@@ -7,18 +7,25 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
 #include <QWidget>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "display/display.h"
 #include "os2/pmwin.h"
+
+// Qt's texts in the tests' messages.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace displaytest {
 
