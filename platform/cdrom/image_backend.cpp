@@ -54,9 +54,12 @@ class ImageBackend final : public DriveBackend {
         if (!HaveDisc()) return kRcNotReady;
         if (!InDisc(start) || !InDisc(start + count - 1)) return kRcSectorNotFound;
         StopPlay();
-        for (uint32_t i = 0; i < count; ++i) {
-            if (!ReadOne(start + i, out.subspan(size_t(i) * kRawSectorBytes, kRawSectorBytes)))
-                return kRcSectorNotFound;
+        // A burst is read as few runs as the segments allow: one read of the
+        // file for the frames of one segment, as a drive reads them at once.
+        for (uint32_t done = 0; done < count;) {
+            uint32_t n = ReadRun(start + done, count - done, out.subspan(size_t(done) * kRawSectorBytes));
+            if (n == 0) return kRcSectorNotFound;
+            done += n;
         }
         head_ = start + count;
         return kRcOk;
@@ -138,29 +141,38 @@ class ImageBackend final : public DriveBackend {
         play_.reset();
     }
 
-    bool ReadOne(uint32_t frame, std::span<uint8_t> out) {
+    // Reads frames from `frame` on, as many of `count` as lie in the segment
+    // that holds `frame`, into the start of out. Returns how many (0: failed).
+    uint32_t ReadRun(uint32_t frame, uint32_t count, std::span<uint8_t> out) {
         const auto& segs = disc_->segments;
         auto it = std::upper_bound(segs.begin(), segs.end(), frame,
                                    [](uint32_t f, const ImageSegment& s) { return f < s.startFrame; });
-        if (it == segs.begin()) return false;
+        if (it == segs.begin()) return 0;
         const ImageSegment& s = *--it;
-        std::fill(out.begin(), out.end(), 0);
-        if (s.fileIndex < 0) return true;
+        uint32_t n = std::min(count, s.startFrame + s.frames - frame);
+        if (n == 0) return 0;
+        std::span<uint8_t> run = out.first(size_t(n) * kRawSectorBytes);
+        if (s.fileIndex < 0) {
+            std::fill(run.begin(), run.end(), 0);
+            return n;
+        }
         const ImageFile& f = disc_->files[s.fileIndex];
         uint64_t offset = uint64_t(s.fileFrame + (frame - s.startFrame)) * kRawSectorBytes;
-        if (offset >= f.dataBytes) return true;
-        uint64_t n = std::min<uint64_t>(kRawSectorBytes, f.dataBytes - offset);
+        // What the file lacks (a short last frame) reads as silence.
+        uint64_t have = offset < f.dataBytes ? std::min<uint64_t>(run.size(), f.dataBytes - offset) : 0;
+        std::fill(run.begin() + have, run.end(), 0);
+        if (have == 0) return n;
         int err = 0;
-        if (streams_[s.fileIndex].ReadAt(f.dataOffset + offset, out.first(n), &err)) {
+        if (streams_[s.fileIndex].ReadAt(f.dataOffset + offset, run.first(have), &err)) {
             failing_.erase(s.fileIndex);
-            return true;
+            return n;
         }
         // The answer (sector not found) loses why; a file is reported once
         // until a read of it works again.
         if (failing_.insert(s.fileIndex).second)
             os2::diag::HostError(
                 "cdrom", err ? "read" : "read: the file is shorter than when the disc went in", f.path, err);
-        return false;
+        return 0;
     }
 
     std::optional<DiscImage> disc_;

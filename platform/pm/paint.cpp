@@ -406,9 +406,11 @@ BOOL WinRemovePresParam(HWND hwnd, ULONG id) {
     return TRUE;
 }
 
-ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, PULONG pulId, ULONG cbBuf, PVOID pbBuf, ULONG fs) {
-    std::lock_guard lk(TheCore().mu);
-    for (Window* w = LockedFind(hwnd); w && w->handle != HWND_DESKTOP && w->handle != HWND_OBJECT;
+namespace os2::pm {
+
+ULONG LockedQueryPresParam(const Window* from, ULONG id1, ULONG id2, PULONG pulId, ULONG cbBuf, PVOID pbBuf,
+                           ULONG fs) {
+    for (const Window* w = from; w && w->handle != HWND_DESKTOP && w->handle != HWND_OBJECT;
          w = LockedFind(w->parent)) {
         for (ULONG id : {id1, id2}) {
             if (id == 0) continue;
@@ -439,6 +441,13 @@ ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, PULONG pulId, ULONG cbB
     }
     if (pulId) *pulId = 0;
     return 0;
+}
+
+}  // namespace os2::pm
+
+ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, PULONG pulId, ULONG cbBuf, PVOID pbBuf, ULONG fs) {
+    std::lock_guard lk(TheCore().mu);
+    return LockedQueryPresParam(LockedFind(hwnd), id1, id2, pulId, cbBuf, pbBuf, fs);
 }
 
 LONG os2::pm::RgbOfColor(LONG color, bool rgb) {

@@ -125,40 +125,61 @@ struct MenuSnapshot {
     bool popupActive = false;  // WinPopupMenu runs it now
 };
 
-// The controls library: "WC_TOOLBAR".
+// The controls library: "WC_TOOLBAR". Its items are laid out in its child
+// window TOOLBAR_ITEMS_ID (area), whose coordinates the rectangles use.
 struct ToolbarItemSnapshot {
     ULONG id = 0;
     bool separator = false;
     ULONG group = 0;
-    HWND window = 0;      // the item's control
-    std::string tooltip;  // TBM_SETTOOLTIP
+    HWND window = 0;                    // the item's control (0 for a separator)
+    std::string tooltip;                // TBM_SETTOOLTIP
+    LONG x = 0, y = 0, cx = 0, cy = 0;  // where the item lies in the area (a separator's gap too)
 };
 struct ToolbarSnapshot {
     std::vector<ToolbarItemSnapshot> items;
-    ULONG flags = 0;  // TBF_*: TBF_VERTICAL
+    ULONG flags = 0;         // TBF_*: TBF_VERTICAL
+    HWND area = 0;           // the child window that holds the item windows
+    LONG separatorGap = 0;   // pixels a separator leaves (creation data)
+    ULONG tooltipDelay = 0;  // milliseconds before a tool tip shows (creation data)
 };
 
 // "WC_STATUS": text and colours; the text is the window text.
 struct StatusSnapshot {
-    ULONG foreground = 0;  // 0xRRGGBB
+    ULONG foreground = 0;  // 0xRRGGBB, as its presentation parameters (or its parents') give it
     ULONG background = 0;
+    bool sizeGrip = false;  // STS_SIZEGRIP: the corner box, drawn as a size grip without text
 };
 
 // "WC_WINBUTTON": a push button showing bitmaps of the program.
 struct WinButtonSnapshot {
-    std::vector<ULONG> bitmaps;  // ids from its "#id\t" text
-    bool hilite = false;
+    std::vector<ULONG> bitmaps;  // ids from its "#id\t" text: the normal picture, then the pressed one
+    std::vector<ULONG> handles;  // the loaded bitmaps, one per id (0: the program has no such bitmap)
+    std::string label;           // the text shown: after the tab, or the whole text without bitmaps
+    bool hilite = false;         // shown pressed
+    bool isDefault = false;      // BS_DEFAULT: what Enter presses in its dialog
 };
 
 // "WC_PROGRESSBAR".
 struct ProgressBarSnapshot {
-    ULONG percent = 0;
+    ULONG percent = 0;       // 0 to 100
+    bool showsText = false;  // PBS_PERCENTTEXT: the bar shows "n%"
+};
+
+// The directory chooser of the controls library: the list of its dialog.
+struct DirChooserSnapshot {
+    std::string directory;             // the directory shown, an OS/2 path ("C:\home\me"; the root "C:\")
+    std::vector<std::string> entries;  // ".." (except at the root), then its subdirectories, sorted
+    LONG selected = -1;                // -1: none
+    LONG top = 0;                      // first entry shown
+    bool opening = false;              // the user opened an entry; the chooser has not yet gone there
+    ULONG error = 0;                   // why the last entry opened could not be shown (0: it was)
 };
 
 using ControlSnapshot =
     std::variant<std::monostate, StaticSnapshot, ButtonSnapshot, EntryFieldSnapshot, MleSnapshot,
                  ListBoxSnapshot, ComboBoxSnapshot, SpinButtonSnapshot, ContainerSnapshot, NotebookSnapshot,
-                 MenuSnapshot, ToolbarSnapshot, StatusSnapshot, WinButtonSnapshot, ProgressBarSnapshot>;
+                 MenuSnapshot, ToolbarSnapshot, StatusSnapshot, WinButtonSnapshot, ProgressBarSnapshot,
+                 DirChooserSnapshot>;
 
 // The state part of a control's line in the window-tree dump ("" for a
 // window without control state).

@@ -58,4 +58,17 @@ bool Restore(HWND frame);
 // Moves the pointer (desktop coordinates).
 void SetPointerPos(LONG x, LONG y);
 
+// --- The controls library (defined in platform/panelkit, os2panelkit) -------
+// The user drags a toolbar to the left side of its parent (vertical) or
+// back to the top. The toolbar lays itself out anew on its own thread and
+// tells its owner (WM_CONTROL TBN_LAYOUTCHANGED); nothing happens when it
+// lies there already.
+bool DockToolbar(HWND toolbar, bool vertical);
+// A click on an entry of a directory chooser's list: it becomes the
+// selected one.
+bool SelectDirectory(HWND list, LONG index);
+// A double click on an entry (Enter on it): the chooser goes into that
+// directory (".." goes up), on its own thread.
+bool OpenDirectory(HWND list, LONG index);
+
 }  // namespace os2::pm::input

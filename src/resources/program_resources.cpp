@@ -13,7 +13,7 @@ namespace {
 std::span<const DlgTemplate> ResAllDialogs() {
     static const std::vector<DlgTemplate> all = [] {
         std::vector<DlgTemplate> joined;
-        for (std::span<const DlgTemplate> list : {ResSettingsDialogs, ResShellDialogs}) {
+        for (std::span<const DlgTemplate> list : {ResSettingsDialogs, ResShellDialogs, ResCddbDialogs}) {
             joined.insert(joined.end(), list.begin(), list.end());
         }
         return joined;

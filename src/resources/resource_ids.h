@@ -15,6 +15,8 @@ enum : ULONG {
     IDD_SETTINGS = 202,       // the settings notebook
     IDD_CDROM_INFO = 203,     // what a drive can do and its state
     IDD_WRITING = 204,        // "Writing track"
+    IDD_CDDB_LOOKUP = 205,    // "CDDB Connection..."
+    IDD_CDDB_MATCHES = 206,   // the inexact-match chooser
     IDD_ABOUT = 207,          // the splash and the About box
     IDD_PAGE_GENERAL = 300,   // "General"
     IDD_PAGE_CDDB = 301,      // "CDDB"
@@ -133,6 +135,12 @@ enum : ULONG {
     IDC_GEN_TEMPDIR = 910,
     IDC_GEN_USERNAME = 911,
     IDC_GEN_HOSTNAME = 912,
+};
+
+// The CDDB lookup (205) and the inexact-match chooser (206).
+enum : ULONG {
+    IDC_CDDB_STATUS = 431,      // the lookup's status text
+    IDC_CDDB_MATCHLIST = 1501,  // the matches
 };
 
 // Page "CDDB" (301).

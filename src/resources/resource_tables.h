@@ -12,6 +12,8 @@
 extern const std::span<const DlgTemplate> ResSettingsDialogs;
 // 204 (writing tracks) and 207 (the splash and About box).
 extern const std::span<const DlgTemplate> ResShellDialogs;
+// 205 (the CDDB lookup) and 206 (the inexact-match chooser).
+extern const std::span<const DlgTemplate> ResCddbDialogs;
 // The menu bar 101 and the pop-up menus 6660 to 6663.
 extern const std::span<const MenuTemplate> ResMenuTable;
 // Pointers 800 and 805 and the icon 101.

@@ -47,8 +47,16 @@ ULONG PanelkitDirChooser(ULONG mode, HWND owner, DirChooserRequest* request);
 
 // --- Toolbar ("WC_TOOLBAR") -------------------------------------------------
 
-// Creation data: three 16-bit words (the program passes 6, 15, 500; the
-// first is the record's own size).
+// The toolbar lies along the top of its parent (or, once the user has
+// moved it there, along its left side: TBF_VERTICAL) and lays its items
+// out in rows (columns) of their groups: a group that does not fit where
+// the row has room starts the next row. TBM_RECALC sizes and places the
+// toolbar for its parent's size and places the items; the program queries
+// the toolbar's position after it.
+//
+// Creation data: three 16-bit words (the program passes 6, 15, 500): the
+// record's own size, the pixels a separator leaves, and the milliseconds
+// before a tool tip shows.
 #pragma pack(push, 1)
 struct ToolbarCreateData {
     USHORT cb;
@@ -104,12 +112,15 @@ static_assert(offsetof(ToolbarControlDesc, pszClass) < offsetof(ToolbarControlDe
               offsetof(ToolbarControlDesc, style) < offsetof(ToolbarControlDesc, reserved1) &&
               offsetof(ToolbarControlDesc, reserved1) < offsetof(ToolbarControlDesc, reserved2));
 
-// WM_CONTROL from the toolbar with this notification code: its layout
-// changed; the second parameter points to a ToolbarNotifyInfo.
+// WM_CONTROL from the toolbar to its owner with this notification code: the
+// user moved the toolbar to another side; the second parameter points to a
+// ToolbarNotifyInfo, which belongs to the toolbar and holds its new area
+// (in its parent's coordinates) and flags.
 inline constexpr USHORT TBN_LAYOUTCHANGED = 8;
 
 // The owner sets TBNL_VERTICAL in fbLayout when flags holds TBF_VERTICAL
-// and clears it otherwise.
+// and clears it otherwise: it says that the owner has laid itself out for
+// that side. The toolbar reads nothing from it.
 inline constexpr BYTE TBNL_VERTICAL = 0x40;
 
 struct ToolbarNotifyInfo {
@@ -125,12 +136,20 @@ static_assert(offsetof(ToolbarNotifyInfo, rclArea) == 8 && offsetof(ToolbarNotif
 
 // --- Bitmap button ("WC_WINBUTTON") -----------------------------------------
 // The text "#<bitmap id>" ended by a tab shows that bitmap of the program's
-// own resources; "#5003#5103\t" names two. The button sends WM_COMMAND
-// with its id to its owner.
+// own resources; "#5003#5103\t" names two: the normal picture and the
+// pressed one. What follows the tab is shown beside the picture; a text
+// without "#" ("~OK") makes a plain text button. A click posts WM_COMMAND
+// with its id to its owner, as a push button does; BS_DEFAULT makes it
+// what Enter presses in its dialog.
 
 // --- Status line ("WC_STATUS") ----------------------------------------------
 // Text through WinSetWindowText or WM_SETWINDOWPARAMS (WPM_TEXT), colours
-// through PP_FOREGROUNDCOLOR and PP_BACKGROUNDCOLOR.
+// through PP_FOREGROUNDCOLOR and PP_BACKGROUNDCOLOR (or their index forms).
+// A posted WM_SETWINDOWPARAMS is copied while the status line handles it:
+// once its window procedure has returned, the record and its text are the
+// sender's again.
+inline constexpr ULONG STS_SIZEGRIP = 0x0800;  // a size grip without text (the corner box)
 
 // --- Progress bar ("WC_PROGRESSBAR") ----------------------------------------
-inline constexpr ULONG PBM_SETPERCENT = WM_USER + 16;  // percentage 0 to 100, 0
+inline constexpr ULONG PBM_SETPERCENT = WM_USER + 16;  // percentage 0 to 100 (more counts as 100), 0
+inline constexpr ULONG PBS_PERCENTTEXT = 0x0010;       // the bar shows its percentage as text

@@ -117,18 +117,26 @@ std::string DescribeOne(const ToolbarSnapshot& s) {
 }
 
 std::string DescribeOne(const StatusSnapshot& s) {
-    return Fmt("fore=0x%06x back=0x%06x", s.foreground, s.background);
+    std::string d = Fmt("fore=0x%06x back=0x%06x", s.foreground, s.background);
+    if (s.sizeGrip) d += " sizegrip";
+    return d;
 }
 
 std::string DescribeOne(const WinButtonSnapshot& s) {
     std::string d = "bitmaps=";
     for (size_t i = 0; i < s.bitmaps.size(); ++i) d += (i ? "," : "") + std::to_string(s.bitmaps[i]);
+    if (!s.label.empty()) d += " label=" + Quoted(s.label);
     if (s.hilite) d += " hilite";
+    if (s.isDefault) d += " default";
     return d;
 }
 
 std::string DescribeOne(const ProgressBarSnapshot& s) {
     return Fmt("percent=%u", s.percent);
+}
+
+std::string DescribeOne(const DirChooserSnapshot& s) {
+    return "dir=" + Quoted(s.directory) + " " + Selection(s.entries, s.selected);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "pm/testing/pmtest.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "pm/pminput.h"
@@ -161,6 +162,74 @@ void SetInstalledFaces(const std::vector<std::string>& faces) {
 }
 std::vector<ULONG> Alarms() {
     return os2::pm::AlarmsSoFar();
+}
+
+}  // namespace pmtest
+
+// --- The controls library -----------------------------------------------------
+
+namespace pmtest {
+namespace {
+
+// The list of the chooser whose dialog is chooser.
+HWND ChooserList(HWND chooser) {
+    return FindWindow([&](const WindowInfo& i) {
+        return i.parent == chooser && std::holds_alternative<DirChooserSnapshot>(i.control);
+    });
+}
+
+LONG EntryIndex(HWND list, const std::string& name) {
+    std::optional<DirChooserSnapshot> s = Control<DirChooserSnapshot>(list);
+    if (!s) return -1;
+    auto it = std::find(s->entries.begin(), s->entries.end(), name);
+    return it == s->entries.end() ? -1 : LONG(it - s->entries.begin());
+}
+
+}  // namespace
+
+bool DockToolbar(HWND toolbar, bool vertical) {
+    return os2::pm::input::DockToolbar(toolbar, vertical);
+}
+
+HWND WaitForDirChooser(std::chrono::milliseconds limit) {
+    HWND list = WaitForWindow(
+        [](const WindowInfo& i) {
+            return i.visible && std::holds_alternative<DirChooserSnapshot>(i.control);
+        },
+        limit);
+    return list ? WinQueryWindow(list, QW_PARENT) : 0;
+}
+
+std::optional<DirChooserSnapshot> DirChooser(HWND chooser) {
+    HWND list = ChooserList(chooser);
+    return list ? Control<DirChooserSnapshot>(list) : std::nullopt;
+}
+
+bool DirChooserSelect(HWND chooser, const std::string& name) {
+    HWND list = ChooserList(chooser);
+    LONG index = EntryIndex(list, name);
+    return index >= 0 && os2::pm::input::SelectDirectory(list, index);
+}
+
+bool DirChooserOpen(HWND chooser, const std::string& name) {
+    HWND list = ChooserList(chooser);
+    LONG index = EntryIndex(list, name);
+    if (index < 0 || !os2::pm::input::OpenDirectory(list, index)) return false;
+    std::optional<DirChooserSnapshot> s;
+    if (!WaitUntil([&] {
+            s = Control<DirChooserSnapshot>(list);
+            return !s || !s->opening;
+        }))
+        return false;
+    return s && s->error == 0;
+}
+
+bool DirChooserOk(HWND chooser) {
+    return Click(WinWindowFromID(chooser, DID_OK));
+}
+
+bool DirChooserCancel(HWND chooser) {
+    return Click(WinWindowFromID(chooser, DID_CANCEL));
 }
 
 }  // namespace pmtest

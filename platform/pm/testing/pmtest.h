@@ -26,6 +26,7 @@ using os2::pm::ContainerColumnSnapshot;
 using os2::pm::ContainerRecordSnapshot;
 using os2::pm::ContainerSnapshot;
 using os2::pm::ControlSnapshot;
+using os2::pm::DirChooserSnapshot;
 using os2::pm::EntryFieldSnapshot;
 using os2::pm::ListBoxSnapshot;
 using os2::pm::MenuItemSnapshot;
@@ -104,5 +105,23 @@ void SetPointer(LONG x, LONG y);
 void SetDesktopSize(LONG cx, LONG cy);
 void SetInstalledFaces(const std::vector<std::string>& faces);
 std::vector<ULONG> Alarms();
+
+// --- The controls library -----------------------------------------------------
+// Drags a toolbar to the left side (vertical) or back to the top.
+bool DockToolbar(HWND toolbar, bool vertical);
+// The directory chooser that is up (its dialog), waited for.
+HWND WaitForDirChooser(std::chrono::milliseconds limit = kHangGuard);
+// What the chooser shows; empty when hwnd is no chooser.
+std::optional<DirChooserSnapshot> DirChooser(HWND chooser);
+// Selects the entry of that name ("..": the parent).
+bool DirChooserSelect(HWND chooser, const std::string& name);
+// Goes into the entry of that name ("..": up) and waits until the chooser
+// shows that directory; false when there is no such entry or it cannot be
+// opened.
+bool DirChooserOpen(HWND chooser, const std::string& name);
+// Presses OK (the selected entry, else the directory shown, is chosen) or
+// Cancel.
+bool DirChooserOk(HWND chooser);
+bool DirChooserCancel(HWND chooser);
 
 }  // namespace pmtest

@@ -19,20 +19,23 @@
 
 namespace {
 
-// The texts the stand-in status line was handed through WM_SETWINDOWPARAMS,
-// copied while the posted record was still the sender's.
+// The texts the status line showed once its own procedure had taken a
+// WM_SETWINDOWPARAMS, while the posted record was still the sender's.
 std::vector<std::string> g_taken;
 ULONG g_ticks = 0;
+PFNWP g_statusProc = nullptr;
 
-// Takes text and colours as "WC_STATUS" does: text by WinSetWindowText or
-// WM_SETWINDOWPARAMS, colours as presentation parameters.
-MRESULT StandInStatusProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg == WM_SETWINDOWPARAMS) {
-        auto* params = static_cast<WNDPARAMS*>(mp1);
-        if (params && (params->fsStatus & WPM_TEXT))
-            g_taken.emplace_back(params->pszText, params->cchText - 1);
+// Sits between the status line ("WC_STATUS" of the controls library) and
+// reporting's own subclass, and keeps what the line shows after each text.
+MRESULT RecordingStatusProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    MRESULT result = g_statusProc(hwnd, msg, mp1, mp2);
+    auto* params = static_cast<WNDPARAMS*>(mp1);
+    if (msg == WM_SETWINDOWPARAMS && params && (params->fsStatus & WPM_TEXT)) {
+        char shown[STATUS_TEXT_MAX + 2] = "";
+        WinQueryWindowText(hwnd, sizeof shown, shown);
+        g_taken.emplace_back(shown);
     }
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    return result;
 }
 
 // The main window's client as far as reporting needs it: each tick of
@@ -59,13 +62,14 @@ class StatusTest : public ::testing::Test {
         hmq_ = WinCreateMsgQueue(hab_, 0);
         ASSERT_NE(hmq_, 0u);
         ASSERT_TRUE(WinRegisterClass(hab_, "RwStandInClient", StandInClientProc, 0, 0));
-        ASSERT_TRUE(WinRegisterClass(hab_, WC_STATUS, StandInStatusProc, 0, 0));
+        ASSERT_TRUE(PanelkitRegisterClasses(hab_));
         client_ = WinCreateWindow(HWND_DESKTOP, "RwStandInClient", "", WS_VISIBLE, 0, 0, 550, 420, 0,
                                   HWND_TOP, 1, nullptr, nullptr);
         ASSERT_NE(client_, 0u);
         status_ = WinCreateWindow(client_, WC_STATUS, "", 0x8000000F, 0, 0, 500, 20, client_, HWND_TOP, 428,
                                   nullptr, nullptr);
         ASSERT_NE(status_, 0u);
+        g_statusProc = WinSubclassWindow(status_, RecordingStatusProc);
         StatusSetWindow(status_);
         WinStartTimer(hab_, client_, STATUS_CLEAR_TIMER_ID, STATUS_CLEAR_TIMER_MS);
     }
@@ -153,6 +157,7 @@ TEST_F(StatusTest, ResultCodesRedOnThePmThreadPostedFromAWorker) {
     Pump();
     EXPECT_EQ(Text(), "Error CDU003: Invalid track");
     EXPECT_EQ(Colour(), STATUS_COLOR_RED);  // a posted text keeps the colour
+    EXPECT_EQ(pmtest::Control<pmtest::StatusSnapshot>(status_)->foreground, STATUS_COLOR_RED);
 
     Advance(30000);  // the result code's text lasts until the next tick
     EXPECT_EQ(Text(), "");

@@ -90,6 +90,7 @@ std::span<const DlgTemplate> Dialogs() {
 std::vector<DlgTemplate> LaidOutHere() {
     std::vector<DlgTemplate> all(ResSettingsDialogs.begin(), ResSettingsDialogs.end());
     all.insert(all.end(), ResShellDialogs.begin(), ResShellDialogs.end());
+    all.insert(all.end(), ResCddbDialogs.begin(), ResCddbDialogs.end());
     return all;
 }
 
@@ -101,9 +102,10 @@ const DlgTemplate* FindDialog(ULONG id) {
 }
 
 TEST(DialogTemplates, EveryDialogOnceWithKnownClassesAndUniqueIds) {
-    const std::set<ULONG> expected = {IDD_SETTINGS,     IDD_CDROM_INFO, IDD_WRITING,    IDD_ABOUT,
-                                      IDD_PAGE_GENERAL, IDD_PAGE_CDDB,  IDD_PAGE_ID3,   IDD_PAGE_ADVANCED,
-                                      IDD_PAGE_FILES,   IDD_PAGE_MP3,   IDD_PAGE_FILES2};
+    const std::set<ULONG> expected = {IDD_SETTINGS,     IDD_CDROM_INFO, IDD_WRITING,     IDD_ABOUT,
+                                      IDD_PAGE_GENERAL, IDD_PAGE_CDDB,  IDD_PAGE_ID3,    IDD_PAGE_ADVANCED,
+                                      IDD_PAGE_FILES,   IDD_PAGE_MP3,   IDD_PAGE_FILES2, IDD_CDDB_LOOKUP,
+                                      IDD_CDDB_MATCHES};
     const std::set<std::string> classes = {WC_STATIC,    WC_BUTTON,    WC_ENTRYFIELD, WC_COMBOBOX,
                                            WC_LISTBOX,   WC_MLE,       WC_SPINBUTTON, WC_NOTEBOOK,
                                            WC_CONTAINER, WC_WINBUTTON, WC_STATUS,     WC_PROGRESSBAR};
@@ -217,6 +219,7 @@ class DialogLoad : public ::testing::Test {
         hmq_ = WinCreateMsgQueue(hab_, 0);
         ASSERT_NE(hmq_, 0u);
         ASSERT_EQ(ResRegisterProgramResources(), NO_ERROR);
+        ASSERT_TRUE(PanelkitRegisterClasses(hab_));
     }
     void TearDown() override {
         for (HWND dlg : dialogs_) WinDestroyWindow(dlg);
@@ -235,11 +238,11 @@ class DialogLoad : public ::testing::Test {
     std::vector<HWND> dialogs_;
 };
 
-// The dialogs whose every class the window manager has today; the others
-// join once the notebook, spin button, combo box, multi-line entry field
-// and the controls library's classes are in.
+// The dialogs whose every class the window manager and the controls
+// library have today; the others join once the notebook, spin button,
+// combo box and multi-line entry field are in.
 TEST_F(DialogLoad, LoadsEveryControlWhereTheTemplatePutsIt) {
-    for (ULONG id : {IDD_ABOUT, IDD_PAGE_ID3, IDD_PAGE_FILES2}) {
+    for (ULONG id : {IDD_ABOUT, IDD_PAGE_ID3, IDD_PAGE_FILES2, IDD_CDROM_INFO, IDD_WRITING}) {
         const DlgTemplate* t = FindDialog(id);
         ASSERT_NE(t, nullptr) << id;
         HWND dlg = Load(id);

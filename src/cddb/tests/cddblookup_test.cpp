@@ -1,0 +1,630 @@
+// The lookup dialog 205 and its thread, with a stand-in main window that
+// receives the results, a generated disc in an image drive, the CDDB test
+// server (cddbp, HTTP, HTTP through tinyproxy) and the test driver as the
+// user who cancels and answers boxes.
+#include "cddb/cddblookup.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "cddb_server/peers.h"
+#include "cddb_test_util.h"
+#include "os2test/pmtest.h"
+#include "resources/program_resources.h"
+#include "resources/resource_ids.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using cddbtest::CddbTest;
+using cddbtest::TakenTexts;
+namespace fs = std::filesystem;
+
+constexpr auto kHangGuard = 30s;
+
+struct Result {
+    ULONG msg;
+    ULONG index;
+    std::string text;
+    bool operator==(const Result&) const = default;
+};
+void PrintTo(const Result& r, std::ostream* os) {
+    *os << "{" << (r.msg - WM_USER) << ", " << r.index << ", \"" << r.text << "\"}";
+}
+std::vector<Result> gResults;
+
+struct Status {
+    std::string text;
+    ULONG rgb;
+    bool operator==(const Status&) const = default;
+};
+void PrintTo(const Status& s, std::ostream* os) {
+    *os << "{\"" << s.text << "\", " << std::hex << s.rgb << "}";
+}
+std::vector<Status> gStatuses;
+
+// The main window as far as the lookup needs it: it takes the results and
+// frees their texts.
+MRESULT StandInMainProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+        case WM_CDDB_TRACKTITLE:
+            gResults.push_back({msg, LONGFROMMP(mp1), static_cast<char*>(mp2)});
+            std::free(mp2);
+            return nullptr;
+        case WM_CDDB_ARTIST:
+        case WM_CDDB_DISCTITLE:
+        case WM_CDDB_CATEGORY:
+            gResults.push_back({msg, 0, static_cast<char*>(mp1)});
+            std::free(mp1);
+            return nullptr;
+        default:
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+// The lookup dialog's own procedure, with the status texts noted as they
+// arrive.
+MRESULT NotingDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CDDB_STATUS) gStatuses.push_back({static_cast<const char*>(mp1), LONGFROMMP(mp2)});
+    return CddbLookupDlgProc(hwnd, msg, mp1, mp2);
+}
+
+// Ends the test program when the dialog has not ended in time: a hang.
+class Watchdog {
+  public:
+    Watchdog()
+        : thread_([this] {
+              std::unique_lock lk(mu_);
+              if (!cv_.wait_for(lk, kHangGuard, [this] { return done_; })) {
+                  std::fprintf(stderr, "the lookup did not end:\n%s\n", pmtest::Tree().c_str());
+                  std::_Exit(1);
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lk(mu_);
+            done_ = true;
+        }
+        cv_.notify_one();
+        thread_.join();
+    }
+
+  private:
+    std::mutex mu_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+const std::vector<std::string> kEntry = {
+    "# xmcd",         "DISCID=%s",         "DTITLE=Some Band / Some Album",
+    "TTITLE0=First",  "TTITLE1=Second #2", "TTITLE2=Third",
+    "TTITLE5=Beyond", "EXTD=Notes",        "PLAYORDER="};
+
+class LookupTest : public CddbTest {
+  protected:
+    void SetUp() override {
+        CddbTest::SetUp();
+        ASSERT_EQ(ResRegisterProgramResources(), 0u);
+        gResults.clear();
+        gStatuses.clear();
+        ASSERT_TRUE(WinRegisterClass(hab_, "LookupStandInMain", StandInMainProc, 0, 0));
+        main_ = WinCreateWindow(HWND_DESKTOP, "LookupStandInMain", "main", WS_VISIBLE, 0, 0, 550, 420, 0,
+                                HWND_TOP, 2, nullptr, nullptr);
+        ASSERT_NE(main_, 0u);
+        cache_ = dir_ / "cache";
+        fs::create_directories(cache_);
+        id_ = LoadDisc({300, 450, 600});
+        CurrentDiscId = id_;
+        WriteProfileText(SK_CDDB_DIRECTORY, rwtest::Os2PathOf(cache_));
+        WriteProfileText(SK_GENERAL_USERNAME, "joe");
+        WriteProfileText(SK_GENERAL_HOSTNAME, "host.example");
+    }
+    void TearDown() override {
+        CddbUser = {};
+        WinDestroyWindow(main_);
+        proxy_.reset();
+        server_.reset();
+        CddbTest::TearDown();
+    }
+
+    void StartServer(const std::string& config = "{}", bool withEntry = true) {
+        server_.reset();
+        server_.emplace(dir_ / ("server" + std::to_string(++servers_)), dir_ / "db", config);
+        ASSERT_TRUE(server_->Running());
+        if (withEntry) {
+            std::vector<std::string> entry = kEntry;
+            entry[1] = "DISCID=" + Hex(id_);
+            cddbpeers::WriteEntry(dir_ / "db", "rock", Hex(id_), entry);
+        }
+    }
+    void UseCddbp(uint16_t port) {
+        WriteProfileText(SK_CDDB_SERVER, "127.0.0.1");
+        WriteProfileNumber(SK_CDDB_PORT, port);
+        WriteProfileNumber(SK_CDDB_USEHTTP, 0);
+    }
+    void UseHttp(uint16_t port, bool viaProxy) {
+        WriteProfileNumber(SK_CDDB_USEHTTP, 1);
+        WriteProfileText(SK_CDDB_HTTPSERVER, "127.0.0.1:" + std::to_string(port));
+        WriteProfileText(SK_CDDB_HTTPDIR, "/~cddb/cddb.cgi");
+        WriteProfileNumber(SK_CDDB_USEPROXY, viaProxy ? 1 : 0);
+        if (viaProxy) {
+            proxy_.emplace(dir_ / "proxy");
+            ASSERT_TRUE(proxy_->Running()) << proxy_->Log();
+            WriteProfileText(SK_CDDB_PROXYSERVER, "127.0.0.1");
+            WriteProfileNumber(SK_CDDB_PROXYPORT, proxy_->Port());
+        }
+    }
+
+    // Runs the dialog as the main window's command does, with user acting
+    // from a thread of its own meanwhile. Returns the dialog's result.
+    ULONG RunLookup(const std::function<void(HWND dialog)>& user = nullptr) {
+        gResults.clear();
+        gStatuses.clear();
+        TakenTexts().clear();
+        Watchdog watchdog;
+        std::thread acting;
+        if (user) {
+            acting = std::thread([&] {
+                HWND dialog = pmtest::WaitForWindow([](const pmtest::WindowInfo& w) {
+                    return w.dialog && w.visible && w.text == "CDDB Connection...";
+                });
+                EXPECT_NE(dialog, 0u) << pmtest::Tree();
+                user(dialog);
+            });
+        }
+        ULONG result = WinDlgBox(HWND_DESKTOP, main_, NotingDlgProc, 0, IDD_CDDB_LOOKUP,
+                                 reinterpret_cast<PVOID>(static_cast<uintptr_t>(main_)));
+        if (acting.joinable()) acting.join();
+        StatusTexts();  // the results posted to the main window arrive with them
+        return result;
+    }
+
+    std::vector<Result> Found(const std::string& category = "rock") {
+        return {{WM_CDDB_CATEGORY, 0, category},      {WM_CDDB_TRACKTITLE, 0, "First"},
+                {WM_CDDB_TRACKTITLE, 1, "Second #2"}, {WM_CDDB_TRACKTITLE, 2, "Third"},
+                {WM_CDDB_ARTIST, 0, "Some Band"},     {WM_CDDB_DISCTITLE, 0, "Some Album"}};
+    }
+    static std::vector<Status> NetworkStatuses() {
+        return {{"Connecting...", 0xFF0000},
+                {"Conected. Receiving login info...", 0x0000FF},
+                {"Logged In. Sending query...", 0x0000F0},
+                {"Quering CD", 0xF0F0F0}};
+    }
+    std::vector<std::string> Commands() {
+        std::vector<std::string> out;
+        for (const auto& r : server_->Requests()) out.push_back(r.via == "http" ? r.cmd : r.line);
+        return out;
+    }
+    std::vector<std::string> CacheNames() {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(cache_)) names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    HWND main_ = 0;
+    fs::path cache_;
+    ULONG id_ = 0;
+    std::optional<cddbpeers::CddbServer> server_;
+    std::optional<cddbpeers::Tinyproxy> proxy_;
+    int servers_ = 0;
+};
+
+// --- a lookup that finds the disc ----------------------------------------------------------
+
+struct TransportCase {
+    const char* name;
+    bool http;
+    bool proxy;
+    const char* config;
+};
+void PrintTo(const TransportCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LookupTransportTest : public LookupTest, public ::testing::WithParamInterface<TransportCase> {};
+
+TEST_P(LookupTransportTest, FindsTheDiscThenAnswersTheNextLookupFromTheCache) {
+    const TransportCase& c = GetParam();
+    StartServer(c.config);
+    if (c.http)
+        UseHttp(server_->HttpPort(), c.proxy);
+    else
+        UseCddbp(server_->CddbpPort());
+
+    EXPECT_EQ(RunLookup(), DID_CANCEL);
+    // The category first, the titles by track up to the disc's last track,
+    // then artist and disc title.
+    EXPECT_EQ(gResults, Found());
+    EXPECT_EQ(gStatuses, NetworkStatuses());
+    EXPECT_TRUE(TakenTexts().empty());
+    std::string query = QueryLine();
+    query.pop_back();
+    std::vector<std::string> commands = {"proto 3", "cddb hello joe host.example Ripwell 2.00", query,
+                                         "cddb read rock " + Hex(id_)};
+    // Over HTTP the hello travels with every request.
+    if (c.http) commands.erase(commands.begin() + 1);
+    EXPECT_EQ(Commands(), commands);
+    EXPECT_EQ(CacheNames().size(), 1u);
+    EXPECT_EQ(LookupArgs.start.cddbClient, nullptr);
+    // The drive was prepared and released for the cache and for the query.
+    auto counters = os2::cdrom::QueryCounters('E');
+    ASSERT_TRUE(counters);
+    EXPECT_FALSE(counters->doorLocked);
+    EXPECT_EQ(counters->doorLocks, 2u);
+
+    size_t requests = server_->Requests().size();
+    EXPECT_EQ(RunLookup(), DID_CANCEL);
+    EXPECT_EQ(gResults, Found());
+    EXPECT_EQ(gStatuses, (std::vector<Status>{{"Connecting...", 0xFF0000}}));
+    EXPECT_EQ(server_->Requests().size(), requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transports, LookupTransportTest,
+    ::testing::Values(TransportCase{"Cddbp", false, false, "{}"},
+                      TransportCase{"HttpContentLength", true, false, R"({"framing": "length"})"},
+                      TransportCase{"HttpChunked", true, false, R"({"framing": "chunked", "chunk_size": 5})"},
+                      TransportCase{"HttpRunToClose", true, false, R"({"framing": "close"})"},
+                      TransportCase{"HttpThroughTinyproxy", true, true, R"({"framing": "length"})"}),
+    [](const ::testing::TestParamInfo<TransportCase>& i) { return std::string(i.param.name); });
+
+TEST_F(LookupTest, TheStatusShowsInItsColour) {
+    StartServer(R"({"faults": {"query": {"hang": true}}})");
+    UseCddbp(server_->CddbpPort());
+    ULONG shown = 0;
+    std::string text;
+    RunLookup([&](HWND dialog) {
+        HWND status = WinWindowFromID(dialog, IDC_CDDB_STATUS);
+        EXPECT_TRUE(pmtest::WaitForText(status, "Quering CD"));
+        ULONG id = 0;
+        WinQueryPresParam(status, PP_FOREGROUNDCOLOR, 0, &id, sizeof shown, &shown, 0);
+        text = pmtest::Text(status);
+        EXPECT_TRUE(pmtest::ClickId(dialog, DID_CANCEL));
+    });
+    EXPECT_EQ(text, "Quering CD");
+    EXPECT_EQ(shown, 0xF0F0F0u);
+}
+
+TEST_F(LookupTest, SeveralMatchesLetTheUserChoose) {
+    std::string config = R"({"inexact": {")" + Hex(id_) +
+                         R"(": ["jazz 0badcafe Other / Disc", "rock 0badcafe )" +
+                         R"(Some Band / Some Album"]}})";
+    StartServer(config, false);
+    cddbpeers::WriteEntry(dir_ / "db", "rock", "0badcafe", {"DTITLE=Some Band / Some Album", "TTITLE1=Two"});
+    UseCddbp(server_->CddbpPort());
+    static std::vector<std::string> shown;
+    shown.clear();
+    CddbUser.chooseMatch = [](CddbClient* client) {
+        char line[CDDB_MATCHLINE_SIZE];
+        while (CddbReadListLine(client, line, sizeof line)) shown.push_back(line);
+        std::snprintf(client->matchLine, sizeof client->matchLine, "%s", shown.back().c_str());
+    };
+    RunLookup();
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(Commands().back(), "cddb read rock 0badcafe");
+    EXPECT_EQ(gResults, (std::vector<Result>{{WM_CDDB_CATEGORY, 0, "rock"},
+                                             {WM_CDDB_TRACKTITLE, 1, "Two"},
+                                             {WM_CDDB_ARTIST, 0, "Some Band"},
+                                             {WM_CDDB_DISCTITLE, 0, "Some Album"}}));
+    // Found under the matched id, cached under both.
+    EXPECT_EQ(CacheNames().size(), 2u);
+}
+
+TEST_F(LookupTest, ADiscTheServerDoesNotKnowShowsItsBoxAndNothingElse) {
+    StartServer("{}", false);
+    UseCddbp(server_->CddbpPort());
+    std::string text;
+    RunLookup([&](HWND) {
+        HWND box = pmtest::WaitForMessageBox("CDDB Error");
+        ASSERT_NE(box, 0u) << pmtest::Tree();
+        text = pmtest::Tree(box);
+        EXPECT_TRUE(pmtest::AnswerMessageBox(box, MBID_OK));
+    });
+    EXPECT_NE(text.find("Can not find information about this CD"), std::string::npos) << text;
+    EXPECT_TRUE(gResults.empty());
+    EXPECT_TRUE(CacheNames().empty());
+}
+
+TEST_F(LookupTest, ADiscChangedOrTakenOutSinceTheRescanIsNotLookedUp) {
+    StartServer();
+    UseCddbp(server_->CddbpPort());
+    CurrentDiscId = id_ + 1;
+    RunLookup();
+    EXPECT_TRUE(gResults.empty());
+    EXPECT_EQ(TakenTexts(), std::vector<std::string>{CDDB_DISC_CHANGED_TEXT});
+    CurrentDiscId = id_;
+    ASSERT_TRUE(os2::cdrom::RemoveDisc('E'));
+    RunLookup();
+    EXPECT_TRUE(gResults.empty());
+    EXPECT_EQ(TakenTexts(), std::vector<std::string>{CDDB_DISC_CHANGED_TEXT});
+    EXPECT_TRUE(server_->Requests().empty());
+}
+
+TEST_F(LookupTest, AProxyIsForHttpOnly) {
+    StartServer();
+    UseCddbp(server_->CddbpPort());
+    WriteProfileNumber(SK_CDDB_USEPROXY, 1);
+    WriteProfileText(SK_CDDB_PROXYSERVER, "127.0.0.1");
+    WriteProfileNumber(SK_CDDB_PROXYPORT, cddbpeers::UnusedPort());
+    RunLookup();
+    EXPECT_EQ(gResults, Found());
+}
+
+// --- failures: a clear text, or no result; never a hang or a wrong entry --------------------
+
+struct FailureCase {
+    const char* name;
+    std::string config;
+    bool http;
+    std::vector<std::string> texts;  // on the status line
+    std::vector<Result> results;
+    bool reads;  // whether a "cddb read" went out
+    bool cached;
+};
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LookupFailureTest : public LookupTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(LookupFailureTest, EndsWithItsTextAndWhatWasSafeToPost) {
+    const FailureCase& c = GetParam();
+    StartServer(c.config);
+    if (c.http)
+        UseHttp(server_->HttpPort(), false);
+    else
+        UseCddbp(server_->CddbpPort());
+    RunLookup();
+    EXPECT_EQ(TakenTexts(), c.texts);
+    EXPECT_EQ(gResults, c.results);
+    bool read = false;
+    for (const std::string& command : Commands()) read = read || command.rfind("cddb read", 0) == 0;
+    EXPECT_EQ(read, c.reads);
+    EXPECT_EQ(!CacheNames().empty(), c.cached);
+}
+
+const Result kCategory = {WM_CDDB_CATEGORY, 0, "rock"};
+const Result kFirst = {WM_CDDB_TRACKTITLE, 0, "First"};
+const Result kArtist = {WM_CDDB_ARTIST, 0, "Some Band"};
+const Result kTitle = {WM_CDDB_DISCTITLE, 0, "Some Album"};
+const std::vector<Result> kAll = {
+    kCategory, kFirst, {WM_CDDB_TRACKTITLE, 1, "Second #2"}, {WM_CDDB_TRACKTITLE, 2, "Third"},
+    kArtist,   kTitle};
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LookupFailureTest,
+    ::testing::Values(
+        FailureCase{"QueryEntryCorrupt",
+                    R"({"faults": {"query": {"reply": ["403 Database entry is corrupt."]}}})",
+                    false,
+                    {},
+                    {},
+                    false,
+                    false},
+        FailureCase{"QueryNoHandshake", R"({"hello": "431"})", false, {}, {}, false, false},
+        FailureCase{"QueryServerError",
+                    R"({"faults": {"query": {"reply": ["500 Command syntax error."]}}})",
+                    false,
+                    {},
+                    {},
+                    false,
+                    false},
+        FailureCase{"QueryMoreToCome",
+                    R"({"faults": {"query": {"reply": ["310 odd"]}}})",
+                    false,
+                    {},
+                    {},
+                    false,
+                    false},
+        FailureCase{"QueryMalformed",
+                    R"({"faults": {"query": {"raw": "\u0001\u0002garbage\r\n"}}})",
+                    false,
+                    {},
+                    {},
+                    false,
+                    false},
+        FailureCase{"QueryOverlong",
+                    R"({"faults": {"query": {"reply": ["200 rock 1 )" + std::string(3000, 'x') + R"("]}}})",
+                    false,
+                    {},
+                    {kCategory},
+                    true,
+                    false},
+        FailureCase{"QueryClosed", R"({"faults": {"query": {"close": true}}})", false, {}, {}, false, false},
+        FailureCase{"GreetingRefusedIsNotFatal", R"({"greeting": "433"})", false, {}, kAll, true, true},
+        FailureCase{"NoProtocolLevel", R"({"proto_max": 0})", false, {}, {}, false, false},
+        FailureCase{"ReadServerError",
+                    R"({"faults": {"read": {"reply": ["402 Server error."]}}})",
+                    false,
+                    {},
+                    {kCategory},
+                    true,
+                    false},
+        FailureCase{"ReadCutOff",
+                    R"({"faults": {"read": {"close_after_lines": 5}}})",
+                    false,
+                    {},
+                    {kCategory, kFirst, kArtist, kTitle},
+                    true,
+                    false},
+        FailureCase{
+            "ReadMalformed",
+            R"({"faults": {"read": {"reply": ["210 rock x follows", "TTITLE99999999999999=x", "TTITLE0",
+                       "=====", "DTITLE=Some Band / Some Album", "\u0000TTITLE1=nul", "TTITLE-3=x", "."]}}})",
+            false,
+            {},
+            {kCategory, {WM_CDDB_TRACKTITLE, 1, "nul"}, kArtist, kTitle},
+            true,
+            true},
+        FailureCase{"HttpNotFound",
+                    R"({"http_status": {"query": [404, "Not Found"]}})",
+                    true,
+                    {"HTTP Error: Not Found"},
+                    {},
+                    false,
+                    false},
+        FailureCase{"HttpReadForbidden",
+                    R"({"http_status": {"read": [403, "Forbidden"]}})",
+                    true,
+                    {"HTTP Error: Forbidden"},
+                    {kCategory},
+                    true,
+                    false},
+        FailureCase{"HttpCutOffInsideTheBody",
+                    R"({"framing": "chunked", "faults": {"read": {"close_after_lines": 5}}})",
+                    true,
+                    {},
+                    {kCategory, kFirst, kArtist, kTitle},
+                    true,
+                    false}),
+    [](const ::testing::TestParamInfo<FailureCase>& i) { return std::string(i.param.name); });
+
+TEST_F(LookupTest, ConnectionsThatCannotBeMadeSaySoAndPostNothing) {
+    struct Case {
+        const char* name;
+        bool http;
+        const char* httpServer;
+        std::vector<std::string> texts;
+        std::vector<Status> statuses;
+    } cases[] = {
+        {"cddbp refused",
+         false,
+         nullptr,
+         {"Socket Error: Connection refused"},
+         {{"Connecting...", 0xFF0000}}},
+        {"http refused", true, nullptr, {"Socket Error: Connection refused"}, {{"Connecting...", 0xFF0000}}},
+        {"http server no host",
+         true,
+         "bad host",
+         {"HTTP Error: Invalid URL: http://bad host"},
+         {{"Connecting...", 0xFF0000}}},
+    };
+    for (const Case& c : cases) {
+        std::string refused = "127.0.0.1:" + std::to_string(cddbpeers::UnusedPort());
+        if (c.http) {
+            UseHttp(cddbpeers::UnusedPort(), false);
+            WriteProfileText(SK_CDDB_HTTPSERVER, c.httpServer ? c.httpServer : refused);
+        } else {
+            UseCddbp(cddbpeers::UnusedPort());
+        }
+        RunLookup();
+        EXPECT_EQ(TakenTexts(), c.texts) << c.name;
+        EXPECT_EQ(gStatuses, c.statuses) << c.name;
+        EXPECT_TRUE(gResults.empty()) << c.name;
+    }
+}
+
+// --- cancel -------------------------------------------------------------------------------------
+
+struct CancelCase {
+    const char* name;
+    const char* config;
+    bool hangingConnect;
+    const char* waitFor;  // the status text shown before the user cancels
+    int way;              // 0 Cancel, 1 Escape, 2 the system menu's Close
+    bool http = false;
+};
+void PrintTo(const CancelCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LookupCancelTest : public LookupTest, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(LookupCancelTest, ClosingTheDialogEndsTheThreadAtOnceWithNothingPosted) {
+    const CancelCase& c = GetParam();
+    StartServer(c.config);
+    std::optional<cddbpeers::HangingListener> hanging;
+    if (c.hangingConnect) hanging.emplace();
+    if (c.http)
+        UseHttp(c.hangingConnect ? hanging->Port() : server_->HttpPort(), false);
+    else
+        UseCddbp(c.hangingConnect ? hanging->Port() : server_->CddbpPort());
+    ULONG result = RunLookup([&](HWND dialog) {
+        EXPECT_TRUE(pmtest::WaitForText(WinWindowFromID(dialog, IDC_CDDB_STATUS), c.waitFor))
+            << pmtest::Tree();
+        bool acted = c.way == 0   ? pmtest::ClickId(dialog, DID_CANCEL)
+                     : c.way == 1 ? pmtest::PressKey(dialog, VK_ESC)
+                                  : pmtest::Close(dialog);
+        EXPECT_TRUE(acted);
+    });
+    EXPECT_EQ(result, DID_CANCEL);
+    EXPECT_TRUE(gResults.empty());
+    EXPECT_TRUE(TakenTexts().empty());
+    EXPECT_TRUE(CacheNames().empty());
+    EXPECT_EQ(LookupArgs.start.cddbClient, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LookupCancelTest,
+    ::testing::Values(
+        CancelCase{"ConnectThatHangs", "{}", true, "Connecting...", 0},
+        CancelCase{"GreetingThatNeverComes", R"({"faults": {"greeting": {"hang": true}}})", false,
+                   "Conected. Receiving login info...", 2},
+        CancelCase{"SlowQueryReply", R"({"faults": {"query": {"hang": true}}})", false, "Quering CD", 1},
+        CancelCase{"EntryTrickling", R"({"faults": {"read": {"trickle": 0.2}}})", false, "Quering CD", 0},
+        CancelCase{"HttpConnectThatHangs", "{}", true, "Connecting...", 0, true},
+        CancelCase{"HttpSlowQueryReply", R"({"faults": {"query": {"hang": true}}})", false, "Quering CD", 2,
+                   true}),
+    [](const ::testing::TestParamInfo<CancelCase>& i) { return std::string(i.param.name); });
+
+TEST_F(LookupTest, ClosedWhileTheChooserIsUpTheLookupEndsWhenItCloses) {
+    std::string config = R"({"inexact": {")" + Hex(id_) + R"(": ["rock 0badcafe Some Band / Some Album"]}})";
+    StartServer(config, false);
+    cddbpeers::WriteEntry(dir_ / "db", "rock", "0badcafe", {"DTITLE=Some Band / Some Album"});
+    UseCddbp(server_->CddbpPort());
+    static std::atomic<bool> chooserUp;
+    static std::atomic<bool> cancelSeen;
+    chooserUp = false;
+    cancelSeen = false;
+    // The user leaves the chooser up, closes the lookup dialog and only then
+    // takes a line.
+    CddbUser.chooseMatch = [](CddbClient* client) {
+        char line[CDDB_MATCHLINE_SIZE];
+        while (CddbReadListLine(client, line, sizeof line))
+            std::snprintf(client->matchLine, CDDB_MATCHLINE_SIZE, "%s", line);
+        chooserUp = true;
+        cancelSeen = pmtest::WaitUntil([client] { return CddbIsCancelled(client) != 0; });
+    };
+    RunLookup([&](HWND dialog) {
+        ASSERT_TRUE(pmtest::WaitUntil([] { return chooserUp.load(); }));
+        EXPECT_TRUE(pmtest::ClickId(dialog, DID_CANCEL));
+    });
+    EXPECT_TRUE(cancelSeen);
+    EXPECT_TRUE(gResults.empty());
+    EXPECT_TRUE(CacheNames().empty());
+    for (const std::string& command : Commands()) EXPECT_EQ(command.rfind("cddb read", 0), std::string::npos);
+}
+
+// --- settings ------------------------------------------------------------------------------------
+
+TEST_F(LookupTest, SettingsTakeTheirDefaultsWhenMissingOrOutOfRange) {
+    CddbLookupSettings s;
+    ASSERT_EQ(CddbReadLookupSettings(&s), 1);
+    EXPECT_EQ(s.port, 8880);
+    EXPECT_EQ(s.useHttp, 0);
+    EXPECT_EQ(s.useProxy, 0);
+    EXPECT_EQ(s.drive, 0u);
+    EXPECT_STREQ(s.server, "");
+    EXPECT_STREQ(s.userName, "joe");
+    WriteProfileNumber(SK_CDDB_PORT, 70000);
+    WriteProfileNumber(SK_CDDB_USEPROXY, 1);
+    WriteProfileNumber(SK_CDDB_PROXYPORT, 0);
+    WriteProfileText(SK_CDDB_HTTPSERVER, "not read without UseHTTP");
+    ASSERT_EQ(CddbReadLookupSettings(&s), 1);
+    EXPECT_EQ(s.port, 8880);
+    EXPECT_EQ(s.proxyPort, 80);
+    EXPECT_STREQ(s.httpServer, "");
+    WriteProfileNumber(SK_CDDB_PORT, 8881);
+    WriteProfileNumber(SK_CDDB_USEHTTP, 1);
+    ASSERT_EQ(CddbReadLookupSettings(&s), 1);
+    EXPECT_EQ(s.port, 8881);
+    EXPECT_STREQ(s.httpServer, "not read without UseHTTP");
+}
+
+}  // namespace

@@ -1,0 +1,497 @@
+// The grabbing engine: one track to one WAV, RAW or MP3 file.
+#include "writer/grab.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/ini.h"
+#include "common/pathfuncs.h"
+#include "common/settings_keys.h"
+#include "common/status.h"
+#include "os2/dosfile.h"
+#include "os2/dosmodule.h"
+#include "os2/dosproc.h"
+#include "os2/pmwin.h"
+#include "writer/mp3plugin.h"
+
+std::atomic<ULONG> AbortWriteFlag{0};
+
+namespace {
+
+constexpr ULONG GRAB_BOX_ID = 1000;
+// The line the drive-open text has always named.
+constexpr int GRAB_OPEN_LINE = 2219;
+// Lead-out, lead-in and pregap between the audio session of an enhanced
+// CD and its data session: the last audio track's table end lies this far
+// behind its audio.
+constexpr ULONG GRAB_SESSION_GAP = 11400;
+// Sanity bounds on what a plug-in's beInitStream may answer; beyond them
+// the chunk loop could not end or the buffers would be absurd.
+constexpr ULONG GRAB_MAX_CHUNK_SAMPLES = 1u << 20;
+constexpr ULONG GRAB_MAX_OUTPUT_BYTES = 16u << 20;
+
+const char* const kExtensions[] = {"WAV", "RAW", "MP3"};
+
+struct GrabSettings {
+    ULONG secBurst;
+    ULONG secRetry;
+    ULONG spinDelay;
+    ULONG grabClass;
+    LONG grabDelta;
+    ULONG encClass;
+    LONG encDelta;
+};
+
+// A number of "Advanced"; outside the page's range it counts as missing,
+// so a damaged profile cannot make a retry sleep for days.
+LONG GrabReadNumber(HINI hini, const SettingKey& key, LONG min, LONG max) {
+    LONG value = key.numDefault;
+    if (IniRead(hini, key.app, key.key, &value, sizeof value, FALSE) != sizeof value) return key.numDefault;
+    return value < min || value > max ? key.numDefault : value;
+}
+
+GrabSettings GrabReadSettings() {
+    HINI hini = IniOpen(INI_FILE_NAME);
+    GrabSettings s;
+    s.secBurst = GrabReadNumber(hini, SK_ADVANCED_SECBURST, ADVANCED_SECBURST_MIN, ADVANCED_SECBURST_MAX);
+    s.secRetry = GrabReadNumber(hini, SK_ADVANCED_SECRETRY, 0, ADVANCED_COUNT_MAX);
+    s.spinDelay = GrabReadNumber(hini, SK_ADVANCED_SPINDELAY, 0, ADVANCED_COUNT_MAX);
+    s.grabClass = GrabReadNumber(hini, SK_ADVANCED_GRABCLASS, 0, ADVANCED_CLASS_MAX);
+    s.grabDelta = GrabReadNumber(hini, SK_ADVANCED_GRABDELTA, ADVANCED_DELTA_MIN, ADVANCED_DELTA_MAX);
+    s.encClass = GrabReadNumber(hini, SK_ADVANCED_ENCCLASS, 0, ADVANCED_CLASS_MAX);
+    s.encDelta = GrabReadNumber(hini, SK_ADVANCED_ENCDELTA, ADVANCED_DELTA_MIN, ADVANCED_DELTA_MAX);
+    IniClose(hini);
+    return s;
+}
+
+ULONG GrabNow() {
+    ULONG seconds = 0;
+    DosQuerySysInfo(QSV_TIME_LOW, QSV_TIME_LOW, &seconds, sizeof seconds);
+    return seconds;
+}
+
+bool GrabIsData(const CdTrackNode* node) {
+    return (node->start[CDU_ADDR_CONTROL] & CDU_CONTROL_DATA) != 0;
+}
+
+// The frame after the track's audio. The table ends the last audio track
+// of an enhanced CD at its data track, past the gap between the sessions,
+// where nothing can be read.
+ULONG GrabEndFrame(const CdTrackNode* node) {
+    const CdTrackNode* next = node->next;
+    if (GrabIsData(node) || next == nullptr || !GrabIsData(next)) return node->endFrame;
+    for (const CdTrackNode* later = next->next; later; later = later->next)
+        if (!GrabIsData(later)) return node->endFrame;
+    if (node->endFrame - node->startFrame <= GRAB_SESSION_GAP) return node->endFrame;
+    return node->endFrame - GRAB_SESSION_GAP;
+}
+
+// Everything one grab holds, so that every way out can pass through the
+// same end.
+struct Grab {
+    ULONG drive;
+    ULONG format;
+    HWND owner;
+    GrabProgressFn callback;
+    const Id3Tag* tag;
+    GrabSettings settings;
+    char path[PATH_BUFFER_SIZE];
+
+    HAB hab = 0;
+    HMQ hmq = 0;
+    CdDriveNode* driveNode = nullptr;
+    CdTrackNode* trackNode = nullptr;
+    bool driveReleased = true;
+    HFILE cd = 0;
+    bool cdOpen = false;
+    HFILE file = 0;
+    bool fileOpen = false;
+    GrabProgress progress = {0, 0, 0};
+
+    BYTE* readBuffer = nullptr;
+    BYTE* outBuffer = nullptr;
+    ULONG outBufferSize = 0;
+    ULONG chunkSamples = 0;
+    HBE_STREAM stream = 0;
+    bool streamOpen = false;
+    bool streamFinished = false;
+
+    ULONG headerBytes = 0;  // of the WAV header that reached the file
+    ULONG dataBytes = 0;    // audio bytes that reached the file
+    bool writeFailed = false;
+    CduResult result = 0;
+};
+
+void GrabEndQueue(Grab& g) {
+    if (g.hmq) WinDestroyMsgQueue(g.hmq);
+    if (g.hab) WinTerminate(g.hab);
+    g.hmq = 0;
+    g.hab = 0;
+}
+
+// Reported once: the first failed write says what happened; later ones
+// only follow from it.
+void GrabWriteFailed(Grab& g, APIRET rc) {
+    if (!g.writeFailed) StatusReportError("Can not write file %s (DosWrite rc=%u)", g.path, unsigned(rc));
+    g.writeFailed = true;
+    if (g.result == 0) g.result = static_cast<CduResult>(rc);
+}
+
+// Writes all of data or reports the failure; *reached counts what did
+// reach the file, a short count included.
+bool GrabWrite(Grab& g, const void* data, ULONG length, ULONG* reached) {
+    ULONG written = 0;
+    APIRET rc = DosWrite(g.file, data, length, &written);
+    *reached += written;
+    if (rc == NO_ERROR && written == length) return true;
+    GrabWriteFailed(g, rc != NO_ERROR ? rc : ERROR_DISK_FULL);
+    return false;
+}
+
+// A WAV file that ended early gets the sizes of the whole sample frames
+// it holds, so that no player reads past its end.
+void GrabCorrectWavHeader(Grab& g) {
+    if (g.headerBytes != WAV_HEADER_SIZE) return;
+    ULONG data = g.dataBytes - g.dataBytes % 4;
+    if (data == g.progress.total * CDU_RAW_SECTOR) return;
+    const uint32_t riffSize = data + WAV_HEADER_SIZE - 8;
+    const uint32_t dataSize = data;
+    ULONG at = 0, written = 0;
+    APIRET rc = DosSetFilePtr(g.file, LONG(offsetof(WavHeader, riffSize)), FILE_BEGIN, &at);
+    if (rc == NO_ERROR) rc = DosWrite(g.file, &riffSize, sizeof riffSize, &written);
+    if (rc == NO_ERROR) rc = DosSetFilePtr(g.file, LONG(offsetof(WavHeader, dataSize)), FILE_BEGIN, &at);
+    if (rc == NO_ERROR) rc = DosWrite(g.file, &dataSize, sizeof dataSize, &written);
+    if (rc == NO_ERROR) rc = DosSetFilePtr(g.file, 0, FILE_END, &at);
+    if (rc != NO_ERROR) GrabWriteFailed(g, rc);
+}
+
+// The common end of every grab that got as far as its output file, and
+// the clean-up of those that did not.
+CduResult GrabEnd(Grab& g) {
+    if (g.fileOpen) {
+        g.progress.done = g.progress.total;
+        if (g.callback) g.callback(g.owner, &g.progress);
+    }
+    if (g.streamOpen && !g.streamFinished) PluginEntries.beCloseStream(g.stream);
+    std::free(g.readBuffer);
+    std::free(g.outBuffer);
+    g.readBuffer = g.outBuffer = nullptr;
+    if (g.cdOpen) DosClose(g.cd);
+    g.cdOpen = false;
+    if (g.fileOpen) {
+        if (g.format == GRAB_FORMAT_WAV) GrabCorrectWavHeader(g);
+        if (g.tag) {
+            LONG rc = Id3WriteTag(g.file, g.tag);
+            if (rc > 0) GrabWriteFailed(g, static_cast<APIRET>(rc));
+        }
+        DosClose(g.file);
+        g.fileOpen = false;
+        // The plug-in opens the file itself to put its header in, so the
+        // file must be closed (and its tag in place) first.
+        if (g.streamFinished) PluginEntries.beWriteVBRHeader(g.path);
+    }
+    if (!g.driveReleased) _CduReleaseDrive(g.drive, 0);
+    g.driveReleased = true;
+    // PluginModule was cleared when this grab began, so whatever it holds
+    // now is this grab's own load.
+    if (PluginModule != 0) DosFreeModule(PluginModule);
+    PluginModule = 0;
+    PluginEntries = {};
+    GrabEndQueue(g);
+    return g.result;
+}
+
+// Loads the plug-in, opens its stream and allocates the MP3 buffers; on
+// failure g.result says why and the plug-in's text has been shown.
+bool GrabStartEncoder(Grab& g, ULONG bitrate) {
+    EncoderConfig config;
+    CduResult rc = Mp3PluginLoad(bitrate, &config);
+    if (rc != 0) {
+        // -1 stays the user's "keep the file".
+        g.result = rc == -1 ? ERR_CDU_PLUGIN_ENTRY : rc;
+        return false;
+    }
+    ULONG samples = 0, outSize = 0;
+    HBE_STREAM stream = 0;
+    if (PluginEntries.beInitStream(&config, &samples, &outSize, &stream) != BE_ERR_SUCCESSFUL) {
+        g.result = ERR_CDU_ENCODER_INIT;
+        return false;
+    }
+    g.stream = stream;
+    g.streamOpen = true;
+    if (samples == 0 || samples > GRAB_MAX_CHUNK_SAMPLES || outSize == 0 || outSize > GRAB_MAX_OUTPUT_BYTES) {
+        g.result = ERR_CDU_ENCODER_INIT;
+        return false;
+    }
+    g.chunkSamples = samples;
+    g.outBufferSize = outSize;
+    g.outBuffer = static_cast<BYTE*>(std::malloc(outSize));
+    g.readBuffer = static_cast<BYTE*>(std::malloc(g.settings.secBurst * CDU_RAW_SECTOR + 2 * samples));
+    if (!g.outBuffer || !g.readBuffer) {
+        StatusShowMessage(ERR_CDU_NO_MEMORY, TRUE);
+        g.result = ERR_CDU_NO_MEMORY;
+        return false;
+    }
+    return true;
+}
+
+// Encodes one chunk and writes what the plug-in produced, never more
+// than its buffer holds.
+bool GrabEncode(Grab& g, const BYTE* pcm, ULONG samples) {
+    uint32_t produced = 0;
+    PluginEntries.beEncodeChunk(g.stream, samples, reinterpret_cast<const int16_t*>(pcm), g.outBuffer,
+                                &produced);
+    if (produced > g.outBufferSize) produced = g.outBufferSize;
+    return produced == 0 || GrabWrite(g, g.outBuffer, produced, &g.dataBytes);
+}
+
+// The last chunk, the encoder's flush and the end of the stream.
+bool GrabFinishEncoder(Grab& g, ULONG pending) {
+    if (!GrabEncode(g, g.readBuffer, pending / 2)) return false;
+    uint32_t produced = 0;
+    PluginEntries.beDeinitStream(g.stream, g.outBuffer, &produced);
+    if (produced > g.outBufferSize) produced = g.outBufferSize;
+    if (produced > 0 && !GrabWrite(g, g.outBuffer, produced, &g.dataBytes)) return false;
+    PluginEntries.beCloseStream(g.stream);
+    g.streamFinished = true;
+    return true;
+}
+
+// Class 0 with delta 0 changes nothing, so it costs no call.
+void GrabSetPriority(ULONG priorityClass, LONG delta) {
+    if (priorityClass != PRTYC_NOCHANGE || delta != 0) DosSetPriority(PRTYS_THREAD, priorityClass, delta, 0);
+}
+
+// The burst loop. Sector numbers count from the start of track 1.
+void GrabReadTrack(Grab& g, ULONG position, ULONG end) {
+    const GrabSettings& s = g.settings;
+    const ULONG chunkBytes = 2 * g.chunkSamples;
+    ULONG pending = 0;
+    while (position < end) {
+        if (AbortWriteFlag.load() != 0) {
+            g.result = ERR_CDU_CANCELLED;
+            return;
+        }
+        if (g.callback) g.callback(g.owner, &g.progress);
+        ULONG count = end - position < s.secBurst ? end - position : s.secBurst;
+        BYTE* into = g.readBuffer + pending;
+        APIRET rc = s.secRetry > 0
+                        ? _CduReadSectorsRetry(g.cd, position, count, into, s.secRetry, s.spinDelay)
+                        : _CduReadLong(g.cd, position, count, into);
+        if (rc != NO_ERROR) {
+            GrabReportReadError(g.owner, rc, g.driveNode->description);
+            g.result = static_cast<CduResult>(rc);
+            return;
+        }
+        if (g.format != GRAB_FORMAT_MP3) {
+            if (!GrabWrite(g, into, count * CDU_RAW_SECTOR, &g.dataBytes)) return;
+        } else {
+            ULONG have = pending + count * CDU_RAW_SECTOR;
+            ULONG at = 0;
+            for (; have - at >= chunkBytes; at += chunkBytes) {
+                GrabSetPriority(s.encClass, s.encDelta);
+                bool written = GrabEncode(g, g.readBuffer + at, g.chunkSamples);
+                GrabSetPriority(s.grabClass, s.grabDelta);
+                if (!written) return;
+            }
+            pending = have - at;
+            std::memmove(g.readBuffer, g.readBuffer + at, pending);
+        }
+        g.progress.done += count;
+        position += count;
+    }
+    if (g.format == GRAB_FORMAT_MP3) GrabFinishEncoder(g, pending);
+}
+
+}  // namespace
+
+ULONG _CduMakeWavHeader(ULONG sectors, void* header) {
+    WavHeader h;
+    std::memcpy(h.riff, "RIFF", 4);
+    h.riffSize = sectors * CDU_RAW_SECTOR + 36;
+    std::memcpy(h.wave, "WAVE", 4);
+    std::memcpy(h.fmt, "fmt ", 4);
+    h.fmtSize = 16;
+    h.formatTag = 1;
+    h.channels = 2;
+    h.samplesPerSecond = 44100;
+    h.bytesPerSecond = 176400;
+    h.blockAlign = 4;
+    h.bitsPerSample = 16;
+    std::memcpy(h.data, "data", 4);
+    h.dataSize = sectors * CDU_RAW_SECTOR;
+    std::memcpy(header, &h, sizeof h);
+    return 0;
+}
+
+void GrabReportReadError(HWND owner, APIRET code, const char* description) {
+    static const struct {
+        APIRET code;
+        const char* text;
+    } kTexts[] = {
+        {2, "Device not ready:  The drive is not ready, or the controller  does not respond."},
+        {3, "Unknown command:  The drive does not support this request."},
+        {8,
+         "Sector not found:  The requested sector is not on the disc.\nData address cannot be found\nor if "
+         "the "
+         "minutes/seconds/frame address cannot be found."},
+        {16, "Uncertain media."},
+        {19, "Unsupported parameter:\nThe addressing mode is out of range\n or not supported"},
+        {20, "Device already in use."},
+    };
+    for (const auto& t : kTexts) {
+        if (t.code != code) continue;
+        char text[STATUS_TEXT_MAX + 1];
+        std::snprintf(text, sizeof text, "Fatal error on your CD-ROM (%s)\nDescription\n%s", description,
+                      t.text);
+        WinMessageBox(HWND_DESKTOP, owner, text, "Fatal Error", GRAB_BOX_ID, MB_OK | MB_ERROR | MB_MOVEABLE);
+        break;
+    }
+    StatusReportError("Fatal error. Drive %s can not grabs the sectors", description);
+}
+
+CduResult GrabTrack(ULONG drive, ULONG track, const char* directory, const char* baseName,
+                    GrabProgressFn callback, ULONG format, HWND owner, ULONG bitrate, const Id3Tag* tag) {
+    if (format > GRAB_FORMAT_MP3) return ERR_CDU_INTERNAL;
+    Grab g;
+    g.drive = drive;
+    g.format = format;
+    g.owner = owner;
+    g.callback = callback;
+    g.tag = g.format == GRAB_FORMAT_MP3 ? tag : nullptr;
+    // A handle left by an earlier grab is not this grab's to free.
+    PluginModule = 0;
+    PluginEntries = {};
+
+    g.hab = WinInitialize(0);
+    g.hmq = WinCreateMsgQueue(g.hab, 0);
+    g.settings = GrabReadSettings();
+    GrabSetPriority(g.settings.grabClass, g.settings.grabDelta);
+
+    // A path that does not fit is refused whole: a cut one would name
+    // another file.
+    int length =
+        std::snprintf(g.path, sizeof g.path, "%s\\%s.%s", directory, baseName, kExtensions[g.format]);
+    if (length < 0 || static_cast<ULONG>(length) >= sizeof g.path) {
+        StatusReportError("File name %s\\%s.%s is too long", directory, baseName, kExtensions[g.format]);
+        g.result = ERROR_FILENAME_EXCED_RANGE;
+        return GrabEnd(g);
+    }
+
+    CduResult rc = _CduGetCDROM(drive, &g.driveNode);
+    if (rc != 0) {
+        StatusReportError("Can not get inforation about CD-ROM (_CduGetCDROM rc=%d)", static_cast<int>(rc));
+        g.result = rc;
+        return GrabEnd(g);
+    }
+    rc = _CduGetTrack(drive, track, &g.trackNode);
+    // The track's frames are those of the table loaded last; read from
+    // another drive they would be another disc's.
+    if (rc == 0 && (CduState.trackList == nullptr || CduState.loadedDrive != drive)) rc = ERR_CDU_NO_TOC;
+    if (rc != 0) {
+        StatusReportError("Can not get inforation about track %d (_CduGetTrack rc=%d)",
+                          static_cast<int>(track), static_cast<int>(rc));
+        g.result = rc;
+        return GrabEnd(g);
+    }
+    if ((g.driveNode->deviceStatus & CDU_ST_CDDA) == 0) {
+        StatusReportError("%s", "Disk can not grab audio disks");
+        g.result = ERR_CDU_NO_CDDA;
+        return GrabEnd(g);
+    }
+
+    _CduPrepareDrive(drive);
+    g.driveReleased = false;
+    ULONG action = 0;
+    DosError(FERR_DISABLEHARDERR | FERR_DISABLEEXCEPTION);
+    APIRET orc = DosOpen(g.driveNode->name, &g.cd, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                         OPEN_FLAGS_DASD | OPEN_FLAGS_WRITE_THROUGH | OPEN_FLAGS_FAIL_ON_ERROR |
+                             OPEN_SHARE_DENYNONE | OPEN_ACCESS_READONLY,
+                         nullptr);
+    DosError(FERR_ENABLEHARDERR | FERR_ENABLEEXCEPTION);
+    if (orc != NO_ERROR) {
+        StatusReportError("Fatal Error - No CD? (DosOpen rc=%u [cdutils at line %d])", unsigned(orc),
+                          GRAB_OPEN_LINE);
+        g.result = ERR_CDU_NO_DISC;
+        return GrabEnd(g);
+    }
+    g.cdOpen = true;
+
+    // Everything that can fail before a byte is written comes first, so
+    // that a failure leaves an existing file as it was and makes no new one.
+    if (g.format == GRAB_FORMAT_MP3) {
+        if (!GrabStartEncoder(g, bitrate)) return GrabEnd(g);
+    } else {
+        g.readBuffer = static_cast<BYTE*>(std::malloc(g.settings.secBurst * CDU_RAW_SECTOR));
+        if (!g.readBuffer) {
+            StatusShowMessage(ERR_CDU_NO_MEMORY, TRUE);
+            g.result = ERR_CDU_NO_MEMORY;
+            return GrabEnd(g);
+        }
+    }
+
+    // A cancel that came while the drive was being set up stops the grab
+    // before it asks anything or touches a file.
+    if (AbortWriteFlag.load() != 0) {
+        g.result = ERR_CDU_CANCELLED;
+        return GrabEnd(g);
+    }
+    if (PathIsReadable(g.path)) {
+        char question[STATUS_TEXT_MAX + 1];
+        std::snprintf(question, sizeof question, "File %s exist, Overwrite it?", g.path);
+        ULONG answer = WinMessageBox(HWND_DESKTOP, owner, question, "File Exist", GRAB_BOX_ID,
+                                     MB_YESNO | MB_QUERY | MB_MOVEABLE);
+        // Only a Yes replaces the file; a box that could not be shown is
+        // no consent.
+        if (answer != MBID_YES) {
+            StatusReportError("File %s exist. User canceled acction", g.path);
+            g.result = ERR_CDU_CANCELLED;
+            return GrabEnd(g);
+        }
+        if (AbortWriteFlag.load() != 0) {
+            g.result = ERR_CDU_CANCELLED;
+            return GrabEnd(g);
+        }
+    }
+
+    orc = DosOpen(g.path, &g.file, &action, 0, FILE_NORMAL,
+                  OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
+                  OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYREADWRITE, nullptr);
+    if (orc != NO_ERROR) {
+        StatusReportError("Can not create file %s (rc=%u)", g.path, unsigned(orc));
+        g.result = ERR_CDU_NO_DISC;
+        return GrabEnd(g);
+    }
+    g.fileOpen = true;
+
+    const ULONG startFrame = g.trackNode->startFrame;
+    const ULONG endFrame = GrabEndFrame(g.trackNode);
+    g.progress.done = 0;
+    g.progress.total = endFrame - startFrame;
+    g.progress.startTime = GrabNow();
+    if (g.format == GRAB_FORMAT_WAV) {
+        BYTE header[WAV_HEADER_SIZE];
+        _CduMakeWavHeader(g.progress.total, header);
+        if (!GrabWrite(g, header, sizeof header, &g.headerBytes)) return GrabEnd(g);
+    }
+
+    const ULONG first = CduState.firstTrackFrame;
+    GrabReadTrack(g, startFrame - first, endFrame - first);
+    return GrabEnd(g);
+}
+
+CduResult GrabTrackWav(ULONG drive, ULONG track, const char* directory, const char* baseName,
+                       GrabProgressFn callback, HWND owner) {
+    return GrabTrack(drive, track, directory, baseName, callback, GRAB_FORMAT_WAV, owner, 0, nullptr);
+}
+
+CduResult GrabTrackRaw(ULONG drive, ULONG track, const char* directory, const char* baseName,
+                       GrabProgressFn callback, HWND owner) {
+    return GrabTrack(drive, track, directory, baseName, callback, GRAB_FORMAT_RAW, owner, 0, nullptr);
+}
+
+CduResult GrabTrackMp3(ULONG drive, ULONG track, const char* directory, const char* baseName,
+                       GrabProgressFn callback, HWND owner, ULONG bitrate, const Id3Tag* tag) {
+    return GrabTrack(drive, track, directory, baseName, callback, GRAB_FORMAT_MP3, owner, bitrate, tag);
+}

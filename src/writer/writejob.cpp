@@ -1,0 +1,66 @@
+// The writer thread and its progress callback.
+#include "writer/writejob.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "common/ini.h"
+#include "common/settings_keys.h"
+#include "common/status.h"
+
+namespace {
+
+// The leading decimal number of a text; "VBR" and the empty text give 0.
+ULONG WriteParseBitrate(const char* text) {
+    ULONG value = 0;
+    for (; *text >= '0' && *text <= '9' && value < 100000; ++text) value = value * 10 + ULONG(*text - '0');
+    return value;
+}
+
+}  // namespace
+
+LONG WriteProgressCallback(HWND dialog, const GrabProgress* progress) {
+    auto* copy = static_cast<GrabProgress*>(std::malloc(sizeof(GrabProgress)));
+    if (copy == nullptr) return 0;
+    *copy = *progress;
+    if (!WinPostMsg(dialog, WM_WRITE_PROGRESS, copy, nullptr)) std::free(copy);
+    return 0;
+}
+
+void WriteJobThread(void* arg) {
+    const auto* item = static_cast<const WriteJobItem*>(arg);
+
+    char format[FORMAT_READ_SIZE] = "";
+    char bitrateText[FORMAT_READ_SIZE] = "";
+    ULONG bitrate = 0;
+    ULONG drive = 0;
+    HINI hini = IniOpen(INI_FILE_NAME);
+    IniRead(hini, SK_GENERAL_FORMAT.app, SK_GENERAL_FORMAT.key, format, sizeof format, TRUE);
+    if (format[0] == 'M') {
+        IniRead(hini, SK_GENERAL_BITRATE.app, SK_GENERAL_BITRATE.key, bitrateText, sizeof bitrateText, TRUE);
+        bitrate = WriteParseBitrate(bitrateText);
+    }
+    IniRead(hini, SK_GENERAL_CDROM.app, SK_GENERAL_CDROM.key, &drive, sizeof drive, FALSE);
+    IniClose(hini);
+
+    switch (format[0]) {
+        case 'M':
+            GrabTrackMp3(drive, item->trackIndex, item->directory, item->baseName, WriteProgressCallback,
+                         item->dialog, bitrate, &item->tag);
+            break;
+        case 'R':
+            GrabTrackRaw(drive, item->trackIndex, item->directory, item->baseName, WriteProgressCallback,
+                         item->dialog);
+            break;
+        case 'W':
+            GrabTrackWav(drive, item->trackIndex, item->directory, item->baseName, WriteProgressCallback,
+                         item->dialog);
+            break;
+        default:
+            // The dialog still goes on with the next track, but the user
+            // learns why nothing was written.
+            StatusReportError("%s", "Unknown output type");
+            break;
+    }
+    WinPostMsg(item->dialog, WM_WRITE_TRACKDONE, nullptr, nullptr);
+}

@@ -1,0 +1,36 @@
+// The writer thread: writes the track of one job item of the writing
+// dialog and tells the dialog when it is done.
+//
+// The dialog starts one thread per item, one after the other, and frees an
+// item only after its thread has ended. The thread posts:
+//   WM_WRITE_PROGRESS  mp1: a heap copy of the engine's GrabProgress, made
+//                      with malloc; the receiver frees it with free
+//                      (before every burst and once at the end); mp2 0.
+//   WM_WRITE_TRACKDONE both 0, in every case, as the thread's last act.
+#pragma once
+
+#include "os2/pmwin.h"
+#include "os2/types.h"
+#include "writer/grab.h"
+#include "writer/id3tag.h"
+#include "writer/namepattern.h"
+
+inline constexpr ULONG WM_WRITE_PROGRESS = WM_USER + 1;
+inline constexpr ULONG WM_WRITE_TRACKDONE = WM_USER + 2;
+
+// One track to write, allocated and linked by the writing dialog in
+// container order. The thread reads it and writes nothing in it.
+struct WriteJobItem {
+    HWND dialog;                      // receives the thread's messages
+    char baseName[NAME_BUFFER_SIZE];  // the file's name without directory and extension
+    const char* directory;            // the write request's directory (not a copy)
+    ULONG trackIndex;                 // 0-based position among all records of the track list
+    Id3Tag tag;                       // filled for every item; only MP3 files get it
+    WriteJobItem* next;
+};
+
+// The thread's start routine; its argument is a WriteJobItem.
+void WriteJobThread(void* item);
+
+// Posts a heap copy of the progress to the dialog; 0.
+LONG WriteProgressCallback(HWND dialog, const GrabProgress* progress);
