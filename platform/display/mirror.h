@@ -108,6 +108,8 @@ std::unique_ptr<Mirror> MakeCanvasMirror(Display& display, const os2::pm::Window
 std::unique_ptr<Mirror> MakeMenuMirror(Display& display, const os2::pm::WindowInfo& info);    // menus.cpp
 std::unique_ptr<Mirror> MakeSimpleMirror(Display& display,
                                          const os2::pm::WindowInfo& info);  // simple.cpp (nullptr: not one)
+std::unique_ptr<Mirror> MakeLibraryMirror(Display& display,
+                                          const os2::pm::WindowInfo& info);  // library.cpp (nullptr: not one)
 
 // A window shown nowhere (a decorated frame's title bar, system menu and
 // buttons, whose part the desktop draws).

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QPixmap>
+#include <QTest>
 #include <QTimer>
 #include <cstdlib>
 
@@ -65,6 +67,20 @@ constexpr const char* kIconRows[] = {"####", "#..#", "#..#", "####"};
 constexpr ImageTemplate kPointers[] = {
     {.id = kIcon, .cx = 4, .cy = 4, .palette = kIconColours, .rows = kIconRows},
 };
+// Toolbar pictures: a disc (normal) and the same pressed.
+constexpr ImageColor kDiscColours[] = {{'#', 0x202020}, {'o', 0xC0C0C0}, {'.', 0xCCCCCC}, {'*', 0x2060C0}};
+constexpr const char* kDiscRows[] = {
+    "....######....", "..##oooooo##..", ".#oooooooooo#.", "#oooooo*ooooo#", "#ooooo***oooo#",
+    "#oooooo*ooooo#", ".#oooooooooo#.", "..##oooooo##..", "....######....",
+};
+constexpr const char* kDiscPressedRows[] = {
+    "..............", "....######....", "..##oooooo##..", ".#oooooooooo#.", "#oooooo*ooooo#",
+    "#ooooo***oooo#", "#oooooo*ooooo#", ".#oooooooooo#.", "..##oooooo##..",
+};
+constexpr ImageTemplate kBitmaps[] = {
+    {.id = kBitmapDisc, .cx = 14, .cy = 9, .palette = kDiscColours, .rows = kDiscRows},
+    {.id = kBitmapDiscPressed, .cx = 14, .cy = 9, .palette = kDiscColours, .rows = kDiscPressedRows},
+};
 constexpr MenuItemTemplate kFile[] = {
     {.id = 505, .pszText = "~Settings...", .afStyle = MIS_TEXT},
     {.afStyle = MIS_SEPARATOR},
@@ -81,7 +97,8 @@ constexpr MenuItemTemplate kPopup[] = {
     {.id = 707, .pszText = "MP3", .afStyle = MIS_TEXT, .afAttribute = MIA_DISABLED},
 };
 constexpr MenuTemplate kMenus[] = {{.id = kMenuBar, .items = kBar}, {.id = kMenuPopup, .items = kPopup}};
-constexpr Os2ResourceTable kTable = {.dialogs = kDialogs, .menus = kMenus, .pointers = kPointers};
+constexpr Os2ResourceTable kTable = {
+    .dialogs = kDialogs, .menus = kMenus, .pointers = kPointers, .bitmaps = kBitmaps};
 
 std::mutex gHeardMu;
 std::vector<Heard> gHeard;
@@ -150,6 +167,15 @@ void ForgetHeard() {
 
 void RegisterStandIn(HAB hab) {
     WinRegisterClass(hab, kStandInClass, StandInProc, CS_SIZEREDRAW, 8);
+}
+
+void DoubleClick(QWidget* w, QPoint at) {
+    QTest::mousePress(w, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, at);
+    QMouseEvent d(QEvent::MouseButtonDblClick, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton,
+                  Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &d);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, at);
 }
 
 HWND MakeFrame(const char* title, ULONG flags, HWND* client) {

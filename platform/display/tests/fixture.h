@@ -36,6 +36,8 @@ inline constexpr ULONG kMenuPopup = 6660;   // 720 "Detail View" checked, 730 "I
 inline constexpr ULONG kDlgQuestion = 905;  // "Disc title": a text, an entry field 910, OK (default), Cancel
 inline constexpr ULONG kIdField = 910;
 inline constexpr ULONG kIdQuestionText = 911;
+inline constexpr ULONG kBitmapDisc = 5003;  // a toolbar picture, 14 x 9
+inline constexpr ULONG kBitmapDiscPressed = 5103;
 inline constexpr ULONG kIcon = 101;  // the frame's icon, 4 x 4
 inline constexpr char kStandInClass[] = "StandIn_Main";
 
@@ -105,6 +107,10 @@ class DisplayTest : public ::testing::Test {
 
     std::unique_ptr<os2::display::Display> display;
 };
+
+// A double click as a mouse makes it: press, release, double click,
+// release (QTest's own leaves the item views' double click out).
+void DoubleClick(QWidget* w, QPoint at);
 
 // A standard frame with a client of the stand-in class (hidden until shown).
 HWND MakeFrame(const char* title, ULONG flags, HWND* client);
