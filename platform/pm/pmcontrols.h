@@ -45,25 +45,36 @@ struct EntryFieldSnapshot {
 
 // WC_MLE: the window text holds the whole text, lines split at '\n'.
 struct MleSnapshot {
-    ULONG limit = 0;
+    LONG limit = -1;  // characters it takes; -1: no limit
     bool readOnly = false;
     bool changed = false;
-    std::vector<std::string> lines;
+    bool wordWrap = false;
+    std::vector<std::string> lines;  // at least one, empty for an empty text
+    LONG anchor = 0;                 // the selection runs from the anchor to the cursor
+    LONG cursor = 0;                 //   (characters from the start of the text)
 };
 
 // WC_LISTBOX.
 struct ListBoxSnapshot {
     std::vector<std::string> items;
-    LONG selected = -1;  // LIT_NONE (-1) when none
-    LONG top = 0;        // first item shown
+    LONG selected = -1;           // the first selected item, LIT_NONE (-1) when none
+    std::vector<LONG> selection;  // every selected item (more than one with LS_MULTIPLESEL, LS_EXTENDEDSEL)
+    LONG top = 0;                 // first item shown
+    LONG cursor = 0;              // the item the keyboard is at
+    LONG rows = 1;                // items the window shows at once (a character cell high each)
 };
 
-// WC_COMBOBOX: the entry part's text is the window text.
+// WC_COMBOBOX: the entry line's text is the window text.
 struct ComboBoxSnapshot {
     ULONG kind = 0;  // CBS_SIMPLE, CBS_DROPDOWN or CBS_DROPDOWNLIST
     std::vector<std::string> items;
     LONG selected = -1;
-    bool listShown = false;  // the drop-down list is open
+    bool listShown = false;  // the list is down (always for CBS_SIMPLE)
+    ULONG limit = 0;         // characters the user may type into the line
+    bool changed = false;    // since the last EM_QUERYCHANGED
+    LONG top = 0;            // first item of the list shown
+    LONG entryCy = 0;        // the entry line: the top of the window; the list fills the rest
+    LONG rows = 1;           // items the list shows at once
 };
 
 // WC_SPINBUTTON.
@@ -73,9 +84,13 @@ struct SpinButtonSnapshot {
     LONG lower = 0, upper = 0;       // numeric limits
     std::vector<std::string> texts;  // SPBM_SETARRAY
     std::string shown;               // what the field shows (may differ from value while typed)
-    bool readOnly = false;
-    bool master = false;
-    ULONG justify = 0;  // SPBS_JUSTLEFT, SPBS_JUSTRIGHT or SPBS_JUSTCENTER
+    bool valid = false;              // shown stands for a value (a number within the limits, or a text)
+    bool readOnly = false;           // SPBS_READONLY
+    bool numericOnly = false;        // SPBS_NUMERICONLY
+    bool master = false;             // SPBS_MASTER: it has the arrows
+    HWND masterWindow = 0;           // a servant's master (SPBM_SETMASTER)
+    ULONG justify = 0;               // SPBS_JUSTLEFT, SPBS_JUSTRIGHT or SPBS_JUSTCENTER
+    ULONG limit = 0;                 // characters the user may type
 };
 
 // WC_CONTAINER. The records live in the program's memory; the copy holds

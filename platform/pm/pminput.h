@@ -28,7 +28,10 @@ bool Click(HWND hwnd);
 bool ClickWindow(HWND hwnd);
 // The text typed into a control that takes text, in place of what it held
 // (an entry field cuts it at its limit and posts WM_CONTROL EN_CHANGE to
-// its owner). Read-only fields and windows that take no text refuse.
+// its owner; a multi-line field posts MLN_CHANGE, a combo box's entry line
+// CBN_EFCHANGE, a spin button's field SPBN_CHANGE). Read-only fields, a
+// CBS_DROPDOWNLIST line, a SPBS_NUMERICONLY field given other characters
+// than digits and the minus sign, and windows that take no text refuse.
 bool Type(HWND field, const std::string& text);
 // A key pressed in a window (VK_* with KC_VIRTUALKEY, or a character). A
 // control may take it as its own; any other window gets WM_CHAR posted.
@@ -57,6 +60,34 @@ bool Maximize(HWND frame);
 bool Restore(HWND frame);
 // Moves the pointer (desktop coordinates).
 void SetPointerPos(LONG x, LONG y);
+
+// --- list boxes and combo boxes (controls/listitems.cpp, combobox.cpp) ------
+// Typing into a combo box's entry line and the keys of a list are Type and
+// Key; a click on the list's items is ClickAt.
+// A click on an item of a list box or of a combo box's list. A list box
+// selects it (an LS_MULTIPLESEL box toggles it) and posts LN_SELECT; a
+// combo box selects it, shows its text in the entry line, closes a
+// drop-down list and posts CBN_LBSELECT, then CBN_EFCHANGE when the text
+// changed. Also for the item selected already: the user chose it again.
+bool SelectItem(HWND list, LONG index);
+// A double click on an item: chosen as above, then LN_ENTER (a combo box:
+// CBN_ENTER).
+bool DoubleClickItem(HWND list, LONG index);
+// The list scrolled so that this item is the first shown (LN_SCROLL, a
+// combo box: CBN_LBSCROLL).
+bool ScrollItems(HWND list, LONG top);
+// The button of a drop-down combo box: its list drops down (CBN_SHOWLIST)
+// or closes. A CBS_SIMPLE box, whose list is always shown, refuses.
+bool ShowComboList(HWND combo, bool show);
+
+// --- spin buttons (controls/spinbutton.cpp) -----------------------------------
+// Typing into the field and the up and down keys are Type and Key.
+// A click on the up or down arrow of a master spin button: the servant of
+// it that has the focus, else the master itself, steps its value (round
+// from one end to the other) and posts SPBN_UPARROW or SPBN_DOWNARROW,
+// SPBN_CHANGE when the field changed, and SPBN_ENDSPIN.
+bool SpinUp(HWND spin);
+bool SpinDown(HWND spin);
 
 // --- The controls library (defined in platform/panelkit, os2panelkit) -------
 // The user drags a toolbar to the left side of its parent (vertical) or

@@ -41,7 +41,8 @@ std::vector<WindowInfo> SnapshotWindows();
 // window that is no control, or is gone).
 ControlSnapshot ControlStateOf(HWND hwnd);
 // One line per window below root (root included unless it is the
-// desktop), indented by depth:
+// desktop), indented by depth, line breaks and tabs of its text written
+// as \n, \r and \t:
 //   #3 id=2 "~Cancel" style=0x80030000 pos=108,1,50x14 visible enabled checked=0
 std::string DumpWindowTree(HWND root = HWND_DESKTOP);
 

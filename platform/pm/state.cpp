@@ -61,7 +61,11 @@ std::string DumpWindowTree(HWND root) {
         WindowInfo i = LockedInfo(w);
         char line[160];
         std::snprintf(line, sizeof line, " id=%u \"", i.id);
-        out += std::string(size_t(depth) * 2, ' ') + i.cls + line + i.text;
+        // One line per window: a multi-line text shows its breaks as \n.
+        std::string text;
+        for (char c : i.text)
+            text += c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\t' ? "\\t" : std::string(1, c);
+        out += std::string(size_t(depth) * 2, ' ') + i.cls + line + text;
         std::snprintf(line, sizeof line, "\" style=0x%08x pos=%d,%d,%dx%d %s %s", i.style, i.x, i.y, i.cx,
                       i.cy, (i.style & WS_VISIBLE) ? "visible" : "hidden",
                       (i.style & WS_DISABLED) ? "disabled" : "enabled");

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "cddb/cddbclient.h"
-#include "cddb/listbox_msgs.h"
 #include "common/uifuncs.h"
 #include "os2/pmwin.h"
 #include "resources/resource_ids.h"

@@ -1,6 +1,6 @@
 // Standard window classes, the messages, styles and notifications of the
-// buttons, statics and entry fields, and the styles of the other standard
-// controls.
+// buttons, statics, entry fields, list and combo boxes, multi-line entry
+// fields and spin buttons, and the styles of the other standard controls.
 #pragma once
 
 #include "os2/types.h"
@@ -113,21 +113,74 @@ inline constexpr ULONG DT_MNEMONIC = 0x2000;
 inline constexpr ULONG DT_WORDBREAK = 0x4000;
 inline constexpr ULONG DT_ERASERECT = 0x8000;
 
-// List boxes.
+// List boxes (WC_LISTBOX). An item's index is a SHORT in mp1; LIT_* stand
+// in for an index where a message takes one. A selection the program makes
+// (LM_SELECTITEM) tells the owner as the user's does: LN_SELECT.
 inline constexpr ULONG LS_MULTIPLESEL = 0x0001;
 inline constexpr ULONG LS_OWNERDRAW = 0x0002;
 inline constexpr ULONG LS_NOADJUSTPOS = 0x0004;
 inline constexpr ULONG LS_HORZSCROLL = 0x0008;
 inline constexpr ULONG LS_EXTENDEDSEL = 0x0010;
+inline constexpr ULONG LM_QUERYITEMCOUNT = 0x0160;
+inline constexpr ULONG LM_INSERTITEM = 0x0161;
+inline constexpr ULONG LM_SETTOPINDEX = 0x0162;
+inline constexpr ULONG LM_DELETEITEM = 0x0163;
+inline constexpr ULONG LM_SELECTITEM = 0x0164;
+inline constexpr ULONG LM_QUERYSELECTION = 0x0165;
+inline constexpr ULONG LM_SETITEMTEXT = 0x0166;
+inline constexpr ULONG LM_QUERYITEMTEXTLENGTH = 0x0167;
+inline constexpr ULONG LM_QUERYITEMTEXT = 0x0168;
+inline constexpr ULONG LM_SETITEMHANDLE = 0x0169;
+inline constexpr ULONG LM_QUERYITEMHANDLE = 0x016A;
+inline constexpr ULONG LM_SEARCHSTRING = 0x016B;
+inline constexpr ULONG LM_SETITEMHEIGHT = 0x016C;
+inline constexpr ULONG LM_QUERYTOPINDEX = 0x016D;
+inline constexpr ULONG LM_DELETEALL = 0x016E;
+// Indexes of LM_INSERTITEM.
+inline constexpr SHORT LIT_END = -1;
+inline constexpr SHORT LIT_SORTASCENDING = -2;
+inline constexpr SHORT LIT_SORTDESCENDING = -3;
+// Indexes of the queries and their answers.
+inline constexpr SHORT LIT_CURSOR = -4;
+inline constexpr SHORT LIT_ERROR = -3;
+inline constexpr SHORT LIT_MEMERROR = -2;
+inline constexpr SHORT LIT_NONE = -1;
+inline constexpr SHORT LIT_FIRST = -1;
+// LM_SEARCHSTRING: the item contains the text, or begins with it (neither:
+// the whole item is the text); case counts only when asked.
+inline constexpr USHORT LSS_SUBSTRING = 0x0001;
+inline constexpr USHORT LSS_PREFIX = 0x0002;
+inline constexpr USHORT LSS_CASESENSITIVE = 0x0004;
+inline constexpr USHORT LN_SELECT = 1;
+inline constexpr USHORT LN_SETFOCUS = 2;
+inline constexpr USHORT LN_KILLFOCUS = 3;
+inline constexpr USHORT LN_SCROLL = 4;
+inline constexpr USHORT LN_ENTER = 5;
 
-// Combo boxes. A combo box's window takes in its drop-down list: its
-// height is the entry line's and the list's together.
+// Combo boxes (WC_COMBOBOX): an entry line above a list. The window takes
+// in its drop-down list: its height is the entry line's and the list's
+// together. The entry line's text is the window text; the list takes the
+// list box messages (LM_*), the entry line EM_SETTEXTLIMIT and
+// EM_QUERYCHANGED.
 inline constexpr ULONG CBS_SIMPLE = 0x0001;
 inline constexpr ULONG CBS_DROPDOWN = 0x0002;
 inline constexpr ULONG CBS_DROPDOWNLIST = 0x0004;
 inline constexpr ULONG CBS_COMPATIBLE = 0x0008;
+inline constexpr ULONG CBM_SHOWLIST = 0x0170;
+inline constexpr ULONG CBM_HILITE = 0x0171;
+inline constexpr ULONG CBM_ISLISTSHOWING = 0x0172;
+inline constexpr USHORT CBN_EFCHANGE = 1;
+inline constexpr USHORT CBN_EFSCROLL = 2;
+inline constexpr USHORT CBN_MEMERROR = 3;
+inline constexpr USHORT CBN_LBSELECT = 4;
+inline constexpr USHORT CBN_LBSCROLL = 5;
+inline constexpr USHORT CBN_SHOWLIST = 6;
+inline constexpr USHORT CBN_ENTER = 7;
+inline constexpr ULONG CBID_LIST = 0x029A;
+inline constexpr ULONG CBID_EDIT = 0x029B;
 
-// Multi-line entry fields.
+// Multi-line entry fields (WC_MLE). The window text is the whole text,
+// lines ended by '\n'. Positions (IPT) count characters from the start.
 inline constexpr ULONG MLS_WORDWRAP = 0x0001;
 inline constexpr ULONG MLS_BORDER = 0x0002;
 inline constexpr ULONG MLS_VSCROLL = 0x0004;
@@ -135,8 +188,43 @@ inline constexpr ULONG MLS_HSCROLL = 0x0008;
 inline constexpr ULONG MLS_READONLY = 0x0010;
 inline constexpr ULONG MLS_IGNORETAB = 0x0020;
 inline constexpr ULONG MLS_DISABLEUNDO = 0x0040;
+inline constexpr ULONG MLS_LIMITVSCROLL = 0x0080;
+inline constexpr ULONG MLM_SETTEXTLIMIT = 0x01B0;
+inline constexpr ULONG MLM_QUERYTEXTLIMIT = 0x01B1;
+inline constexpr ULONG MLM_SETWRAP = 0x01B4;
+inline constexpr ULONG MLM_QUERYWRAP = 0x01B5;
+inline constexpr ULONG MLM_SETREADONLY = 0x01B8;
+inline constexpr ULONG MLM_QUERYREADONLY = 0x01B9;
+inline constexpr ULONG MLM_QUERYCHANGED = 0x01BA;
+inline constexpr ULONG MLM_SETCHANGED = 0x01BB;
+inline constexpr ULONG MLM_QUERYLINECOUNT = 0x01BC;
+inline constexpr ULONG MLM_CHARFROMLINE = 0x01BD;
+inline constexpr ULONG MLM_LINEFROMCHAR = 0x01BE;
+inline constexpr ULONG MLM_QUERYLINELENGTH = 0x01BF;
+inline constexpr ULONG MLM_QUERYTEXTLENGTH = 0x01C0;
+inline constexpr ULONG MLM_DELETE = 0x01C6;
+inline constexpr ULONG MLM_INSERT = 0x01C9;
+inline constexpr ULONG MLM_SETSEL = 0x01CA;
+inline constexpr ULONG MLM_QUERYSEL = 0x01CB;
+// MLM_QUERYSEL: which end of the selection.
+inline constexpr USHORT MLFQS_MINMAXSEL = 0;
+inline constexpr USHORT MLFQS_MINSEL = 1;
+inline constexpr USHORT MLFQS_MAXSEL = 2;
+inline constexpr USHORT MLFQS_ANCHORSEL = 3;
+inline constexpr USHORT MLFQS_CURSORSEL = 4;
+inline constexpr USHORT MLN_OVERFLOW = 0x0001;
+inline constexpr USHORT MLN_PIXHORZOVERFLOW = 0x0002;
+inline constexpr USHORT MLN_PIXVERTOVERFLOW = 0x0003;
+inline constexpr USHORT MLN_TEXTOVERFLOW = 0x0004;
+inline constexpr USHORT MLN_VSCROLL = 0x0005;
+inline constexpr USHORT MLN_HSCROLL = 0x0006;
+inline constexpr USHORT MLN_CHANGE = 0x0007;
+inline constexpr USHORT MLN_SETFOCUS = 0x0008;
+inline constexpr USHORT MLN_KILLFOCUS = 0x0009;
 
-// Spin buttons.
+// Spin buttons (WC_SPINBUTTON): a field with a current value, a number
+// within limits or an index into an array of texts. What the user types
+// stays text until SPBM_QUERYVALUE decides by its SPBQ_* flag.
 inline constexpr ULONG SPBS_ALLCHARACTERS = 0x0000;
 inline constexpr ULONG SPBS_NUMERICONLY = 0x0001;
 inline constexpr ULONG SPBS_READONLY = 0x0002;
@@ -149,6 +237,27 @@ inline constexpr ULONG SPBS_JUSTCENTER = 0x000C;
 inline constexpr ULONG SPBS_NOBORDER = 0x0020;
 inline constexpr ULONG SPBS_PADWITHZEROS = 0x0080;
 inline constexpr ULONG SPBS_FASTSPIN = 0x0100;
+inline constexpr ULONG SPBM_OVERRIDESETLIMITS = 0x0200;
+inline constexpr ULONG SPBM_QUERYLIMITS = 0x0201;
+inline constexpr ULONG SPBM_SETTEXTLIMIT = 0x0202;
+inline constexpr ULONG SPBM_SPINUP = 0x0203;
+inline constexpr ULONG SPBM_SPINDOWN = 0x0204;
+inline constexpr ULONG SPBM_QUERYVALUE = 0x0205;
+inline constexpr ULONG SPBM_SETARRAY = 0x0206;
+inline constexpr ULONG SPBM_SETLIMITS = 0x0207;
+inline constexpr ULONG SPBM_SETCURRENTVALUE = 0x0208;
+inline constexpr ULONG SPBM_SETMASTER = 0x0209;
+// SPBM_QUERYVALUE mp2: MPFROM2SHORT(buffer size, one of these). A buffer
+// size of 0 asks for the number (a LONG: the value or the index).
+inline constexpr USHORT SPBQ_UPDATEIFVALID = 0;
+inline constexpr USHORT SPBQ_ALWAYSUPDATE = 1;
+inline constexpr USHORT SPBQ_DONOTUPDATE = 3;
+inline constexpr USHORT SPBN_UPARROW = 0x020A;
+inline constexpr USHORT SPBN_DOWNARROW = 0x020B;
+inline constexpr USHORT SPBN_ENDSPIN = 0x020C;
+inline constexpr USHORT SPBN_CHANGE = 0x020D;
+inline constexpr USHORT SPBN_SETFOCUS = 0x020E;
+inline constexpr USHORT SPBN_KILLFOCUS = 0x020F;
 
 // Containers.
 inline constexpr ULONG CCS_EXTENDSEL = 0x0001;

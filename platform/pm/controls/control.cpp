@@ -29,6 +29,10 @@ void RegisterStandardControls() {
     RegisterButtonClass();
     RegisterStaticClass();
     RegisterEntryFieldClass();
+    RegisterListBoxClass();
+    RegisterComboBoxClass();
+    RegisterMleClass();
+    RegisterSpinButtonClass();
 }
 
 }  // namespace os2::pm

@@ -64,4 +64,16 @@ void RegisterStaticClass();      // static.cpp
 void RegisterEntryFieldClass();  // entryfield.cpp
 void RegisterMenuClass();        // menu.cpp
 
+// --- list boxes, combo boxes, multi-line entry fields, spin buttons ---------
+void RegisterListBoxClass();     // listbox.cpp
+void RegisterComboBoxClass();    // combobox.cpp
+void RegisterMleClass();         // mle.cpp
+void RegisterSpinButtonClass();  // spinbutton.cpp
+// The id of the container's in-place edit window, an MLE (PM's CID_MLE,
+// which the container's header declares).
+inline constexpr ULONG kContainerEditId = 0x7FFA;
+// The WM_CONTROL code that edit window posts to its owner when Enter ends
+// the edit; mp2 is the MLE. Beyond every MLN_* code of PM.
+inline constexpr USHORT kMleEditEnded = 0x8000;
+
 }  // namespace os2::pm

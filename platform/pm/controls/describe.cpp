@@ -1,5 +1,6 @@
 // The state part of each control's line in the window-tree dump, made from
 // its typed copy.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -58,21 +59,26 @@ std::string DescribeOne(const EntryFieldSnapshot& s) {
 }
 
 std::string DescribeOne(const MleSnapshot& s) {
-    std::string d = Fmt("limit=%u lines=%zu", s.limit, s.lines.size());
+    std::string d = s.limit < 0 ? std::string("limit=none") : Fmt("limit=%d", s.limit);
+    d += Fmt(" lines=%zu", s.lines.size());
     if (s.changed) d += " changed";
     if (s.readOnly) d += " readonly";
+    if (s.wordWrap) d += " wrap";
+    if (s.anchor != s.cursor)
+        d += Fmt(" sel=%d-%d", std::min(s.anchor, s.cursor), std::max(s.anchor, s.cursor));
     return d;
 }
 
 std::string DescribeOne(const ListBoxSnapshot& s) {
     std::string d = Selection(s.items, s.selected);
+    if (s.selection.size() > 1) d += Fmt(" +%zu more", s.selection.size() - 1);
     if (s.top) d += Fmt(" top=%d", s.top);
     return d;
 }
 
 std::string DescribeOne(const ComboBoxSnapshot& s) {
     std::string d = Selection(s.items, s.selected);
-    if (s.listShown) d += " open";
+    if (s.kind != CBS_SIMPLE && s.listShown) d += " open";
     return d;
 }
 
@@ -80,6 +86,7 @@ std::string DescribeOne(const SpinButtonSnapshot& s) {
     std::string d = s.numeric ? Fmt("value=%d limits=%d..%d", s.value, s.lower, s.upper)
                               : Fmt("value=%d of %zu", s.value, s.texts.size());
     d += " shows " + Quoted(s.shown);
+    if (!s.valid) d += " invalid";
     if (s.readOnly) d += " readonly";
     if (s.master) d += " master";
     return d;

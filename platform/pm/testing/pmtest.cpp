@@ -154,6 +154,25 @@ bool AnswerMessageBox(HWND box, ULONG mbid) {
 void SetPointer(LONG x, LONG y) {
     os2::pm::input::SetPointerPos(x, y);
 }
+bool SelectItem(HWND list, LONG index) {
+    return os2::pm::input::SelectItem(list, index);
+}
+bool DoubleClickItem(HWND list, LONG index) {
+    return os2::pm::input::DoubleClickItem(list, index);
+}
+bool ScrollItems(HWND list, LONG top) {
+    return os2::pm::input::ScrollItems(list, top);
+}
+bool ShowComboList(HWND combo, bool show) {
+    return os2::pm::input::ShowComboList(combo, show);
+}
+bool SpinUp(HWND spin) {
+    return os2::pm::input::SpinUp(spin);
+}
+bool SpinDown(HWND spin) {
+    return os2::pm::input::SpinDown(spin);
+}
+
 void SetDesktopSize(LONG cx, LONG cy) {
     os2::pm::SetDesktopSize(cx, cy);
 }

@@ -100,6 +100,15 @@ bool RestoreFrame(HWND frame);
 // Clicks the box's button for mbid (MBID_OK, MBID_YES, ...).
 bool AnswerMessageBox(HWND box, ULONG mbid);
 void SetPointer(LONG x, LONG y);
+// List boxes and combo boxes: a click or a double click on an item, a
+// scroll of the list, a combo box's drop-down button (pminput.h).
+bool SelectItem(HWND list, LONG index);
+bool DoubleClickItem(HWND list, LONG index);
+bool ScrollItems(HWND list, LONG top);
+bool ShowComboList(HWND combo, bool show);
+// Spin buttons: a click on the up or down arrow.
+bool SpinUp(HWND spin);
+bool SpinDown(HWND spin);
 
 // The desktop.
 void SetDesktopSize(LONG cx, LONG cy);

@@ -30,6 +30,20 @@ inline constexpr ULONG kDlgInfo = 903;
 // push button 501, default push button 514, fields 910 (ES_AUTOSCROLL) and
 // 916 (ES_READONLY).
 inline constexpr ULONG kDlgPage = 904;
+// The chooser of inexact matches: a group box, list box 1501, push button
+// OK (DID_OK, not the default: Enter gives DID_OK all the same).
+inline constexpr ULONG kDlgMatches = 920;
+inline constexpr ULONG kIdMatchList = 1501;
+// Lists, spin buttons and a multi-line text as the settings pages have
+// them: the read-only help text (an MLE, id 65535, six lines), drop-down
+// list 600 ("Searching..."), numeric master spin buttons 1301 (left) and
+// 1300, read-only master spin buttons 1311 (for an array) and 1314
+// (numeric, right-justified), entry field 910.
+inline constexpr ULONG kDlgLists = 921;
+inline constexpr ULONG kIdHelpText = 65535;
+inline constexpr char kHelpText[] =
+    "Information about mnemonics:\n%a - Artist\n%t - Title\n%n - Number of track (only for filename)\n"
+    "%s - Song name (only for filename)\n%c - Mnemonic for CDDB ID";
 
 // Registers the test resources (once per process).
 void UseTestResources();

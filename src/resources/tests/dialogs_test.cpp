@@ -239,10 +239,11 @@ class DialogLoad : public ::testing::Test {
 };
 
 // The dialogs whose every class the window manager and the controls
-// library have today; the others join once the notebook, spin button,
-// combo box and multi-line entry field are in.
+// library have today; the settings dialog joins once the notebook is in.
 TEST_F(DialogLoad, LoadsEveryControlWhereTheTemplatePutsIt) {
-    for (ULONG id : {IDD_ABOUT, IDD_PAGE_ID3, IDD_PAGE_FILES2, IDD_CDROM_INFO, IDD_WRITING}) {
+    for (ULONG id : {IDD_ABOUT, IDD_PAGE_ID3, IDD_PAGE_FILES2, IDD_CDROM_INFO, IDD_WRITING, IDD_PAGE_GENERAL,
+                     IDD_PAGE_CDDB, IDD_PAGE_ADVANCED, IDD_PAGE_FILES, IDD_PAGE_MP3, IDD_CDDB_LOOKUP,
+                     IDD_CDDB_MATCHES}) {
         const DlgTemplate* t = FindDialog(id);
         ASSERT_NE(t, nullptr) << id;
         HWND dlg = Load(id);
