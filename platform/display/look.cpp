@@ -126,6 +126,33 @@ bool KeyFromQt(const QKeyEvent* event, USHORT* vk, char* ch) {
         case Qt::Key_Backspace:
             *vk = VK_BACKSPACE;
             return true;
+        case Qt::Key_PageUp:
+            *vk = VK_PAGEUP;
+            return true;
+        case Qt::Key_PageDown:
+            *vk = VK_PAGEDOWN;
+            return true;
+        case Qt::Key_End:
+            *vk = VK_END;
+            return true;
+        case Qt::Key_Home:
+            *vk = VK_HOME;
+            return true;
+        case Qt::Key_Left:
+            *vk = VK_LEFT;
+            return true;
+        case Qt::Key_Up:
+            *vk = VK_UP;
+            return true;
+        case Qt::Key_Right:
+            *vk = VK_RIGHT;
+            return true;
+        case Qt::Key_Down:
+            *vk = VK_DOWN;
+            return true;
+        case Qt::Key_Delete:
+            *vk = VK_DELETE;
+            return true;
         case Qt::Key_Space:
             *vk = VK_SPACE;
             *ch = ' ';

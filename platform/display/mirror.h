@@ -68,6 +68,8 @@ class Mirror {
     // Where the widgets of the window's children go (nullptr: they show
     // nowhere, as the items of a submenu).
     virtual QWidget* ChildParent() const { return widget(); }
+    // The rectangle of a child window inside this one's widget.
+    QRect ChildRect(const os2::pm::WindowInfo& child) const;
     // Whether the widget is a window of the desktop of its own.
     bool TopLevel() const { return topLevel_; }
     // Its widget went with a parent's: the mirror must be made again.
@@ -88,8 +90,6 @@ class Mirror {
     virtual void ApplyGeometry(const os2::pm::WindowInfo& now);
     // Shows or hides it.
     virtual void ApplyVisibility(const os2::pm::WindowInfo& now);
-    // The rectangle of a child window inside this one's widget.
-    QRect ChildRect(const os2::pm::WindowInfo& child) const;
 
     Display& display_;
     os2::pm::WindowInfo info_;
@@ -108,6 +108,8 @@ std::unique_ptr<Mirror> MakeCanvasMirror(Display& display, const os2::pm::Window
 std::unique_ptr<Mirror> MakeMenuMirror(Display& display, const os2::pm::WindowInfo& info);    // menus.cpp
 std::unique_ptr<Mirror> MakeSimpleMirror(Display& display,
                                          const os2::pm::WindowInfo& info);  // simple.cpp (nullptr: not one)
+std::unique_ptr<Mirror> MakeListMirror(Display& display,
+                                       const os2::pm::WindowInfo& info);  // lists.cpp (nullptr: not one)
 std::unique_ptr<Mirror> MakeLibraryMirror(Display& display,
                                           const os2::pm::WindowInfo& info);  // library.cpp (nullptr: not one)
 
