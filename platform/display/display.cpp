@@ -28,7 +28,8 @@ namespace {
 // WinQueryPointerPos (pop-up menus open there).
 class PointerFollower final : public QObject {
   public:
-    explicit PointerFollower(Display& d) : display_(d) {}
+    // A child of the display: it goes with it, and Qt stops asking it.
+    explicit PointerFollower(Display& d) : QObject(&d), display_(d) {}
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease) {
             auto* m = static_cast<QMouseEvent*>(e);
