@@ -43,7 +43,6 @@ class FrameWidget final : public Pm<QWidget> {
     void closeEvent(QCloseEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
-    void changeEvent(QEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 
@@ -62,11 +61,14 @@ class FrameMirror final : public Mirror {
     }
 
     // The user moved or sized the desktop's window, or changed its state.
+    // What the user did is measured against what the display last put the
+    // window in or last reported: the frame may not have taken an earlier
+    // report yet, and what the display last read of it may be older.
     void UserGeometry() {
         if (applying_ || !widget_ || !widget_->isWindow() || !widget_->isVisible()) return;
         if (widget_->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
             return;
-        if (info_.style & (WS_MINIMIZED | WS_MAXIMIZED)) return;
+        if (knownState_ != Qt::WindowNoState) return;
         QRect g = widget_->geometry();
         // The desktop confirms what the display asked for later, one by
         // one: those are no user's.
@@ -79,22 +81,34 @@ class FrameMirror final : public Mirror {
         Insets in = ContentInsets();
         LONG cx = g.width() + in.left + in.right, cy = g.height() + in.top + in.bottom;
         LONG x = g.x() - in.left, y = display_.DesktopCy() - (g.y() - in.top) - cy;
-        if (x == info_.x && y == info_.y && cx == info_.cx && cy == info_.cy) return;
-        if (cx == info_.cx && cy == info_.cy)
+        QRect pm(x, y, cx, cy);
+        if (pm == known_) return;
+        if (pm.size() == known_.size())
             os2::pm::input::TrackMove(info_.hwnd, x, y);
         else
             os2::pm::input::TrackRect(info_.hwnd, x, y, cx, cy);
+        known_ = pm;
     }
-    void UserState(Qt::WindowStates state) {
-        if (applying_) return;
-        bool pmMin = info_.style & WS_MINIMIZED, pmMax = info_.style & WS_MAXIMIZED;
-        if (state & Qt::WindowMinimized) {
-            if (!pmMin) os2::pm::input::Minimize(info_.hwnd);
-        } else if (state & Qt::WindowMaximized) {
-            if (!pmMax) os2::pm::input::Maximize(info_.hwnd);
-        } else if (pmMin || pmMax) {
-            os2::pm::input::Restore(info_.hwnd);
+    // The state of the desktop's window changed: the user's doing, unless
+    // it is one the display set coming back.
+    void WindowState(Qt::WindowState state) {
+        Qt::WindowStates s = state == Qt::WindowMinimized   ? Qt::WindowMinimized
+                             : state == Qt::WindowMaximized ? Qt::WindowMaximized
+                                                            : Qt::WindowNoState;
+        for (auto it = echoes_.begin(); it != echoes_.end(); ++it) {
+            if (*it == s) {
+                echoes_.erase(echoes_.begin(), it + 1);
+                return;
+            }
         }
+        if (s == knownState_) return;
+        knownState_ = s;
+        if (s == Qt::WindowMinimized)
+            os2::pm::input::Minimize(info_.hwnd);
+        else if (s == Qt::WindowMaximized)
+            os2::pm::input::Maximize(info_.hwnd);
+        else
+            os2::pm::input::Restore(info_.hwnd);
     }
     // Window coordinates of the frame for a point of the widget.
     POINTL ToPm(QPoint p) const {
@@ -125,6 +139,7 @@ class FrameMirror final : public Mirror {
         if (!topLevel_) {
             Mirror::ApplyGeometry(now);
         } else if (!(now.style & (WS_MINIMIZED | WS_MAXIMIZED))) {
+            known_ = QRect(now.x, now.y, now.cx, now.cy);
             Insets in = ContentInsets();
             QRect r(now.x + in.left, display_.DesktopCy() - (now.y + now.cy) + in.top,
                     std::max<LONG>(now.cx - in.left - in.right, 1),
@@ -168,9 +183,15 @@ class FrameMirror final : public Mirror {
             Qt::WindowStates want = (now.style & WS_MINIMIZED)   ? Qt::WindowMinimized
                                     : (now.style & WS_MAXIMIZED) ? Qt::WindowMaximized
                                                                  : Qt::WindowNoState;
-            if (widget_->windowState() != want) widget_->setWindowState(want);
+            knownState_ = want;
+            if (widget_->windowState() != want) {
+                echoes_.push_back(want);
+                if (echoes_.size() > 8) echoes_.pop_front();
+                widget_->setWindowState(want);
+            }
             if (showing) {
                 widget_->show();
+                Hook();
                 // Offscreen there is no stacking to speak of.
                 if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
                     widget_->raise();
@@ -182,6 +203,14 @@ class FrameMirror final : public Mirror {
     }
 
   private:
+    // The desktop's window tells of its state as it changes (the user's
+    // minimise and maximise among them).
+    void Hook() {
+        if (hooked_ || !widget_->windowHandle()) return;
+        hooked_ = true;
+        QObject::connect(widget_->windowHandle(), &QWindow::windowStateChanged, widget_,
+                         [this](Qt::WindowState s) { WindowState(s); });
+    }
     // A window owned by another stays above it on the desktop.
     void Own(const WindowInfo& now) {
         Mirror* o = display_.MirrorOf(now.owner);
@@ -196,6 +225,10 @@ class FrameMirror final : public Mirror {
     bool decorated_ = false;
     bool applying_ = false;
     std::deque<QRect> requested_;  // geometries set and not yet seen back
+    QRect known_;                  // the frame's rectangle (PM's) as last applied or reported
+    Qt::WindowStates knownState_ = Qt::WindowNoState;  // likewise its state
+    std::deque<Qt::WindowStates> echoes_;              // states set and not yet seen back
+    bool hooked_ = false;
     HPOINTER icon_ = 0;
 };
 
@@ -222,11 +255,6 @@ void FrameWidget::moveEvent(QMoveEvent* e) {
 void FrameWidget::resizeEvent(QResizeEvent* e) {
     Pm<QWidget>::resizeEvent(e);
     mirror_.UserGeometry();
-}
-
-void FrameWidget::changeEvent(QEvent* e) {
-    Pm<QWidget>::changeEvent(e);
-    if (e->type() == QEvent::WindowStateChange && isWindow()) mirror_.UserState(windowState());
 }
 
 void FrameWidget::mouseReleaseEvent(QMouseEvent* e) {

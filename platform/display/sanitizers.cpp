@@ -14,6 +14,17 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libdbus-1.so\n";
 }
 
+// Qt's thread pool draws and converts pictures on threads of its own,
+// which synchronise through Qt's futexes, unseen by ThreadSanitizer: the
+// allocations and copies Qt's own code makes there are not checked. Only
+// calls made from Qt's libraries are left out; the display's and the
+// window manager's code is checked as everywhere.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libQt6Core.so.6\n"
+           "called_from_lib:libQt6Gui.so.6\n"
+           "called_from_lib:libQt6Widgets.so.6\n";
+}
+
 namespace os2::display {
 // Referenced from the display, so that the definitions above are linked
 // wherever the display is.
