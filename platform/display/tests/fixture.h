@@ -38,6 +38,10 @@ inline constexpr ULONG kIdField = 910;
 inline constexpr ULONG kIdQuestionText = 911;
 inline constexpr ULONG kBitmapDisc = 5003;  // a toolbar picture, 14 x 9
 inline constexpr ULONG kBitmapDiscPressed = 5103;
+inline constexpr ULONG kDlgBook = 906;  // "Settings": a notebook kIdNotebook, OK
+inline constexpr ULONG kIdNotebook = 1000;
+inline constexpr ULONG kDlgBookPage = 907;  // a page: a text kIdPageText, a check box
+inline constexpr ULONG kIdPageText = 1201;
 inline constexpr ULONG kIcon = 101;  // the frame's icon, 4 x 4
 inline constexpr char kStandInClass[] = "StandIn_Main";
 
