@@ -13,6 +13,7 @@
 
 #include "display/look.h"
 #include "display/mirror.h"
+#include "os2/pmcnr.h"
 #include "os2/pmstdctl.h"
 #include "pm/pmcontrols.h"
 #include "pm/pminput.h"
@@ -229,7 +230,8 @@ class SpinButtonMirror final : public Mirror {
 
 class MleWidget final : public Pm<QPlainTextEdit> {
   public:
-    MleWidget(HWND hwnd, QWidget* parent) : Pm<QPlainTextEdit>(hwnd, parent) {
+    MleWidget(HWND hwnd, QWidget* parent, bool editWindow)
+        : Pm<QPlainTextEdit>(hwnd, parent), editWindow_(editWindow) {
         setTabChangesFocus(true);
         connect(this, &QPlainTextEdit::textChanged, this, [this] {
             if (applying) return;
@@ -239,6 +241,21 @@ class MleWidget final : public Pm<QPlainTextEdit> {
     }
     bool applying = false;
     bool typed = false;
+
+  protected:
+    // A container's edit window ends the edit on Enter and drops it on
+    // Escape: both are keys of the window, not text.
+    void keyPressEvent(QKeyEvent* e) override {
+        bool ends = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape;
+        if (editWindow_ && ends && ReportKey(hwnd_, e)) {
+            e->accept();
+            return;
+        }
+        Pm<QPlainTextEdit>::keyPressEvent(e);
+    }
+
+  private:
+    bool editWindow_;
 };
 
 class MleMirror final : public Mirror {
@@ -246,7 +263,12 @@ class MleMirror final : public Mirror {
     using Mirror::Mirror;
 
   protected:
-    QWidget* Make(QWidget* parent) override { return new MleWidget(info_.hwnd, parent); }
+    QWidget* Make(QWidget* parent) override {
+        const WindowInfo* p = display_.Listed(info_.parent);
+        bool editWindow =
+            info_.id == CID_MLE && p && std::holds_alternative<os2::pm::ContainerSnapshot>(p->control);
+        return new MleWidget(info_.hwnd, parent, editWindow);
+    }
     void ApplyState(const WindowInfo& now, bool) override {
         const auto* s = std::get_if<MleSnapshot>(&now.control);
         if (!s) return;

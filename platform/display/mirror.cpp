@@ -106,6 +106,7 @@ std::unique_ptr<Mirror> MakeMirror(Display& display, const os2::pm::WindowInfo& 
     if (info.cls == WC_MENU) return MakeMenuMirror(display, info);
     if (auto m = MakeSimpleMirror(display, info)) return m;
     if (auto m = MakeListMirror(display, info)) return m;
+    if (auto m = MakeContainerMirror(display, info)) return m;
     if (auto m = MakeBookMirror(display, info)) return m;
     if (auto m = MakeDragMirror(display, info)) return m;
     if (auto m = MakeLibraryMirror(display, info)) return m;

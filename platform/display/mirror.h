@@ -110,6 +110,9 @@ std::unique_ptr<Mirror> MakeSimpleMirror(Display& display,
                                          const os2::pm::WindowInfo& info);  // simple.cpp (nullptr: not one)
 std::unique_ptr<Mirror> MakeListMirror(Display& display,
                                        const os2::pm::WindowInfo& info);  // lists.cpp (nullptr: not one)
+std::unique_ptr<Mirror> MakeContainerMirror(
+    Display& display,
+    const os2::pm::WindowInfo& info);  // container.cpp (nullptr: not one)
 std::unique_ptr<Mirror> MakeBookMirror(Display& display,
                                        const os2::pm::WindowInfo& info);  // book.cpp (nullptr: not one)
 std::unique_ptr<Mirror> MakeDragMirror(Display& display,
