@@ -236,6 +236,16 @@ void Display::Reconcile(const std::vector<HWND>& dirtyList, bool all) {
     extraDirty_.clear();
 
     for (HWND p : restack) Restack(p);
+
+    // The keyboard goes where the program put the focus (a dialog's first
+    // field, the container after a rescan); what the user focuses in Qt
+    // stays until the program moves the focus again.
+    HWND focus = WinQueryFocus(HWND_DESKTOP);
+    if (focus != focus_) {
+        focus_ = focus;
+        QWidget* w = WidgetOf(focus);
+        if (w && w->isVisible() && w->focusPolicy() != Qt::NoFocus) w->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void Display::Restack(HWND parent) {

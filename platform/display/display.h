@@ -101,6 +101,7 @@ class Display final : public QObject, public os2::pm::WindowObserver {
     std::map<HWND, size_t> listed_;         // its index by window
     std::vector<HWND> extraDirty_;
     LONG desktopCy_ = 768;
+    HWND focus_ = 0;  // the focus window last shown
 };
 
 }  // namespace os2::display

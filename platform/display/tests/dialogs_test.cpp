@@ -91,7 +91,9 @@ TEST_F(Dialogs, AModalDialogShowsOverItsDisabledOwnerAndIsAnsweredWithTheKeyboar
         EXPECT_EQ(text->font().pointSize(), 9);
         auto* field = WidgetAs<QLineEdit>(WinWindowFromID(dlg, kIdField));
         ASSERT_NE(field, nullptr);
-        field->setFocus();
+        // The keyboard goes to the dialog's first field, where the dialog
+        // put the focus.
+        ASSERT_TRUE(WaitFor([&] { return dialog->focusWidget() == field; })) << c.name;
         QTest::keyClicks(field, c.typed);
         ASSERT_TRUE(WaitFor([&] { return field->text() == c.typed; }));
         if (c.result == DID_OK) {
