@@ -75,8 +75,9 @@ TEST_F(Books, TheNotebookTurnsToTheTabClickedAndToTheMinorPageWithTheArrows) {
     while (!program.Ready()) std::this_thread::yield();
     std::atomic<ULONG> result{0};
     program.Start([&] { result = WinDlgBox(HWND_DESKTOP, frame, BookProc, 0, kDlgBook, nullptr); });
-    HWND dlg =
-        pmtest::WaitForWindow([](const pmtest::WindowInfo& i) { return i.dialog && i.text == "Settings"; });
+    // Visible once its controls and pages are in.
+    HWND dlg = pmtest::WaitForWindow(
+        [](const pmtest::WindowInfo& i) { return i.dialog && i.visible && i.text == "Settings"; });
     ASSERT_NE(dlg, 0u);
     HWND book = WinWindowFromID(dlg, kIdNotebook);
     QWidget* bookWidget = WidgetFor(book);

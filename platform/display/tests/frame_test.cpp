@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include "display/look.h"
 #include "fixture.h"
@@ -237,6 +238,13 @@ TEST_F(Frame, TheUsersMoveSizeStateAndCloseOfTheDesktopWindowReachTheFrame) {
         WinQueryWindowPos(m.frame, &swp);
         return std::vector<LONG>{swp.x, swp.y, swp.cx, swp.cy};
     };
+    // The platform confirms each of the display's moves later; a user acts
+    // on the window the screen shows, once it has.
+    auto settled = [&] {
+        return WaitFor(
+            [&] { return frame->windowHandle() && frame->windowHandle()->geometry() == frame->geometry(); });
+    };
+    ASSERT_TRUE(settled());
 
     // Dragged 30 right and 20 down on the screen: PM's y goes down by 20.
     frame->move(frame->pos() + QPoint(30, 20));
@@ -246,6 +254,7 @@ TEST_F(Frame, TheUsersMoveSizeStateAndCloseOfTheDesktopWindowReachTheFrame) {
         << "," << pos()[1];
     // Its bottom edge dragged 40 down and the right one 50 out: the top
     // stays where it is.
+    ASSERT_TRUE(settled());
     frame->resize(frame->size() + QSize(50, 40));
     ASSERT_TRUE(WaitFor([&] {
         return pos() == std::vector<LONG>{130, 20, 600, 460};
@@ -253,6 +262,7 @@ TEST_F(Frame, TheUsersMoveSizeStateAndCloseOfTheDesktopWindowReachTheFrame) {
         << "," << pos()[1] << " " << pos()[2] << "x" << pos()[3];
     ASSERT_TRUE(WaitFor([&] { return !HeardOf(m.client, WM_SIZE).empty(); }));
     // The frame keeps its minimum tracking size: the screen follows it.
+    ASSERT_TRUE(settled());
     frame->resize(20, 10);
     ASSERT_TRUE(WaitFor([&] { return pos()[2] > 20 && frame->width() == pos()[2] - 8; }));
 
