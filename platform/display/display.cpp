@@ -74,34 +74,32 @@ Display::~Display() {
     // with it.
     for (auto it = order_.rbegin(); it != order_.rend(); ++it) mirrors_.erase(*it);
     mirrors_.clear();
+    delete notifier_;
+    notifier_ = nullptr;
+    std::lock_guard lk(mu_);
     if (wakeFd_ >= 0) close(wakeFd_);
+    wakeFd_ = -1;
 }
 
 void Display::OnWindowChanges(std::span<const os2::pm::WindowChange> changes) {
-    bool wake = false;
-    {
-        std::lock_guard lk(mu_);
-        for (const auto& c : changes) pending_.push_back(c.hwnd);
-        if (!woken_) {
-            woken_ = true;
-            wake = true;
-        }
-    }
-    if (wake) {
-        uint64_t one = 1;
-        // The counter only wakes; a full counter already does.
-        [[maybe_unused]] ssize_t n = write(wakeFd_, &one, sizeof one);
-    }
+    std::lock_guard lk(mu_);
+    for (const auto& c : changes) pending_.push_back(c.hwnd);
+    if (woken_ || wakeFd_ < 0) return;
+    woken_ = true;
+    // The counter only wakes (it never blocks: the fd does not wait).
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(wakeFd_, &one, sizeof one);
 }
 
 void Display::Quit() {
-    {
-        std::lock_guard lk(mu_);
-        quit_ = true;
-        woken_ = true;
-    }
+    // Under the lock: the display may go as soon as it sees quit_, and its
+    // eventfd with it.
+    std::lock_guard lk(mu_);
+    quit_ = true;
+    woken_ = true;
     uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = write(wakeFd_, &one, sizeof one);
+    if (wakeFd_ >= 0) [[maybe_unused]]
+        ssize_t n = write(wakeFd_, &one, sizeof one);
 }
 
 void Display::Woken() {
