@@ -179,17 +179,6 @@ MRESULT StandInProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-QApplication& App() {
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "display_test";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
 }  // namespace
 
 void UseResources() {
@@ -219,15 +208,6 @@ void ForgetHeard() {
 
 void RegisterStandIn(HAB hab) {
     WinRegisterClass(hab, kStandInClass, StandInProc, CS_SIZEREDRAW, 8);
-}
-
-void DoubleClick(QWidget* w, QPoint at) {
-    QTest::mousePress(w, Qt::LeftButton, {}, at);
-    QTest::mouseRelease(w, Qt::LeftButton, {}, at);
-    QMouseEvent d(QEvent::MouseButtonDblClick, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton,
-                  Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &d);
-    QTest::mouseRelease(w, Qt::LeftButton, {}, at);
 }
 
 HWND MakeFrame(const char* title, ULONG flags, HWND* client) {
@@ -287,7 +267,7 @@ void Program::Start(const std::function<void()>& f) {
 }
 
 void DisplayTest::SetUp() {
-    App();
+    displaytesting::UseQt();
     UseResources();
     ForgetHeard();
     display = std::make_unique<os2::display::Display>();
@@ -298,16 +278,7 @@ void DisplayTest::TearDown() {
 }
 
 bool DisplayTest::WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds guard) {
-    // A timer keeps the loop from sleeping past the guard; the display's
-    // own wake-ups come through its notifier.
-    QTimer tick;
-    tick.start(10);
-    auto end = std::chrono::steady_clock::now() + guard;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return displaytesting::WaitFor(pred, guard);
 }
 
 QWidget* DisplayTest::WidgetFor(HWND hwnd) {
@@ -317,12 +288,7 @@ QWidget* DisplayTest::WidgetFor(HWND hwnd) {
 }
 
 QSize DisplayTest::Screenshot(QWidget* w, const std::string& name) {
-    const char* build = std::getenv("RIPWELL_BUILD_DIR");
-    QString dir = QString::fromUtf8(build ? build : ".") + "/screenshots/display";
-    QDir().mkpath(dir);
-    QPixmap shot = w->grab();
-    EXPECT_TRUE(shot.save(dir + "/" + QString::fromStdString(name) + ".png")) << name;
-    return shot.size();
+    return displaytesting::Screenshot(w, "display", name);
 }
 
 }  // namespace displaytest

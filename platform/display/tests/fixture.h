@@ -20,12 +20,8 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/testing/displaytest.h"
 #include "os2/pmwin.h"
-
-// Qt's texts in the tests' messages.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace displaytest {
 
@@ -112,9 +108,7 @@ class DisplayTest : public ::testing::Test {
     std::unique_ptr<os2::display::Display> display;
 };
 
-// A double click as a mouse makes it: press, release, double click,
-// release (QTest's own leaves the item views' double click out).
-void DoubleClick(QWidget* w, QPoint at);
+using displaytesting::DoubleClick;
 
 // A standard frame with a client of the stand-in class (hidden until shown).
 HWND MakeFrame(const char* title, ULONG flags, HWND* client);
