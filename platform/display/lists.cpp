@@ -215,6 +215,16 @@ class SpinButtonMirror final : public Mirror {
 
   protected:
     QWidget* Make(QWidget* parent) override { return new SpinWidget(info_.hwnd, parent); }
+    // A spin button is one line high, at the bottom of its window (PM's
+    // origin); a window made taller shows no more of it.
+    void ApplyGeometry(const WindowInfo& now) override {
+        Mirror* p = display_.MirrorOf(now.parent);
+        if (!p) return;
+        QRect r = p->ChildRect(now);
+        int line = widget_->sizeHint().height();
+        if (r.height() > line) r.setTop(r.bottom() - line + 1);
+        widget_->setGeometry(r);
+    }
     void ApplyState(const WindowInfo& now, bool) override {
         const auto* s = std::get_if<SpinButtonSnapshot>(&now.control);
         if (!s) return;
