@@ -221,8 +221,10 @@ class SpinButtonMirror final : public Mirror {
         Mirror* p = display_.MirrorOf(now.parent);
         if (!p) return;
         QRect r = p->ChildRect(now);
-        int line = widget_->sizeHint().height();
+        int line = std::min(widget_->sizeHint().height(), widget_->fontMetrics().height() + 8);
         if (r.height() > line) r.setTop(r.bottom() - line + 1);
+        auto* w = static_cast<SpinWidget*>(widget_.data());
+        w->setFrame(r.height() >= w->sizeHint().height());
         widget_->setGeometry(r);
     }
     void ApplyState(const WindowInfo& now, bool) override {

@@ -225,6 +225,9 @@ class EntryFieldMirror final : public Mirror {
                         : (s->align & ES_RIGHT) ? Qt::AlignRight
                                                 : Qt::AlignLeft);
         e->setEchoMode((now.style & ES_UNREADABLE) ? QLineEdit::Password : QLineEdit::Normal);
+        // A field lower than the desktop's frame leaves room for: no frame,
+        // so that its text shows (PM's margin is outside the field).
+        e->setFrame(now.cy >= e->minimumSizeHint().height());
         QString text = FromPm(now.text);
         bool programText = e->text() != text;
         if (programText) e->setText(text);
