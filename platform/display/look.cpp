@@ -64,10 +64,11 @@ std::optional<QFont> FontOf(HWND hwnd) {
 
 namespace {
 
-std::optional<QColor> ColorParam(HWND hwnd, ULONG rgbId, ULONG indexId) {
+std::optional<QColor> ColorParam(HWND hwnd, ULONG rgbId, ULONG indexId, bool inherited = true) {
     ULONG found = 0;
     LONG value = 0;
-    ULONG n = WinQueryPresParam(hwnd, rgbId, indexId, &found, sizeof value, &value, QPF_ID2COLORINDEX);
+    ULONG n = WinQueryPresParam(hwnd, rgbId, indexId, &found, sizeof value, &value,
+                                QPF_ID2COLORINDEX | (inherited ? 0 : QPF_NOINHERIT));
     if (n != sizeof value || found == 0) return std::nullopt;
     return FromRgb(value);
 }
@@ -86,8 +87,8 @@ std::optional<QColor> ForegroundOf(HWND hwnd) {
     return ColorParam(hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX);
 }
 
-std::optional<QColor> BackgroundOf(HWND hwnd) {
-    return ColorParam(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX);
+std::optional<QColor> BackgroundOf(HWND hwnd, bool inherited) {
+    return ColorParam(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, inherited);
 }
 
 QColor FromRgb(LONG rgb) {

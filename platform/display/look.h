@@ -33,7 +33,7 @@ QFont FontFromName(std::string_view nameSize);
 
 // A window's own or inherited presentation colours; nullopt when none is set.
 std::optional<QColor> ForegroundOf(HWND hwnd);
-std::optional<QColor> BackgroundOf(HWND hwnd);
+std::optional<QColor> BackgroundOf(HWND hwnd, bool inherited = true);
 // 0xRRGGBB as a colour.
 QColor FromRgb(LONG rgb);
 

@@ -56,9 +56,13 @@ bool Mirror::Apply(const os2::pm::WindowInfo& now) {
             pal.setColor(QPalette::All, role, *fg);
     }
     if (std::optional<QColor> bg = BackgroundOf(now.hwnd)) {
-        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-            pal.setColor(QPalette::All, role, *bg);
+        for (auto role : {QPalette::Window, QPalette::Button}) pal.setColor(QPalette::All, role, *bg);
     }
+    // What a field or list holds stands on the desktop's field colour
+    // unless the window itself says otherwise (a parent's background is
+    // the dialog's, not its fields').
+    if (std::optional<QColor> own = BackgroundOf(now.hwnd, false))
+        pal.setColor(QPalette::All, QPalette::Base, *own);
     if (pal != widget_->palette()) widget_->setPalette(pal);
     widget_->setEnabled(!(now.style & WS_DISABLED));
     ApplyState(now, first);
