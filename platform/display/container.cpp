@@ -184,12 +184,11 @@ void ContainerWidget::paintEvent(QPaintEvent*) {
             }
             if (selected) p.fillRect(textBox, pal.color(QPalette::Highlight));
             p.setPen(text);
-            int align = state_.view == CV_ICON ? Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap
-                                               : Qt::AlignLeft | Qt::AlignVCenter;
-            // A name longer than its place goes on below it, within the record.
-            QRect room = textBox.adjusted(2, 0, -2, 0);
-            if (state_.view == CV_ICON) room.setBottom(std::max(room.bottom(), box.bottom()));
-            p.drawText(room, align, FromPm(r.text));
+            // A name longer than its place in the icon view goes on below it.
+            int align = state_.view == CV_ICON
+                            ? Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap | Qt::TextDontClip
+                            : Qt::AlignLeft | Qt::AlignVCenter;
+            p.drawText(textBox.adjusted(2, 0, -2, 0), align, FromPm(r.text));
         }
         if (r.attributes & CRA_SOURCE) {
             p.setPen(QPen(pal.color(QPalette::Text), 1, Qt::DashLine));
