@@ -137,6 +137,13 @@ TEST_F(Dialogs, AMessageBoxShowsItsTextAndButtonsAndAnswersWithTheOneClicked) {
         if (!l->text().isEmpty()) text = l;
     ASSERT_NE(text, nullptr);
     EXPECT_GE(text->width(), text->fontMetrics().horizontalAdvance(text->text()));
+    // The question mark stands whole inside the box, clear of its title bar.
+    QLabel* icon = nullptr;
+    for (auto* l : w->findChildren<QLabel*>())
+        if (l->text().isEmpty()) icon = l;
+    ASSERT_NE(icon, nullptr);
+    EXPECT_GE(icon->y(), 0);
+    EXPECT_TRUE(w->rect().contains(icon->geometry())) << icon->y() << " " << icon->height();
     EXPECT_EQ(Screenshot(w, "message-box"), w->size());
     QPushButton* no = nullptr;
     for (auto* b : w->findChildren<QPushButton*>())
