@@ -1,6 +1,8 @@
 // File information: level 1 (dates, size, attributes), level 2 (level 1
 // and the size of the EA list), level 3 (EAs by name), and setting EAs
 // and dates.
+#include "kernel/fileinfo.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,7 +58,11 @@ ULONG Clamp32(uint64_t v) {
     return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(v);
 }
 
-void FillStatus(const struct stat& st, FILESTATUS3* out) {
+}  // namespace
+
+namespace os2::kernel {
+
+void FillFileStatus(const struct stat& st, FILESTATUS3* out) {
     std::memset(out, 0, sizeof *out);
     // Linux keeps no creation time; the change time stands in for it.
     ToOs2Time(st.st_ctime, &out->fdateCreation, &out->ftimeCreation);
@@ -70,18 +76,22 @@ void FillStatus(const struct stat& st, FILESTATUS3* out) {
     out->attrFile = attr;
 }
 
+}  // namespace os2::kernel
+
+namespace {
+
 // The query levels, on a descriptor or a path.
 APIRET QueryInfo(const EaTarget& t, const struct stat& st, ULONG level, PVOID buf, ULONG cb) {
     if (buf == nullptr) return ERROR_INVALID_PARAMETER;
     switch (level) {
         case FIL_STANDARD:
             if (cb < sizeof(FILESTATUS3)) return ERROR_BUFFER_OVERFLOW;
-            FillStatus(st, static_cast<FILESTATUS3*>(buf));
+            FillFileStatus(st, static_cast<FILESTATUS3*>(buf));
             return NO_ERROR;
         case FIL_QUERYEASIZE: {
             if (cb < sizeof(FILESTATUS4)) return ERROR_BUFFER_OVERFLOW;
             FILESTATUS3 s3;
-            FillStatus(st, &s3);
+            FillFileStatus(st, &s3);
             ULONG cbList = 0;
             APIRET rc = EaListSize(t, &cbList);
             if (rc != NO_ERROR) return rc;

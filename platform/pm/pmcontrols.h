@@ -114,17 +114,30 @@ struct ContainerSnapshot {
     LONG editColumn = -1;                          // its column (-1: the name in the icon, name or text view)
 };
 
-// WC_NOTEBOOK.
+// WC_NOTEBOOK. Rectangles are in the notebook's own coordinates. A page
+// shows a tab when it is a major page, or a minor page with a tab text in
+// the classic look (the tabbed-dialog look, BKS_TABBEDDIALOG, shows major
+// tabs only); every page is reached with the arrows beside the status line.
 struct NotebookPageSnapshot {
     ULONG id = 0;        // page id (BKM_INSERTPAGE)
-    ULONG style = 0;     // BKA_MAJOR, BKA_MINOR, BKA_STATUSTEXTON, ...
+    ULONG style = 0;     // BKA_MAJOR, BKA_MINOR, BKA_STATUSTEXTON, BKA_AUTOPAGESIZE
     std::string tab;     // tab text ("" for a minor page without a tab)
-    std::string status;  // status line text
+    std::string status;  // status line text (shown with BKA_STATUSTEXTON)
     HWND window = 0;     // the page window (BKM_SETPAGEWINDOWHWND)
+    RECTL tabRect{};     // where its tab is; empty when it shows none
 };
 struct NotebookSnapshot {
     std::vector<NotebookPageSnapshot> pages;  // in book order
     ULONG current = 0;                        // the page turned to (0: none)
+    RECTL pageArea{};                         // where the page windows lie
+    RECTL statusArea{};                       // the status line of the page turned to
+    RECTL previousButton{};                   // the page arrows
+    RECTL nextButton{};
+    bool canPrevious = false;  // a page before the one turned to
+    bool canNext = false;      // a page after it
+    SIZEL majorTab{};          // BKM_SETDIMENSIONS
+    SIZEL minorTab{};
+    SIZEL pageButton{};
 };
 
 // WC_MENU.
@@ -190,11 +203,53 @@ struct DirChooserSnapshot {
     ULONG error = 0;                   // why the last entry opened could not be shown (0: it was)
 };
 
+// The file dialog (WinFileDlg): the list of the directory it shows, a
+// control of its own inside the dialog. The name field, the OK and Cancel
+// buttons (DID_OK, DID_CANCEL) and the texts around it are standard
+// controls of the dialog, with these ids.
+inline constexpr ULONG FILEDLG_ID_NAME = 258;       // the entry field: a name, a path or a pattern
+inline constexpr ULONG FILEDLG_ID_DIRECTORY = 263;  // the static showing the directory
+inline constexpr ULONG FILEDLG_ID_LIST = 266;       // the list (FileDialogSnapshot)
+struct FileDialogEntrySnapshot {
+    std::string name;  // ".." for the parent
+    bool directory = false;
+    ULONG size = 0;  // bytes (files)
+};
+struct FileDialogSnapshot {
+    std::string title;
+    std::string okText;                            // the OK button's text
+    bool saveAs = false;                           // FDS_SAVEAS_DIALOG: the name need not exist
+    std::string directory;                         // the OS/2 path shown ("C:\home\me")
+    std::string pattern;                           // "*.DLL"
+    std::vector<FileDialogEntrySnapshot> entries;  // directories first, then the matching files
+    LONG selected = -1;                            // -1: none
+    std::string message;  // why the last OK did not end the dialog ("" when it did not fail)
+};
+
+// A file drag under way (DrgDragFiles): the state of the drag's own object
+// window. A display offers the files to the desktop and reports the drop
+// with input::DropOnDirectory; see the README.
+struct DragFileSnapshot {
+    std::string file;    // as the program named it
+    std::string target;  // the name it takes in the directory dropped on
+    std::string type;    // "Unknown" unless the program gave one
+};
+struct DragSnapshot {
+    std::vector<DragFileSnapshot> files;
+    HWND renderWindow = 0;  // renders the files (source rendering)
+    bool sourceRender = false;
+    HPOINTER pointer = 0;   // shown while dragging
+    USHORT endButton = 0;   // the button whose release drops (VK_BUTTON2)
+    std::string droppedOn;  // the directory (OS/2 path), "" while dragging
+    ULONG rendered = 0;     // files answered so far
+    bool cancelled = false;
+};
+
 using ControlSnapshot =
     std::variant<std::monostate, StaticSnapshot, ButtonSnapshot, EntryFieldSnapshot, MleSnapshot,
                  ListBoxSnapshot, ComboBoxSnapshot, SpinButtonSnapshot, ContainerSnapshot, NotebookSnapshot,
                  MenuSnapshot, ToolbarSnapshot, StatusSnapshot, WinButtonSnapshot, ProgressBarSnapshot,
-                 DirChooserSnapshot>;
+                 FileDialogSnapshot, DragSnapshot, DirChooserSnapshot>;
 
 // The state part of a control's line in the window-tree dump ("" for a
 // window without control state).

@@ -48,6 +48,32 @@ bool TrackSize(HWND frame, LONG cx, LONG cy);
 // Moves the pointer (desktop coordinates).
 void SetPointerPos(LONG x, LONG y);
 
+// Notebooks: a click on a page's tab (false when the page shows none: a
+// minor page without a tab is reached with the arrows), and the arrows
+// beside the status line (false at the first or last page). The owner
+// hears BKN_PAGESELECTED of a turn, from the notebook's thread.
+bool ClickNotebookTab(HWND book, ULONG pageId);
+bool NotebookNextPage(HWND book);
+bool NotebookPreviousPage(HWND book);
+
+// A file drag (DrgDragFiles; `drag` is its window, which holds a
+// DragSnapshot): the user drops it on a directory, given as an OS/2 path
+// ("C:\music") or as a Linux path ("/home/me/music", from a desktop file
+// manager). The directory must exist and every file's full name in it must
+// fit an OS/2 path; false otherwise, and the drag goes on. The dragging
+// thread then has each file rendered there.
+bool DropOnDirectory(HWND drag, const std::string& os2Dir);
+bool DropOnLinuxDirectory(HWND drag, const std::string& linuxDir);
+// The user ends the drag without a drop (Escape, a release over no target).
+bool CancelDrag(HWND drag);
+
+// The file dialog's list (FILEDLG_ID_LIST of the dialog): a click on an
+// entry by its name (a file's name goes into the name field) and a double
+// click (a directory, ".." too, is entered; a file is taken as OK takes
+// it). The name field and the buttons take the generic calls.
+bool SelectFileEntry(HWND list, const std::string& name);
+bool OpenFileEntry(HWND list, const std::string& name);
+
 // --- list boxes and combo boxes (controls/listitems.cpp, combobox.cpp) ------
 // Typing into a combo box's entry line and the keys of a list are Type and
 // Key; a click on the list's items is ClickAt.

@@ -176,3 +176,62 @@ APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULO
 APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf);
 APIRET DosSetFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
 APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf, ULONG flOptions);
+
+// Directory searches: DosFindFirst lists the names in a directory that
+// match the last part of pszFileSpec ("C:\dir\*.DLL": '*' any run of
+// characters, '?' one, without regard to case; a trailing ".*" also takes
+// names without a dot), in name order. Normal and read-only files are
+// always found; hidden files (names from a dot), system files and
+// directories only when flAttribute asks for them, and the MUST_HAVE_*
+// bits keep only entries that have those attributes. A directory other
+// than the root also holds "." and "..". Names that have no OS/2 form are
+// left out.
+using HDIR = LHANDLE;
+using PHDIR = HDIR*;
+inline constexpr HDIR HDIR_SYSTEM = 1;
+inline constexpr HDIR HDIR_CREATE = 0xFFFFFFFFu;
+
+inline constexpr ULONG MUST_HAVE_READONLY = ULONG(FILE_READONLY) << 8;
+inline constexpr ULONG MUST_HAVE_HIDDEN = ULONG(FILE_HIDDEN) << 8;
+inline constexpr ULONG MUST_HAVE_SYSTEM = ULONG(FILE_SYSTEM) << 8;
+inline constexpr ULONG MUST_HAVE_DIRECTORY = ULONG(FILE_DIRECTORY) << 8;
+inline constexpr ULONG MUST_HAVE_ARCHIVED = ULONG(FILE_ARCHIVED) << 8;
+
+inline constexpr ULONG CCHMAXPATH = 260;
+inline constexpr ULONG CCHMAXPATHCOMP = 256;
+
+#pragma pack(push, 1)
+// One entry of a search at level 1 (FIL_STANDARD). Entries follow one
+// another in the caller's buffer, each starting on a 4-byte boundary at
+// oNextEntryOffset from the one before (0 in the last), and take only
+// their name's length and its NUL of achName.
+struct FILEFINDBUF3 {
+    ULONG oNextEntryOffset;
+    FDATE fdateCreation;
+    FTIME ftimeCreation;
+    FDATE fdateLastAccess;
+    FTIME ftimeLastAccess;
+    FDATE fdateLastWrite;
+    FTIME ftimeLastWrite;
+    ULONG cbFile;
+    ULONG cbFileAlloc;
+    ULONG attrFile;
+    UCHAR cchName;
+    CHAR achName[CCHMAXPATHCOMP];
+};
+static_assert(sizeof(FILEFINDBUF3) == 285);
+#pragma pack(pop)
+using PFILEFINDBUF3 = FILEFINDBUF3*;
+
+// *phdir: HDIR_CREATE for a new handle (given back), HDIR_SYSTEM or a
+// handle of an earlier search (which the new one replaces). *pcFileNames:
+// the most entries wanted (at least 1), then the number given. Only level
+// FIL_STANDARD. No entry: ERROR_NO_MORE_FILES (18) and no search is left
+// open; a missing directory: ERROR_PATH_NOT_FOUND (3); a buffer too small
+// for the first entry: ERROR_BUFFER_OVERFLOW (111).
+APIRET DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf,
+                    PULONG pcFileNames, ULONG ulInfoLevel);
+// The next entries of the search; ERROR_NO_MORE_FILES at its end (the
+// handle stays open until DosFindClose).
+APIRET DosFindNext(HDIR hDir, PVOID pfindbuf, ULONG cbfindbuf, PULONG pcFilenames);
+APIRET DosFindClose(HDIR hDir);

@@ -291,3 +291,63 @@ inline constexpr ULONG BKS_STATUSTEXTCENTER = 0x2000;
 inline constexpr ULONG BKS_TABTEXTLEFT = 0x0000;
 inline constexpr ULONG BKS_TABTEXTRIGHT = 0x4000;
 inline constexpr ULONG BKS_TABTEXTCENTER = 0x8000;
+
+// Notebook messages, page attributes and notifications. A page id is a
+// number the notebook gives at BKM_INSERTPAGE (never 0); mp2 of
+// BKM_INSERTPAGE is MPFROM2SHORT(page style, order), of BKM_QUERYPAGEID
+// MPFROM2SHORT(order, page style or 0 for any page).
+inline constexpr ULONG BKM_CALCPAGERECT = 0x0353;
+inline constexpr ULONG BKM_INSERTPAGE = 0x0355;
+inline constexpr ULONG BKM_TURNTOPAGE = 0x0357;
+inline constexpr ULONG BKM_QUERYPAGECOUNT = 0x0358;
+inline constexpr ULONG BKM_QUERYPAGEID = 0x0359;
+inline constexpr ULONG BKM_QUERYPAGEDATA = 0x035A;
+inline constexpr ULONG BKM_QUERYPAGEWINDOWHWND = 0x035B;
+inline constexpr ULONG BKM_QUERYTABTEXT = 0x035D;
+inline constexpr ULONG BKM_SETDIMENSIONS = 0x035E;
+inline constexpr ULONG BKM_SETPAGEDATA = 0x035F;
+inline constexpr ULONG BKM_SETPAGEWINDOWHWND = 0x0360;
+inline constexpr ULONG BKM_SETSTATUSLINETEXT = 0x0361;
+inline constexpr ULONG BKM_SETTABTEXT = 0x0363;
+inline constexpr ULONG BKM_QUERYPAGESTYLE = 0x0365;
+inline constexpr ULONG BKM_QUERYSTATUSLINETEXT = 0x0366;
+// Page order (BKM_INSERTPAGE, BKM_QUERYPAGEID).
+inline constexpr USHORT BKA_FIRST = 0x0001;
+inline constexpr USHORT BKA_LAST = 0x0002;
+inline constexpr USHORT BKA_NEXT = 0x0004;
+inline constexpr USHORT BKA_PREV = 0x0008;
+inline constexpr USHORT BKA_TOP = 0x0010;
+// Page style.
+inline constexpr USHORT BKA_STATUSTEXTON = 0x0001;
+inline constexpr USHORT BKA_MAJOR = 0x0040;
+inline constexpr USHORT BKA_MINOR = 0x0080;
+inline constexpr USHORT BKA_AUTOPAGESIZE = 0x0100;
+inline constexpr USHORT BKA_END = 0x0200;  // BKM_QUERYPAGECOUNT: up to the last page
+// What BKM_SETDIMENSIONS sizes.
+inline constexpr USHORT BKA_MAJORTAB = 0x0001;
+inline constexpr USHORT BKA_MINORTAB = 0x0002;
+inline constexpr USHORT BKA_PAGEBUTTON = 0x0100;
+// Answer of a query given a page that is not in the notebook.
+inline constexpr LONG BOOKERR_INVALID_PARAMETERS = -1;
+inline constexpr USHORT BKN_PAGESELECTED = 130;  // mp2 PPAGESELECTNOTIFY
+inline constexpr USHORT BKN_NEWPAGESIZE = 131;   // mp2 the notebook: its page area changed size
+
+#pragma pack(push, 1)
+// mp2 of BKN_PAGESELECTED: the page left (0 when the notebook had none)
+// and the page turned to. It lives while the owner handles the message.
+struct PAGESELECTNOTIFY {
+    HWND hwndBook;
+    ULONG ulPageIdCur;
+    ULONG ulPageIdNew;
+};
+static_assert(sizeof(PAGESELECTNOTIFY) == 12);
+#pragma pack(pop)
+using PPAGESELECTNOTIFY = PAGESELECTNOTIFY*;
+
+// mp2 of BKM_QUERYTABTEXT and BKM_QUERYSTATUSLINETEXT: the buffer and its
+// size; the answer is the length copied (the whole length for no buffer).
+struct BOOKTEXT {
+    PSZ pString;
+    ULONG textLen;
+};
+using PBOOKTEXT = BOOKTEXT*;

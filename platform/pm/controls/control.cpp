@@ -33,6 +33,9 @@ void RegisterStandardControls() {
     RegisterComboBoxClass();
     RegisterMleClass();
     RegisterSpinButtonClass();
+    RegisterNotebookClass();
+    RegisterDragClass();
+    RegisterFileDialogClass();
 }
 
 }  // namespace os2::pm

@@ -104,10 +104,17 @@ std::string DescribeOne(const ContainerSnapshot& s) {
     return d;
 }
 
+// "pages=7 top=4 \"\" status=\"Page 2 of 2\"": the page turned to by its
+// place in the book (ids mean nothing to a reader), its tab and status.
 std::string DescribeOne(const NotebookSnapshot& s) {
-    std::string d = Fmt("pages=%zu current=%u", s.pages.size(), s.current);
-    for (const NotebookPageSnapshot& p : s.pages)
-        if (p.id == s.current) d += " " + Quoted(p.tab);
+    std::string d = Fmt("pages=%zu", s.pages.size());
+    for (size_t i = 0; i < s.pages.size(); ++i) {
+        const NotebookPageSnapshot& p = s.pages[i];
+        if (p.id != s.current) continue;
+        d += Fmt(" top=%zu ", i + 1) + Quoted(p.tab);
+        if (!p.status.empty()) d += " status=" + Quoted(p.status);
+        if (!p.window) d += " no-window";
+    }
     return d;
 }
 
@@ -140,6 +147,27 @@ std::string DescribeOne(const WinButtonSnapshot& s) {
 
 std::string DescribeOne(const ProgressBarSnapshot& s) {
     return Fmt("percent=%u", s.percent);
+}
+
+std::string DescribeOne(const FileDialogSnapshot& s) {
+    std::string d =
+        Quoted(s.directory + (s.directory.empty() || s.directory.back() == '\\' ? "" : "\\") + s.pattern);
+    d += Fmt(" entries=%zu", s.entries.size());
+    if (s.selected >= 0 && size_t(s.selected) < s.entries.size())
+        d += " selected=" + Quoted(s.entries[size_t(s.selected)].name);
+    if (!s.message.empty()) d += " message=" + Quoted(s.message);
+    return d;
+}
+
+std::string DescribeOne(const DragSnapshot& s) {
+    std::string d = Fmt("files=%zu", s.files.size());
+    if (s.cancelled)
+        d += " cancelled";
+    else if (s.droppedOn.empty())
+        d += " dragging";
+    else
+        d += " dropped on " + Quoted(s.droppedOn) + Fmt(" rendered=%u", s.rendered);
+    return d;
 }
 
 std::string DescribeOne(const DirChooserSnapshot& s) {

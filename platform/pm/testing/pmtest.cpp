@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "kernel/paths.h"
 #include "pm/pminput.h"
 
 namespace pmtest {
@@ -133,6 +134,90 @@ bool AnswerMessageBox(HWND box, ULONG mbid) {
 
 void SetPointer(LONG x, LONG y) {
     os2::pm::input::SetPointerPos(x, y);
+}
+bool ClickNotebookTab(HWND book, ULONG pageId) {
+    return os2::pm::input::ClickNotebookTab(book, pageId);
+}
+bool ClickNotebookTab(HWND book, const std::string& tabText) {
+    std::optional<NotebookSnapshot> s = Control<NotebookSnapshot>(book);
+    if (!s) return false;
+    for (const NotebookPageSnapshot& p : s->pages)
+        if (p.tab == tabText) return os2::pm::input::ClickNotebookTab(book, p.id);
+    return false;
+}
+bool NotebookNextPage(HWND book) {
+    return os2::pm::input::NotebookNextPage(book);
+}
+bool NotebookPreviousPage(HWND book) {
+    return os2::pm::input::NotebookPreviousPage(book);
+}
+
+HWND WaitForDrag(std::chrono::milliseconds limit) {
+    return WaitForWindow(
+        [](const WindowInfo& i) {
+            const auto* d = std::get_if<DragSnapshot>(&i.control);
+            // A drag's window holds its files from the moment it is the drag.
+            return d && !d->files.empty() && d->droppedOn.empty() && !d->cancelled;
+        },
+        limit);
+}
+bool DropOnDirectory(HWND drag, const std::string& dir) {
+    if (!dir.empty() && dir.front() == '/') return os2::pm::input::DropOnLinuxDirectory(drag, dir);
+    return os2::pm::input::DropOnDirectory(drag, dir);
+}
+bool CancelDrag(HWND drag) {
+    return os2::pm::input::CancelDrag(drag);
+}
+
+HWND WaitForFileDialog(std::chrono::milliseconds limit) {
+    HWND list = WaitForWindow(
+        [](const WindowInfo& i) {
+            return i.reachable && std::holds_alternative<FileDialogSnapshot>(i.control);
+        },
+        limit);
+    return list ? WinQueryWindow(list, QW_PARENT) : 0;
+}
+HWND FileDialogList(HWND dlg) {
+    return WinWindowFromID(dlg, os2::pm::FILEDLG_ID_LIST);
+}
+
+namespace {
+
+// An OS/2 path of a Linux one (from '/'), else the path as given.
+std::string Os2Form(const std::string& path) {
+    if (path.empty() || path.front() != '/') return path;
+    return os2::kernel::MapPathFromLinux(path).value_or("");
+}
+
+std::optional<FileDialogEntrySnapshot> EntryOf(HWND dlg, const std::string& name) {
+    std::optional<FileDialogSnapshot> s = Control<FileDialogSnapshot>(FileDialogList(dlg));
+    if (!s) return std::nullopt;
+    for (const FileDialogEntrySnapshot& e : s->entries)
+        if (e.name == name) return e;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool ChooseFile(HWND dlg, const std::string& nameOrPath) {
+    if (nameOrPath.find_first_of("\\/:") == std::string::npos) {
+        std::optional<FileDialogEntrySnapshot> e = EntryOf(dlg, nameOrPath);
+        return e && !e->directory && os2::pm::input::SelectFileEntry(FileDialogList(dlg), nameOrPath);
+    }
+    std::string path = Os2Form(nameOrPath);
+    return !path.empty() && Type(WinWindowFromID(dlg, os2::pm::FILEDLG_ID_NAME), path);
+}
+bool ChangeDirectory(HWND dlg, const std::string& nameOrPath) {
+    if (std::optional<FileDialogEntrySnapshot> e = EntryOf(dlg, nameOrPath); e && e->directory)
+        return os2::pm::input::OpenFileEntry(FileDialogList(dlg), nameOrPath);
+    std::string path = Os2Form(nameOrPath);
+    return !path.empty() && Type(WinWindowFromID(dlg, os2::pm::FILEDLG_ID_NAME), path) && FileDialogOk(dlg);
+}
+bool FileDialogOk(HWND dlg) {
+    return Click(WinWindowFromID(dlg, DID_OK));
+}
+bool FileDialogCancel(HWND dlg) {
+    return Click(WinWindowFromID(dlg, DID_CANCEL));
 }
 bool SelectItem(HWND list, LONG index) {
     return os2::pm::input::SelectItem(list, index);

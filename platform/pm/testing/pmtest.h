@@ -27,7 +27,11 @@ using os2::pm::ContainerRecordSnapshot;
 using os2::pm::ContainerSnapshot;
 using os2::pm::ControlSnapshot;
 using os2::pm::DirChooserSnapshot;
+using os2::pm::DragFileSnapshot;
+using os2::pm::DragSnapshot;
 using os2::pm::EntryFieldSnapshot;
+using os2::pm::FileDialogEntrySnapshot;
+using os2::pm::FileDialogSnapshot;
 using os2::pm::ListBoxSnapshot;
 using os2::pm::MenuItemSnapshot;
 using os2::pm::MenuSnapshot;
@@ -102,6 +106,32 @@ bool ShowComboList(HWND combo, bool show);
 // Spin buttons: a click on the up or down arrow.
 bool SpinUp(HWND spin);
 bool SpinDown(HWND spin);
+
+// Notebooks: a tab by page id or by its text, and the page arrows.
+bool ClickNotebookTab(HWND book, ULONG pageId);
+bool ClickNotebookTab(HWND book, const std::string& tabText);
+bool NotebookNextPage(HWND book);
+bool NotebookPreviousPage(HWND book);
+
+// File drags: the window of the drag under way (0 when none came within the
+// guard), a drop on a directory (a Linux path from '/', else an OS/2 path),
+// the user's cancel.
+HWND WaitForDrag(std::chrono::milliseconds limit = kHangGuard);
+bool DropOnDirectory(HWND drag, const std::string& dir);
+bool CancelDrag(HWND drag);
+
+// The file dialog (WinFileDlg): the dialog up (0 when none came within the
+// guard); a file chosen by its name in the directory shown, or by a full
+// path (a Linux path from '/', else an OS/2 path) typed into the name
+// field; a directory entered (a name shown in the list, "..", or a path);
+// OK and Cancel. What the dialog shows: Control<FileDialogSnapshot> of
+// FileDialogList(dlg).
+HWND WaitForFileDialog(std::chrono::milliseconds limit = kHangGuard);
+HWND FileDialogList(HWND dlg);
+bool ChooseFile(HWND dlg, const std::string& nameOrPath);
+bool ChangeDirectory(HWND dlg, const std::string& nameOrPath);
+bool FileDialogOk(HWND dlg);
+bool FileDialogCancel(HWND dlg);
 
 // The desktop.
 void SetDesktopSize(LONG cx, LONG cy);

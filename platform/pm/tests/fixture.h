@@ -30,6 +30,13 @@ inline constexpr ULONG kDlgInfo = 903;
 // push button 501, default push button 514, fields 910 (ES_AUTOSCROLL) and
 // 916 (ES_READONLY).
 inline constexpr ULONG kDlgPage = 904;
+// The settings notebook's shape: a sizeable dialog holding notebook 1000
+// (style 0x0844: major tabs on top, the tabbed-dialog look) above OK and
+// Cancel, and a page for it (no frame, hidden until turned to) holding the
+// entry field kIdEntry.
+inline constexpr ULONG kDlgBook = 905;
+inline constexpr ULONG kIdNotebook = 1000;
+inline constexpr ULONG kDlgBookPage = 906;
 // The chooser of inexact matches: a group box, list box 1501, push button
 // OK (DID_OK, not the default: Enter gives DID_OK all the same).
 inline constexpr ULONG kDlgMatches = 920;
