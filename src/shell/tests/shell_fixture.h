@@ -32,6 +32,7 @@
 #include "os2/pmcnr.h"
 #include "os2/pmwin.h"
 #include "os2test/cdrom_control.h"
+#include "os2test/clock.h"
 #include "os2test/disc_writer.h"
 #include "os2test/pmtest.h"
 #include "panelkit/panelkit.h"
@@ -156,6 +157,7 @@ class ShellTest : public ::testing::Test {
     }
 
     void TearDown() override {
+        os2::kernel::ClockUseReal();
         if (program_) {
             if (!program_->Ended()) {
                 HWND frame = Frame();
@@ -254,9 +256,9 @@ class ShellTest : public ::testing::Test {
         Start();
         return WaitForMain();
     }
-    HWND WaitForMain() {
+    static HWND WaitForMain(std::chrono::milliseconds limit = pmtest::kHangGuard) {
         return pmtest::WaitForWindow(
-            [](const pmtest::WindowInfo& w) { return w.cls == MAIN_CLASS_NAME && w.visible; });
+            [](const pmtest::WindowInfo& w) { return w.cls == MAIN_CLASS_NAME && w.visible; }, limit);
     }
     static HWND Client() {
         return pmtest::FindWindow([](const pmtest::WindowInfo& w) { return w.cls == MAIN_CLASS_NAME; });
@@ -314,6 +316,19 @@ class ShellTest : public ::testing::Test {
             auto m = std::get_if<pmtest::MenuSnapshot>(&w.control);
             return m && m->popupActive;
         });
+    }
+
+    // Under the virtual clock: moves it on in steps until cond holds (the
+    // program's waits, such as the tray's settling time, pass so), within
+    // a hang guard of real time.
+    static bool AdvanceUntil(const std::function<bool()>& cond, int64_t stepMs = 20) {
+        const auto guard = std::chrono::steady_clock::now() + pmtest::kHangGuard;
+        while (!cond()) {
+            if (std::chrono::steady_clock::now() > guard) return false;
+            os2::kernel::ClockAdvanceMs(stepMs);
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
     }
 
     // Closes the main window and returns main's result.
