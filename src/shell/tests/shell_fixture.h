@@ -29,6 +29,7 @@
 #include "cdrom/cdutils.h"
 #include "common/ini.h"
 #include "common/settings_keys.h"
+#include "common/textcache.h"
 #include "os2/pmcnr.h"
 #include "os2/pmwin.h"
 #include "os2test/cdrom_control.h"
@@ -110,6 +111,13 @@ class ProgramRun {
     }
     ~ProgramRun() {
         thread_.join();
+        // A process runs main once and keeps its text cache to the end; the
+        // tests run it again and again.
+        if (TextCacheInstance != nullptr) {
+            MsgTableDestroy(TextCacheInstance);
+            std::free(TextCacheInstance);
+            TextCacheInstance = nullptr;
+        }
         {
             std::lock_guard lk(mu_);
             stop_ = true;
