@@ -203,6 +203,39 @@ TEST_F(StartupTest, ExitEndsTheProgramAndHelpIndexDoesNothing) {
     EXPECT_EQ(program_->Wait(), 0);
 }
 
+// The splash answers a click while the first-run notebook runs; start-up
+// then goes on as before. The About box is the same picture, sized to it,
+// and a click ends it.
+TEST_F(StartupTest, TheSplashAndTheAboutBox) {
+    UseDisc(Disc({Pattern(750)}));
+    Start();
+    HWND notebook = WaitForDialog(IDD_SETTINGS);
+    ASSERT_NE(notebook, 0u);
+    HWND splash = FindDialog(IDD_ABOUT);
+    ASSERT_NE(splash, 0u);
+    ASSERT_TRUE(pmtest::ClickWindow(splash));
+    EXPECT_TRUE(pmtest::WaitUntil([&] { return !pmtest::Info(splash).visible; }));
+    ASSERT_TRUE(pmtest::ClickId(notebook, DID_CANCEL));
+    ASSERT_NE(WaitForMain(), 0u);
+    ASSERT_TRUE(WaitForTracks(1));
+
+    Command(CMD_ABOUT);
+    HWND about = WaitForDialog(IDD_ABOUT);
+    ASSERT_NE(about, 0u);
+    HWND picture = WinWindowFromID(about, IDC_ABOUT_PICTURE);
+    SWP box = PosOf(about), pic = PosOf(picture), line = PosOf(WinWindowFromID(about, IDC_ABOUT_LINE1));
+    EXPECT_EQ(box.cx, pic.cx + 20);
+    EXPECT_EQ(box.cy, pic.cy + 60);
+    EXPECT_EQ(line.cx, pic.cx - line.x);
+    EXPECT_EQ(line.cy, 16);
+    EXPECT_EQ(pmtest::Text(WinWindowFromID(about, IDC_ABOUT_LINE1)), MAIN_TITLE);
+    EXPECT_FALSE(pmtest::Info(Frame()).reachable) << "the About box is modal";
+    ASSERT_TRUE(pmtest::ClickWindow(about));
+    EXPECT_TRUE(pmtest::WaitForGone(about));
+    EXPECT_TRUE(pmtest::WaitUntil([&] { return pmtest::Info(Frame()).reachable; }));
+    EXPECT_EQ(CloseProgram(), 0);
+}
+
 // ---- The year list ------------------------------------------------------
 
 class YearListTest : public ::testing::Test {
