@@ -8,7 +8,7 @@
 #include "common/settings_keys.h"
 #include "os2/pmcnr.h"
 #include "resources/resource_ids.h"
-#include "settings/settingsdlg.h"
+#include "settings/settings.h"
 #include "shell/mainwnd.h"
 #include "shell/rescan.h"
 #include "shell/startup.h"
