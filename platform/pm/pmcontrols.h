@@ -94,24 +94,55 @@ struct SpinButtonSnapshot {
 };
 
 // WC_CONTAINER. The records live in the program's memory; the copy holds
-// what they said when it was taken.
+// what the container last drew of them (it reads them on insertion, on
+// CM_INVALIDATERECORD, on the program's emphasis changes and at each paint,
+// always on the container's own thread). Positions are window coordinates,
+// after scrolling: what a display draws and where a click lands.
 struct ContainerColumnSnapshot {
     std::string title;
-    ULONG flData = 0;   // CFA_* of the data
-    ULONG flTitle = 0;  // CFA_* of the title
+    ULONG flData = 0;       // CFA_* of the data: its type (CFA_STRING, CFA_ULONG, CFA_BITMAPORICON), look
+    ULONG flTitle = 0;      // CFA_* of the title
+    LONG x = 0;             // left edge in the detail view
+    LONG cx = 0;            // width (FIELDINFO cxWidth, or as wide as its widest entry)
+    bool editable = false;  // a text the user can edit in place (CFA_STRING, not CFA_FIREADONLY)
 };
 struct ContainerRecordSnapshot {
-    const void* record = nullptr;      // the RECORDCORE in the program's memory, as an identity only
-    std::string text;                  // what the current view shows as its name
-    ULONG attributes = 0;              // flRecordAttr: CRA_SELECTED, CRA_SOURCE, CRA_CURSORED, ...
-    std::vector<std::string> columns;  // the detail columns' values as shown, in column order
+    const RECORDCORE* record = nullptr;  // in the program's memory: an identity for input calls only
+    std::string text;      // its name as the view shows it (pszIcon, pszName or pszText; pszIcon in
+                           // the detail view, which shows columns)
+    ULONG attributes = 0;  // flRecordAttr: CRA_SELECTED, CRA_CURSORED, CRA_SOURCE, ...
+    HPOINTER icon = 0;     // the icon drawn (hptrMiniIcon in a mini view when it has one)
+    std::vector<std::string> columns;  // the detail columns' values as drawn, in column order (an
+                                       // icon column holds the handle in decimal)
+    RECTL rect{};                      // where it stands in the current view
+    RECTL textRect{};                  // the part of it that holds the name (the icon has the rest)
 };
 struct ContainerSnapshot {
-    ULONG windowAttr = 0;  // CNRINFO flWindowAttr: the view (CV_ICON, CV_DETAIL, ...) and its options
+    ULONG windowAttr = 0;         // CNRINFO flWindowAttr: the view (CV_ICON, CV_DETAIL, ...) and its options
+    ULONG view = 0;               // the view shown: CV_ICON, CV_NAME, CV_TEXT or CV_DETAIL
+    bool miniIcons = false;       // CV_MINI with the CCS_MINIICONS style
+    bool columnTitles = false;    // detail view with CA_DETAILSVIEWTITLES
+    LONG titleCy = 0;             // height of the container title at the top (0: none)
+    LONG columnTitleCy = 0;       // height of the column titles below it (0: none)
+    std::string title;            // the container's title (CA_CONTAINERTITLE)
+    ULONG selection = 0;          // CCS_SINGLESEL, CCS_MULTIPLESEL or CCS_EXTENDSEL
+    bool readOnly = false;        // CCS_READONLY: nothing is edited in place
+    bool sourceEmphasis = false;  // the container itself (CM_SETRECORDEMPHASIS with no record)
     std::vector<ContainerColumnSnapshot> columns;
     std::vector<ContainerRecordSnapshot> records;  // in item order
-    const void* editing = nullptr;                 // the record whose text is edited in place, if any
-    LONG editColumn = -1;                          // its column (-1: the name in the icon, name or text view)
+    LONG scrollX = 0;                              // pixels scrolled right and down from the start
+    LONG scrollY = 0;
+    SIZEL workspace{};  // the size of everything the view holds
+    // The in-place edit under way, if any.
+    const RECORDCORE* editing = nullptr;
+    LONG editColumn = -1;  // its column (-1: the name in the icon, name or text view)
+    std::string editText;  // what the edit window holds now
+    ULONG editLimit = 0;   // characters it takes
+    HWND editWindow = 0;   // the edit window (CID_MLE)
+    // Something dragged over the container, if anything.
+    bool dragOver = false;
+    const RECORDCORE* dragTarget = nullptr;  // the record the owner was asked about
+    ULONG dragAnswer = 0;                    // the owner's last answer (DOR_* | DO_* << 16)
 };
 
 // WC_NOTEBOOK. Rectangles are in the notebook's own coordinates. A page

@@ -48,6 +48,53 @@ bool TrackSize(HWND frame, LONG cx, LONG cy);
 // Moves the pointer (desktop coordinates).
 void SetPointerPos(LONG x, LONG y);
 
+// Containers (WC_CONTAINER). A record is named by its RECORDCORE (the
+// `record` of ContainerRecordSnapshot), none naming the container's empty
+// space; points are container window coordinates. Each call queues the
+// action for the container's own thread (the records are the program's
+// memory, touched there only), which changes the records and tells the
+// owner, sending as PM does when the owner is on that thread. An action on
+// a record that has gone by then is dropped. ClickAt takes a plain click,
+// Key takes Enter (CN_ENTER with the cursored record), the space bar and
+// the cursor keys, and Type goes to an in-place edit.
+//
+// Mouse button 1 on a record: it becomes the selection; with KC_CTRL it
+// changes alone, with KC_SHIFT the records from the last click on are
+// selected (CCS_EXTENDSEL). One CN_EMPHASIS per record that changes.
+bool ClickRecord(HWND cnr, const RECORDCORE* record, USHORT keys = 0);
+// A double click: its first click selects, then CN_ENTER (fKey FALSE) with
+// the record, or none on empty space.
+bool DoubleClickRecord(HWND cnr, const RECORDCORE* record);
+bool DoubleClickAt(HWND cnr, LONG x, LONG y);
+// Mouse button 2 clicked: the pointer moves there (the middle of the
+// record), then CN_CONTEXTMENU with the record under it, or none.
+bool ContextMenuOnRecord(HWND cnr, const RECORDCORE* record);
+bool ContextMenuAt(HWND cnr, LONG x, LONG y);
+// A drag with mouse button 2 begins there: CN_INITDRAG (CNRDRAGINIT).
+bool DragRecord(HWND cnr, const RECORDCORE* record);
+bool DragAt(HWND cnr, LONG x, LONG y);
+// Ctrl+/ and Ctrl+\: every record selected, or none (not in a
+// single-selection container).
+bool SelectAllRecords(HWND cnr);
+bool DeselectAllRecords(HWND cnr);
+// An in-place edit of the record's name as the view shows it (column -1)
+// or of a text column of the detail view opens: CN_BEGINEDIT, the edit
+// window CID_MLE holding the text. What is typed goes there (Type on the
+// container or on the edit window). It ends keeping the text
+// (CN_REALLOCPSZ, the edit window still there, then CN_ENDEDIT) or not
+// (CN_ENDEDIT).
+bool BeginRecordEdit(HWND cnr, const RECORDCORE* record, LONG column = -1);
+bool EndRecordEdit(HWND cnr, bool keep = true);
+// The scroll bars, by so many pixels right and down: CN_SCROLL.
+bool ScrollContainer(HWND cnr, LONG dx, LONG dy);
+// Something the drag engine carries is over the container (CN_DRAGOVER,
+// or CN_DRAGAFTER with CA_ORDEREDTARGETEMPH outside the icon view), leaves
+// it (CN_DRAGLEAVE) or is dropped on it (CN_DROP). The owner's answer to
+// the last drag over is in the state copy.
+bool DragOverContainer(HWND cnr, PDRAGINFO info, LONG x, LONG y);
+bool DragLeaveContainer(HWND cnr, PDRAGINFO info);
+bool DropOnContainer(HWND cnr, PDRAGINFO info, LONG x, LONG y);
+
 // Notebooks: a click on a page's tab (false when the page shows none: a
 // minor page without a tab is reached with the arrows), and the arrows
 // beside the status line (false at the first or last page). The owner

@@ -8,6 +8,23 @@
 #include "os2/pmwin.h"
 #include "resources/resource_ids.h"
 
+namespace {
+
+// Takes the selected line into the client and ends the chooser.
+void CddbMatchDlgTake(HWND hwnd) {
+    HWND list = WinWindowFromID(hwnd, IDC_CDDB_MATCHLIST);
+    auto index = static_cast<SHORT>(SHORT1FROMMR(
+        WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), nullptr)));
+    if (index != LIT_NONE && MatchDlgClient)
+        WinSendMsg(list, LM_QUERYITEMTEXT,
+                   MPFROM2SHORT(static_cast<USHORT>(index), static_cast<USHORT>(CDDB_MATCHLINE_SIZE)),
+                   MPFROMP(MatchDlgClient->matchLine));
+    // Ends this dialog's loop only: the quit goes with the dialog.
+    WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
+}
+
+}  // namespace
+
 MRESULT CddbMatchDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
         case WM_INITDLG: {
@@ -25,18 +42,17 @@ MRESULT CddbMatchDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
             return MRFROMLONG(0);
         }
-        case WM_COMMAND: {
-            HWND list = WinWindowFromID(hwnd, IDC_CDDB_MATCHLIST);
-            auto index = static_cast<SHORT>(SHORT1FROMMR(
-                WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), nullptr)));
-            if (index != LIT_NONE && MatchDlgClient)
-                WinSendMsg(list, LM_QUERYITEMTEXT,
-                           MPFROM2SHORT(static_cast<USHORT>(index), static_cast<USHORT>(CDDB_MATCHLINE_SIZE)),
-                           MPFROMP(MatchDlgClient->matchLine));
-            // Ends this dialog's loop only: the quit goes with the dialog.
-            WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
+        case WM_COMMAND:
+            CddbMatchDlgTake(hwnd);
             return MRFROMLONG(0);
-        }
+        case WM_CONTROL:
+            // A double click on a match (or Enter in the list) takes it, as
+            // the user of a list expects.
+            if (SHORT1FROMMP(mp1) == IDC_CDDB_MATCHLIST && SHORT2FROMMP(mp1) == LN_ENTER) {
+                CddbMatchDlgTake(hwnd);
+                return MRFROMLONG(0);
+            }
+            return WinDefDlgProc(hwnd, msg, mp1, mp2);
         default:
             return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }

@@ -10,8 +10,9 @@
 // fails quietly with FALSE / 0.
 //
 // Including this header gives the whole PM API: standard controls
-// (os2/pmstdctl.h), menus (os2/pmmenu.h), graphics (os2/pmgpi.h) and direct
-// manipulation (os2/pmdrag.h) and the file dialog (os2/pmstddlg.h).
+// (os2/pmstdctl.h, containers os2/pmcnr.h), menus (os2/pmmenu.h), graphics
+// (os2/pmgpi.h) and direct manipulation (os2/pmdrag.h) and the file dialog
+// (os2/pmstddlg.h).
 #pragma once
 
 #include <cstdint>
@@ -741,6 +742,7 @@ BOOL WinAlarm(HWND hwndDesktop, ULONG rgfType);
 // Desktop coordinates.
 BOOL WinQueryPointerPos(HWND hwndDesktop, PPOINTL pptl);
 
+#include "os2/pmcnr.h"
 #include "os2/pmdrag.h"
 #include "os2/pmgpi.h"
 #include "os2/pmmenu.h"

@@ -33,6 +33,9 @@ inline constexpr ULONG kIdDescription = 400;
 // 15, 500), status line 428, bitmap button 505 ("#5003#5103\t"), progress
 // bar 6000.
 inline constexpr ULONG kDlgEachClass = 900;
+// One window of every class a dialog of the program holds: the standard
+// controls of the window manager and the library's classes.
+inline constexpr ULONG kDlgEveryControl = 901;
 
 class PanelkitTest : public ::testing::Test {
   protected:

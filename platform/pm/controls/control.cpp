@@ -36,6 +36,7 @@ void RegisterStandardControls() {
     RegisterNotebookClass();
     RegisterDragClass();
     RegisterFileDialogClass();
+    RegisterContainerClass();
 }
 
 }  // namespace os2::pm

@@ -63,6 +63,7 @@ void RegisterButtonClass();      // button.cpp
 void RegisterStaticClass();      // static.cpp
 void RegisterEntryFieldClass();  // entryfield.cpp
 void RegisterMenuClass();        // menu.cpp
+void RegisterContainerClass();   // container.cpp
 void RegisterNotebookClass();    // notebook.cpp
 void RegisterDragClass();        // drag.cpp: the window of a file drag
 void RegisterFileDialogClass();  // filedlg.cpp: the file dialog's list

@@ -92,15 +92,35 @@ std::string DescribeOne(const SpinButtonSnapshot& s) {
     return d;
 }
 
-std::string DescribeOne(const ContainerSnapshot& s) {
-    std::string d =
-        Fmt("view=0x%x columns=%zu records=%zu", s.windowAttr, s.columns.size(), s.records.size());
-    std::string selected;
+// The positions of the records holding an attribute: "0,3".
+std::string Holding(const ContainerSnapshot& s, ULONG attr) {
+    std::string d;
     for (size_t i = 0; i < s.records.size(); ++i)
-        if (s.records[i].attributes & 0x0001)  // CRA_SELECTED
-            selected += (selected.empty() ? "" : ",") + std::to_string(i);
-    if (!selected.empty()) d += " selected=" + selected;
-    if (s.editing) d += " editing";
+        if (s.records[i].attributes & attr) d += (d.empty() ? "" : ",") + std::to_string(i);
+    return d;
+}
+
+std::string DescribeOne(const ContainerSnapshot& s) {
+    const char* view = s.view == CV_DETAIL ? "detail"
+                       : s.view == CV_NAME ? "name"
+                       : s.view == CV_TEXT ? "text"
+                                           : "icon";
+    std::string d = view;
+    if (s.miniIcons) d += " mini";
+    d += Fmt(" columns=%zu records=%zu", s.columns.size(), s.records.size());
+    const std::pair<const char*, ULONG> kinds[] = {
+        {"selected", CRA_SELECTED}, {"cursor", CRA_CURSORED}, {"source", CRA_SOURCE}};
+    for (const auto& [name, attr] : kinds)
+        if (std::string at = Holding(s, attr); !at.empty()) d += std::string(" ") + name + "=" + at;
+    if (s.sourceEmphasis) d += " source=all";
+    if (s.scrollX || s.scrollY) d += Fmt(" scrolled=%d,%d", s.scrollX, s.scrollY);
+    if (s.editing) {
+        for (size_t i = 0; i < s.records.size(); ++i)
+            if (s.records[i].record == s.editing) d += Fmt(" editing=%zu", i);
+        if (s.editColumn >= 0) d += Fmt("/%d", s.editColumn);
+        d += " " + Quoted(s.editText);
+    }
+    if (s.dragOver) d += " dragover";
     return d;
 }
 

@@ -135,6 +135,53 @@ bool AnswerMessageBox(HWND box, ULONG mbid) {
 void SetPointer(LONG x, LONG y) {
     os2::pm::input::SetPointerPos(x, y);
 }
+
+bool ClickRecord(HWND cnr, const RECORDCORE* record, USHORT keys) {
+    return os2::pm::input::ClickRecord(cnr, record, keys);
+}
+bool DoubleClickRecord(HWND cnr, const RECORDCORE* record) {
+    return os2::pm::input::DoubleClickRecord(cnr, record);
+}
+bool DoubleClickAt(HWND cnr, LONG x, LONG y) {
+    return os2::pm::input::DoubleClickAt(cnr, x, y);
+}
+bool ContextMenuOnRecord(HWND cnr, const RECORDCORE* record) {
+    return os2::pm::input::ContextMenuOnRecord(cnr, record);
+}
+bool ContextMenuAt(HWND cnr, LONG x, LONG y) {
+    return os2::pm::input::ContextMenuAt(cnr, x, y);
+}
+bool DragRecord(HWND cnr, const RECORDCORE* record) {
+    return os2::pm::input::DragRecord(cnr, record);
+}
+bool DragAt(HWND cnr, LONG x, LONG y) {
+    return os2::pm::input::DragAt(cnr, x, y);
+}
+bool SelectAllRecords(HWND cnr) {
+    return os2::pm::input::SelectAllRecords(cnr);
+}
+bool DeselectAllRecords(HWND cnr) {
+    return os2::pm::input::DeselectAllRecords(cnr);
+}
+bool BeginRecordEdit(HWND cnr, const RECORDCORE* record, LONG column) {
+    return os2::pm::input::BeginRecordEdit(cnr, record, column);
+}
+bool EndRecordEdit(HWND cnr, bool keep) {
+    return os2::pm::input::EndRecordEdit(cnr, keep);
+}
+bool ScrollContainer(HWND cnr, LONG dx, LONG dy) {
+    return os2::pm::input::ScrollContainer(cnr, dx, dy);
+}
+bool DragOverContainer(HWND cnr, PDRAGINFO info, LONG x, LONG y) {
+    return os2::pm::input::DragOverContainer(cnr, info, x, y);
+}
+bool DragLeaveContainer(HWND cnr, PDRAGINFO info) {
+    return os2::pm::input::DragLeaveContainer(cnr, info);
+}
+bool DropOnContainer(HWND cnr, PDRAGINFO info, LONG x, LONG y) {
+    return os2::pm::input::DropOnContainer(cnr, info, x, y);
+}
+
 bool ClickNotebookTab(HWND book, ULONG pageId) {
     return os2::pm::input::ClickNotebookTab(book, pageId);
 }

@@ -107,6 +107,25 @@ bool ShowComboList(HWND combo, bool show);
 bool SpinUp(HWND spin);
 bool SpinDown(HWND spin);
 
+// Containers: the input calls of the same names (pminput.h). A record is
+// the `record` of the container's state copy, or one the test inserted;
+// none is empty space; points are in the container's coordinates.
+bool ClickRecord(HWND cnr, const RECORDCORE* record, USHORT keys = 0);
+bool DoubleClickRecord(HWND cnr, const RECORDCORE* record);
+bool DoubleClickAt(HWND cnr, LONG x, LONG y);
+bool ContextMenuOnRecord(HWND cnr, const RECORDCORE* record);
+bool ContextMenuAt(HWND cnr, LONG x, LONG y);
+bool DragRecord(HWND cnr, const RECORDCORE* record);
+bool DragAt(HWND cnr, LONG x, LONG y);
+bool SelectAllRecords(HWND cnr);
+bool DeselectAllRecords(HWND cnr);
+bool BeginRecordEdit(HWND cnr, const RECORDCORE* record, LONG column = -1);
+bool EndRecordEdit(HWND cnr, bool keep = true);
+bool ScrollContainer(HWND cnr, LONG dx, LONG dy);
+bool DragOverContainer(HWND cnr, PDRAGINFO info, LONG x, LONG y);
+bool DragLeaveContainer(HWND cnr, PDRAGINFO info);
+bool DropOnContainer(HWND cnr, PDRAGINFO info, LONG x, LONG y);
+
 // Notebooks: a tab by page id or by its text, and the page arrows.
 bool ClickNotebookTab(HWND book, ULONG pageId);
 bool ClickNotebookTab(HWND book, const std::string& tabText);

@@ -1,17 +1,21 @@
 // Shared set-up of the CDDB client's tests: the test's thread as the PM
-// thread with a stand-in status line (the texts reporting hands it are
-// collected), the trace captured in a file, a fresh working directory (the
+// thread with the controls library's status line (the texts it shows are
+// collected), the program's resources and the library's classes for the
+// chooser, the trace captured in a file, a fresh working directory (the
 // profile RIPWELL.INI lives there), generated discs in image drives, and
 // profile and database writers.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cddb/cddbclient.h"
@@ -22,6 +26,10 @@
 #include "os2/pmwin.h"
 #include "os2test/cdrom_control.h"
 #include "os2test/disc_writer.h"
+#include "os2test/pmtest.h"
+#include "panelkit/panelkit.h"
+#include "resources/program_resources.h"
+#include "resources/resource_ids.h"
 #include "support/testdir.h"
 
 namespace cddbtest {
@@ -33,13 +41,22 @@ inline std::vector<std::string>& TakenTexts() {
     return texts;
 }
 
-// Takes text as "WC_STATUS" does, through WM_SETWINDOWPARAMS.
-inline MRESULT StandInStatusProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg == WM_SETWINDOWPARAMS) {
-        auto* params = static_cast<WNDPARAMS*>(mp1);
-        if (params && (params->fsStatus & WPM_TEXT)) TakenTexts().emplace_back(params->pszText);
+inline PFNWP& StatusLineProc() {
+    static PFNWP proc = nullptr;
+    return proc;
+}
+
+// Sits between reporting's subclass and the status line ("WC_STATUS") and
+// keeps what the line shows after each text it takes.
+inline MRESULT RecordingStatusProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    MRESULT result = StatusLineProc()(hwnd, msg, mp1, mp2);
+    auto* params = static_cast<WNDPARAMS*>(mp1);
+    if (msg == WM_SETWINDOWPARAMS && params && (params->fsStatus & WPM_TEXT)) {
+        char shown[STATUS_TEXT_MAX + 2] = "";
+        WinQueryWindowText(hwnd, sizeof shown, shown);
+        TakenTexts().emplace_back(shown);
     }
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    return result;
 }
 
 class CddbTest : public ::testing::Test {
@@ -49,16 +66,21 @@ class CddbTest : public ::testing::Test {
         home_ = fs::current_path();
         fs::current_path(dir_);
         TakenTexts().clear();
+        // The chooser's template is the program's.
+        ASSERT_EQ(ResRegisterProgramResources(), 0u);
         hab_ = WinInitialize(0);
         hmq_ = WinCreateMsgQueue(hab_, 0);
         ASSERT_NE(hmq_, 0u);
-        WinRegisterClass(hab_, "CddbTestClient", WinDefWindowProc, 0, 0);
-        WinRegisterClass(hab_, "CddbTestStatus", StandInStatusProc, 0, 0);
+        ASSERT_TRUE(WinRegisterClass(hab_, "CddbTestClient", WinDefWindowProc, 0, 0));
+        ASSERT_TRUE(PanelkitRegisterClasses(hab_));
         client_ = WinCreateWindow(HWND_DESKTOP, "CddbTestClient", "", 0, 0, 0, 550, 420, 0, HWND_TOP, 1,
                                   nullptr, nullptr);
-        status_ = WinCreateWindow(client_, "CddbTestStatus", "", 0, 0, 0, 500, 20, client_, HWND_TOP, 428,
+        // The style the main window gives its status line.
+        status_ = WinCreateWindow(client_, WC_STATUS, "", 0x8000000F, 0, 0, 500, 20, client_, HWND_TOP, 428,
                                   nullptr, nullptr);
         ASSERT_NE(status_, 0u);
+        StatusLineProc() = WinSubclassWindow(status_, RecordingStatusProc);
+        ASSERT_NE(StatusLineProc(), nullptr);
         StatusSetWindow(status_);
         tracePath_ = dir_ / "trace.txt";
         SockTraceFile = std::fopen(tracePath_.c_str(), "w+b");
@@ -149,6 +171,62 @@ class CddbTest : public ::testing::Test {
     HMQ hmq_ = 0;
     HWND client_ = 0;
     HWND status_ = 0;
+};
+
+// The inexact-match chooser (dialog 206) when it is up, else 0.
+inline constexpr char kChooserTitle[] = "Found inexact matches, list follows:";
+inline bool IsChooser(const pmtest::WindowInfo& w) {
+    return w.dialog && w.visible && w.text == kChooserTitle;
+}
+inline HWND WaitForChooser() {
+    return pmtest::WaitForWindow(IsChooser);
+}
+
+// What the chooser showed when it came up.
+struct ChooserSeen {
+    bool shown = false;
+    std::vector<std::string> items;
+    LONG selected = LIT_NONE;
+};
+
+// The user at the chooser, on a thread of its own: once the chooser is up
+// it notes what the list shows and answers with act (the chooser and its
+// list). Stop() ends the wait for a chooser that has not come.
+class ChooserUser {
+  public:
+    explicit ChooserUser(std::function<void(HWND chooser, HWND list)> act)
+        : thread_([this, act = std::move(act)] {
+              HWND chooser = 0;
+              pmtest::WaitUntil([&] {
+                  chooser = pmtest::FindWindow(IsChooser);
+                  return chooser != 0 || stop_.load();
+              });
+              if (chooser == 0) return;
+              HWND list = WinWindowFromID(chooser, IDC_CDDB_MATCHLIST);
+              auto state = pmtest::Control<pmtest::ListBoxSnapshot>(list);
+              EXPECT_TRUE(state) << pmtest::Tree(chooser);
+              seen_.shown = true;
+              if (state) {
+                  seen_.items = state->items;
+                  seen_.selected = state->selected;
+              }
+              act(chooser, list);
+          }) {}
+    ~ChooserUser() { Stop(); }
+    ChooserUser(const ChooserUser&) = delete;
+    ChooserUser& operator=(const ChooserUser&) = delete;
+
+    // Ends the user's thread; what it saw may be read afterwards.
+    const ChooserSeen& Stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        return seen_;
+    }
+
+  private:
+    std::atomic<bool> stop_{false};
+    ChooserSeen seen_;
+    std::thread thread_;
 };
 
 // A client made as the lookup dialog makes it, destroyed with the test.

@@ -17,6 +17,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using cddbtest::CddbTest;
+using cddbtest::ChooserSeen;
+using cddbtest::ChooserUser;
 using cddbtest::ClientHolder;
 using cddbtest::TakenTexts;
 namespace fs = std::filesystem;
@@ -24,31 +26,10 @@ namespace fs = std::filesystem;
 constexpr const char* NONE = "<none>";
 constexpr auto kHangGuard = 20s;
 
-// What the chooser was shown, and which line it takes (0-based).
-std::vector<std::string> gShown;
-size_t gTake = 0;
-
-void TestChooser(CddbClient* client) {
-    gShown.clear();
-    char line[CDDB_MATCHLINE_SIZE];
-    while (CddbReadListLine(client, line, sizeof line)) {
-        line[std::strcspn(line, "\r\n")] = '\0';
-        gShown.push_back(line);
-    }
-    if (gTake < gShown.size())
-        std::snprintf(client->matchLine, sizeof client->matchLine, "%s", gShown[gTake].c_str());
-}
-
 class ClientTest : public CddbTest {
   protected:
-    void SetUp() override {
-        CddbTest::SetUp();
-        CddbUser.chooseMatch = TestChooser;
-        gShown.clear();
-        gTake = 0;
-    }
+    void SetUp() override { CddbTest::SetUp(); }
     void TearDown() override {
-        CddbUser = {};
         server_.reset();
         CddbTest::TearDown();
     }
@@ -297,16 +278,24 @@ TEST_F(ClientTest, EachQueryReplyGivesItsResult) {
     };
     for (const Case& c : cases) {
         Scripted s(c.reply);
-        gTake = 1;
-        gShown.clear();
+        // The user takes the second line of the chooser, should it come.
+        ChooserUser user([](HWND chooser, HWND list) {
+            EXPECT_TRUE(pmtest::SelectItem(list, 1));
+            EXPECT_TRUE(pmtest::ClickId(chooser, DID_OK));
+        });
         CddbMatch match{};
         if (std::string(c.category) == NONE) std::strcpy(match.category, NONE);
         EXPECT_EQ(CddbQueryLine(s.client.client, "cddb query 7a0b3c0d 1 150 60\n", &match), c.result)
             << c.name;
+        const ChooserSeen& seen = user.Stop();
         EXPECT_STREQ(match.category, c.category) << c.name;
         EXPECT_EQ(match.discId, c.discId) << c.name;
         EXPECT_EQ(match.title, c.title) << c.name;
-        EXPECT_EQ(gShown, c.shown) << c.name;
+        EXPECT_EQ(seen.shown, !c.shown.empty()) << c.name;
+        EXPECT_EQ(seen.items, c.shown) << c.name;
+        if (seen.shown) {
+            EXPECT_EQ(seen.selected, 0) << c.name;
+        }
         EXPECT_EQ(s.client->listOpen, 0) << c.name;
     }
 }

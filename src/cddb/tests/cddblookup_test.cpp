@@ -1,7 +1,7 @@
 // The lookup dialog 205 and its thread, with a stand-in main window that
 // receives the results, a generated disc in an image drive, the CDDB test
 // server (cddbp, HTTP, HTTP through tinyproxy) and the test driver as the
-// user who cancels and answers boxes.
+// user who cancels, picks a match in the chooser and answers boxes.
 #include "cddb/cddblookup.h"
 
 #include <atomic>
@@ -14,8 +14,8 @@
 
 #include "cddb_server/peers.h"
 #include "cddb_test_util.h"
+#include "os2/dosproc.h"
 #include "os2test/pmtest.h"
-#include "resources/program_resources.h"
 #include "resources/resource_ids.h"
 
 namespace {
@@ -106,11 +106,25 @@ const std::vector<std::string> kEntry = {
     "TTITLE0=First",  "TTITLE1=Second #2", "TTITLE2=Third",
     "TTITLE5=Beyond", "EXTD=Notes",        "PLAYORDER="};
 
+// Three matches of the disc, each with an entry of its own.
+struct MatchEntry {
+    const char* line;
+    const char* category;
+    const char* discId;
+    const char* artist;
+    const char* title;
+    const char* track;
+};
+const MatchEntry kMatches[] = {
+    {"rock 0badcafe Some Band / Some Album", "rock", "0badcafe", "Some Band", "Some Album", "One"},
+    {"jazz 0badf00d Other Band / Other Album", "jazz", "0badf00d", "Other Band", "Other Album", "Two"},
+    {"blues 00c0ffee Third Band / Third Album", "blues", "00c0ffee", "Third Band", "Third Album", "Three"},
+};
+
 class LookupTest : public CddbTest {
   protected:
     void SetUp() override {
         CddbTest::SetUp();
-        ASSERT_EQ(ResRegisterProgramResources(), 0u);
         gResults.clear();
         gStatuses.clear();
         ASSERT_TRUE(WinRegisterClass(hab_, "LookupStandInMain", StandInMainProc, 0, 0));
@@ -142,6 +156,18 @@ class LookupTest : public CddbTest {
             entry[1] = "DISCID=" + Hex(id_);
             cddbpeers::WriteEntry(dir_ / "db", "rock", Hex(id_), entry);
         }
+    }
+    // A server that offers the three matches for the disc.
+    void StartMatchServer() {
+        std::string config = R"({"inexact": {")" + Hex(id_) + R"(": [)";
+        for (const MatchEntry& m : kMatches)
+            config += std::string(&m == kMatches ? "" : ", ") + '"' + m.line + '"';
+        config += "]}}";
+        StartServer(config, false);
+        for (const MatchEntry& m : kMatches)
+            cddbpeers::WriteEntry(
+                dir_ / "db", m.category, m.discId,
+                {std::string("DTITLE=") + m.artist + " / " + m.title, std::string("TTITLE1=") + m.track});
     }
     void UseCddbp(uint16_t port) {
         WriteProfileText(SK_CDDB_SERVER, "127.0.0.1");
@@ -291,30 +317,96 @@ TEST_F(LookupTest, TheStatusShowsInItsColour) {
     EXPECT_EQ(shown, 0xF0F0F0u);
 }
 
-TEST_F(LookupTest, SeveralMatchesLetTheUserChoose) {
-    std::string config = R"({"inexact": {")" + Hex(id_) +
-                         R"(": ["jazz 0badcafe Other / Disc", "rock 0badcafe )" +
-                         R"(Some Band / Some Album"]}})";
-    StartServer(config, false);
-    cddbpeers::WriteEntry(dir_ / "db", "rock", "0badcafe", {"DTITLE=Some Band / Some Album", "TTITLE1=Two"});
-    UseCddbp(server_->CddbpPort());
-    static std::vector<std::string> shown;
-    shown.clear();
-    CddbUser.chooseMatch = [](CddbClient* client) {
-        char line[CDDB_MATCHLINE_SIZE];
-        while (CddbReadListLine(client, line, sizeof line)) shown.push_back(line);
-        std::snprintf(client->matchLine, sizeof client->matchLine, "%s", shown.back().c_str());
-    };
-    RunLookup();
-    EXPECT_EQ(shown.size(), 2u);
-    EXPECT_EQ(Commands().back(), "cddb read rock 0badcafe");
-    EXPECT_EQ(gResults, (std::vector<Result>{{WM_CDDB_CATEGORY, 0, "rock"},
-                                             {WM_CDDB_TRACKTITLE, 1, "Two"},
-                                             {WM_CDDB_ARTIST, 0, "Some Band"},
-                                             {WM_CDDB_DISCTITLE, 0, "Some Album"}}));
+// --- the chooser of inexact matches ----------------------------------------------------------
+
+// How the user leaves the chooser: the button, Enter in the list, Enter
+// where the dialog put the focus, a double click on an item, Escape, the
+// system menu's Close.
+enum class Leave { Ok, Enter, EnterAtFocus, DoubleClick, Escape, Close };
+
+// Picks item pick (none: leaves the first selected) and leaves by way.
+bool AnswerChooser(HWND chooser, HWND list, Leave way, std::optional<LONG> pick) {
+    switch (way) {
+        case Leave::Ok:
+            return (!pick || pmtest::SelectItem(list, *pick)) && pmtest::ClickId(chooser, DID_OK);
+        case Leave::Enter:
+            // The keyboard's way: down to the item, then Enter.
+            for (LONG i = 0; i < pick.value_or(0); ++i)
+                if (!pmtest::PressKey(list, VK_DOWN)) return false;
+            return pmtest::PressKey(list, VK_ENTER);
+        case Leave::EnterAtFocus:
+            return (!pick || pmtest::SelectItem(list, *pick)) &&
+                   pmtest::PressKey(WinQueryFocus(HWND_DESKTOP), VK_ENTER);
+        case Leave::DoubleClick:
+            return pmtest::DoubleClickItem(list, pick.value_or(0));
+        case Leave::Escape:
+            return (!pick || pmtest::SelectItem(list, *pick)) && pmtest::PressKey(chooser, VK_ESC);
+        case Leave::Close:
+            return (!pick || pmtest::SelectItem(list, *pick)) && pmtest::Close(chooser);
+    }
+    return false;
+}
+
+struct ChooserCase {
+    const char* name;
+    Leave way;
+    std::optional<LONG> pick;
+    size_t taken;  // the match read
+    bool http = false;
+};
+void PrintTo(const ChooserCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LookupChooserTest : public LookupTest, public ::testing::WithParamInterface<ChooserCase> {};
+
+TEST_P(LookupChooserTest, ListsTheMatchesAndEachWayOutReadsTheSelectedOne) {
+    const ChooserCase& c = GetParam();
+    StartMatchServer();
+    if (c.http)
+        UseHttp(server_->HttpPort(), false);
+    else
+        UseCddbp(server_->CddbpPort());
+    std::optional<pmtest::ListBoxSnapshot> shown;
+    HWND owner = 0;
+    bool answered = false;
+    RunLookup([&](HWND) {
+        HWND chooser = cddbtest::WaitForChooser();
+        ASSERT_NE(chooser, 0u) << pmtest::Tree();
+        owner = pmtest::Info(chooser).owner;
+        HWND list = WinWindowFromID(chooser, IDC_CDDB_MATCHLIST);
+        shown = pmtest::Control<pmtest::ListBoxSnapshot>(list);
+        answered = AnswerChooser(chooser, list, c.way, c.pick);
+        EXPECT_TRUE(pmtest::WaitForGone(chooser));
+    });
+    EXPECT_TRUE(answered);
+    ASSERT_TRUE(shown) << "no list box 1501";
+    EXPECT_EQ(shown->items, (std::vector<std::string>{kMatches[0].line, kMatches[1].line, kMatches[2].line}));
+    EXPECT_EQ(shown->selected, 0);
+    EXPECT_EQ(owner, HWND_DESKTOP);
+
+    const MatchEntry& m = kMatches[c.taken];
+    EXPECT_EQ(Commands().back(), std::string("cddb read ") + m.category + " " + m.discId);
+    EXPECT_EQ(gResults, (std::vector<Result>{{WM_CDDB_CATEGORY, 0, m.category},
+                                             {WM_CDDB_TRACKTITLE, 1, m.track},
+                                             {WM_CDDB_ARTIST, 0, m.artist},
+                                             {WM_CDDB_DISCTITLE, 0, m.title}}));
+    EXPECT_EQ(gStatuses, NetworkStatuses());
     // Found under the matched id, cached under both.
     EXPECT_EQ(CacheNames().size(), 2u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LookupChooserTest,
+    ::testing::Values(ChooserCase{"OkTakesTheFirstUntouched", Leave::Ok, std::nullopt, 0},
+                      ChooserCase{"OkTakesTheClickedLine", Leave::Ok, 2, 2},
+                      ChooserCase{"EnterTakesTheLineTheKeysReached", Leave::Enter, 1, 1},
+                      ChooserCase{"EnterAtTheFocusTakesTheClickedLine", Leave::EnterAtFocus, 2, 2},
+                      ChooserCase{"ADoubleClickTakesItsLine", Leave::DoubleClick, 2, 2},
+                      ChooserCase{"EscapeTakesTheSelectedLine", Leave::Escape, 1, 1},
+                      ChooserCase{"CloseTakesTheSelectedLine", Leave::Close, 2, 2},
+                      ChooserCase{"OverHttp", Leave::Ok, 1, 1, true}),
+    [](const ::testing::TestParamInfo<ChooserCase>& i) { return std::string(i.param.name); });
 
 TEST_F(LookupTest, ADiscTheServerDoesNotKnowShowsItsBoxAndNothingElse) {
     StartServer("{}", false);
@@ -573,33 +665,66 @@ INSTANTIATE_TEST_SUITE_P(
                    true}),
     [](const ::testing::TestParamInfo<CancelCase>& i) { return std::string(i.param.name); });
 
-TEST_F(LookupTest, ClosedWhileTheChooserIsUpTheLookupEndsWhenItCloses) {
-    std::string config = R"({"inexact": {")" + Hex(id_) + R"(": ["rock 0badcafe Some Band / Some Album"]}})";
-    StartServer(config, false);
-    cddbpeers::WriteEntry(dir_ / "db", "rock", "0badcafe", {"DTITLE=Some Band / Some Album"});
+// The lookup dialog closed while the chooser is up: the chooser has no
+// cancel, so the dialog stays until the user has left the chooser too; then
+// nothing is read, cached or posted.
+struct ClosedCase {
+    const char* name;
+    int close;  // how the lookup dialog is closed: 0 Cancel, 1 Escape, 2 the system menu's Close
+    Leave way;  // how the chooser is left
+};
+void PrintTo(const ClosedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LookupClosedUnderChooserTest : public LookupTest, public ::testing::WithParamInterface<ClosedCase> {};
+
+TEST_P(LookupClosedUnderChooserTest, TheLookupEndsWhenTheChooserIsLeftWithNothingReadCachedOrPosted) {
+    const ClosedCase& c = GetParam();
+    StartMatchServer();
     UseCddbp(server_->CddbpPort());
-    static std::atomic<bool> chooserUp;
-    static std::atomic<bool> cancelSeen;
-    chooserUp = false;
-    cancelSeen = false;
-    // The user leaves the chooser up, closes the lookup dialog and only then
-    // takes a line.
-    CddbUser.chooseMatch = [](CddbClient* client) {
-        char line[CDDB_MATCHLINE_SIZE];
-        while (CddbReadListLine(client, line, sizeof line))
-            std::snprintf(client->matchLine, CDDB_MATCHLINE_SIZE, "%s", line);
-        chooserUp = true;
-        cancelSeen = pmtest::WaitUntil([client] { return CddbIsCancelled(client) != 0; });
-    };
-    RunLookup([&](HWND dialog) {
-        ASSERT_TRUE(pmtest::WaitUntil([] { return chooserUp.load(); }));
-        EXPECT_TRUE(pmtest::ClickId(dialog, DID_CANCEL));
+    bool cancelled = false;
+    bool bothUp = false;
+    TID thread = 0;
+    ULONG result = RunLookup([&](HWND dialog) {
+        HWND chooser = cddbtest::WaitForChooser();
+        ASSERT_NE(chooser, 0u) << pmtest::Tree();
+        CddbClient* client = LookupArgs.start.cddbClient;
+        thread = LookupArgs.threadId;
+        bool closed = c.close == 0   ? pmtest::ClickId(dialog, DID_CANCEL)
+                      : c.close == 1 ? pmtest::PressKey(dialog, VK_ESC)
+                                     : pmtest::Close(dialog);
+        EXPECT_TRUE(closed);
+        cancelled = pmtest::WaitUntil([client] { return CddbIsCancelled(client) != 0; });
+        // The dialog waits for the thread, which waits for the user.
+        bothUp = pmtest::Info(dialog).visible && pmtest::Info(chooser).visible;
+        HWND list = WinWindowFromID(chooser, IDC_CDDB_MATCHLIST);
+        EXPECT_TRUE(AnswerChooser(chooser, list, c.way, 1));
+        EXPECT_TRUE(pmtest::WaitForGone(dialog));
     });
-    EXPECT_TRUE(cancelSeen);
+    EXPECT_EQ(result, DID_CANCEL);
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(bothUp);
+    // The thread has ended and was waited for: nothing can come after.
+    EXPECT_EQ(DosWaitThread(&thread, DCWW_NOWAIT), ERROR_INVALID_THREADID);
+    EXPECT_EQ(LookupArgs.start.cddbClient, nullptr);
+    StatusTexts();
     EXPECT_TRUE(gResults.empty());
+    EXPECT_EQ(gStatuses, NetworkStatuses());
+    EXPECT_TRUE(TakenTexts().empty());
     EXPECT_TRUE(CacheNames().empty());
     for (const std::string& command : Commands()) EXPECT_EQ(command.rfind("cddb read", 0), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, LookupClosedUnderChooserTest,
+                         ::testing::Values(ClosedCase{"CancelThenOk", 0, Leave::Ok},
+                                           ClosedCase{"EscapeThenDoubleClick", 1, Leave::DoubleClick},
+                                           ClosedCase{"CloseThenEscape", 2, Leave::Escape},
+                                           ClosedCase{"CancelThenClose", 0, Leave::Close},
+                                           ClosedCase{"CloseThenEnter", 2, Leave::Enter}),
+                         [](const ::testing::TestParamInfo<ClosedCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 // --- settings ------------------------------------------------------------------------------------
 

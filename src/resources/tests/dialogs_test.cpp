@@ -243,7 +243,7 @@ class DialogLoad : public ::testing::Test {
 TEST_F(DialogLoad, LoadsEveryControlWhereTheTemplatePutsIt) {
     for (ULONG id : {IDD_ABOUT, IDD_PAGE_ID3, IDD_PAGE_FILES2, IDD_CDROM_INFO, IDD_WRITING, IDD_PAGE_GENERAL,
                      IDD_PAGE_CDDB, IDD_PAGE_ADVANCED, IDD_PAGE_FILES, IDD_PAGE_MP3, IDD_CDDB_LOOKUP,
-                     IDD_CDDB_MATCHES}) {
+                     IDD_CDDB_MATCHES, IDD_SETTINGS}) {
         const DlgTemplate* t = FindDialog(id);
         ASSERT_NE(t, nullptr) << id;
         HWND dlg = Load(id);

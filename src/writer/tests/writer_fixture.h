@@ -1,9 +1,9 @@
 // Helpers of the track writer's tests.
 //
-// The test's own thread plays the PM thread: it owns a stand-in status
-// line and a stand-in writing dialog, pumps their messages and answers the
-// message boxes that the engine shows on the writer thread, as a user
-// would, through the test driver. Discs are images made with the image
+// The test's own thread plays the PM thread: it owns the controls
+// library's status line and a stand-in writing dialog, pumps their
+// messages and answers the message boxes that the engine shows on the
+// writer thread, as a user would, through the test driver. Discs are images made with the image
 // writer, in drives configured for one test. Every test runs in a fresh
 // directory of its own, which holds its RIPWELL.INI.
 #pragma once
@@ -74,12 +74,20 @@ struct Seen {
 };
 inline Seen g_seen;
 
-inline MRESULT StatusStandInProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg == WM_SETWINDOWPARAMS) {
-        auto* params = static_cast<WNDPARAMS*>(mp1);
-        if (params && (params->fsStatus & WPM_TEXT)) g_seen.status.emplace_back(params->pszText);
+inline PFNWP g_statusProc = nullptr;
+
+// Sits between reporting's subclass and the status line ("WC_STATUS" of
+// the controls library) and keeps what the line shows after each text it
+// takes.
+inline MRESULT RecordingStatusProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    MRESULT result = g_statusProc(hwnd, msg, mp1, mp2);
+    auto* params = static_cast<WNDPARAMS*>(mp1);
+    if (msg == WM_SETWINDOWPARAMS && params && (params->fsStatus & WPM_TEXT)) {
+        char shown[STATUS_TEXT_MAX + 2] = "";
+        WinQueryWindowText(hwnd, sizeof shown, shown);
+        g_seen.status.emplace_back(shown);
     }
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    return result;
 }
 
 // The writing dialog as far as the writer thread talks to it.
@@ -150,14 +158,17 @@ class WriterTest : public ::testing::Test {
         hmq_ = WinCreateMsgQueue(hab_, 0);
         ASSERT_NE(hmq_, 0u);
         ASSERT_TRUE(WinRegisterClass(hab_, "RwTestClient", WinDefWindowProc, 0, 0));
-        ASSERT_TRUE(WinRegisterClass(hab_, WC_STATUS, StatusStandInProc, 0, 0));
+        ASSERT_TRUE(PanelkitRegisterClasses(hab_));
         ASSERT_TRUE(WinRegisterClass(hab_, "RwTestWriteDialog", DialogStandInProc, 0, 0));
         client_ = WinCreateWindow(HWND_DESKTOP, "RwTestClient", "", WS_VISIBLE, 0, 0, 550, 420, 0, HWND_TOP,
                                   1, nullptr, nullptr);
         ASSERT_NE(client_, 0u);
-        status_ = WinCreateWindow(client_, WC_STATUS, "", WS_VISIBLE, 0, 0, 500, 20, client_, HWND_TOP, 428,
+        // The style the main window gives its status line.
+        status_ = WinCreateWindow(client_, WC_STATUS, "", 0x8000000F, 0, 0, 500, 20, client_, HWND_TOP, 428,
                                   nullptr, nullptr);
         ASSERT_NE(status_, 0u);
+        g_statusProc = WinSubclassWindow(status_, RecordingStatusProc);
+        ASSERT_NE(g_statusProc, nullptr);
         StatusSetWindow(status_);
         dialog_ = WinCreateWindow(HWND_DESKTOP, "RwTestWriteDialog", "Writing track", WS_VISIBLE, 10, 10, 260,
                                   76, 0, HWND_TOP, 204, nullptr, nullptr);
