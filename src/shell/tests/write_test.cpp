@@ -56,22 +56,19 @@ class WriteTest : public ShellTest {
     }
 
     // Starts a write of the selection with the toolbar's button and waits
-    // until the writing dialog has come and gone.
-    void WriteSelection() {
+    // until it has written the files given.
+    void WriteSelection(const std::vector<fs::path>& files) {
         ASSERT_TRUE(pmtest::Click(ToolbarButton(CMD_WRITE_SELECTED)));
-        WaitForWriting();
+        WaitForWriting(files);
     }
-    void WaitForWriting() {
-        // The dialog may come and go between two looks: its end is what
-        // counts, seen as the window answering again.
-        HWND dialog = WaitForDialog(IDD_WRITING);
-        if (dialog) {
-            EXPECT_TRUE(pmtest::WaitForGone(dialog)) << pmtest::Tree(dialog);
-        }
-        Command(CMD_VIEW_ICON);
-        EXPECT_TRUE(pmtest::WaitUntil([&] { return TrackList().view == CV_ICON; }));
-        Command(CMD_VIEW_DETAIL);
-        EXPECT_TRUE(pmtest::WaitUntil([&] { return TrackList().view == CV_DETAIL; }));
+    // The writing has ended when its files are there and the dialog is not
+    // (it ends only after the last writer thread has).
+    static void WaitForWriting(const std::vector<fs::path>& files) {
+        EXPECT_TRUE(pmtest::WaitUntil([&] {
+            for (const auto& f : files)
+                if (!fs::exists(f)) return false;
+            return FindDialog(IDD_WRITING) == 0 && pmtest::Info(Frame()).reachable;
+        })) << pmtest::Tree();
     }
 };
 
@@ -82,7 +79,7 @@ TEST_F(WriteTest, TheSelectionIsWrittenAsWav) {
     ASSERT_NE(StartAndWait(), 0u);
     ASSERT_TRUE(WaitForTracks(4));
     SelectTracks({0, 1, 3});
-    WriteSelection();
+    WriteSelection({Out(0), Out(1), Out(3)});
     EXPECT_EQ(OutFiles(), (std::set<std::string>{Name(0, "WAV"), Name(1, "WAV"), Name(3, "WAV")}));
     for (size_t i : {0u, 1u, 3u}) {
         SCOPED_TRACE(i);
@@ -110,7 +107,7 @@ TEST_F(WriteTest, TheSelectionIsWrittenAsMp3WithItsTag) {
     ASSERT_TRUE(pmtest::WaitUntil(
         [&] { return pmtest::Control<pmtest::ComboBoxSnapshot>(Child(IDW_GENRE))->selected == 8; }));
     SelectTracks({1, 2});
-    WriteSelection();
+    WriteSelection({Out(1, "MP3"), Out(2, "MP3")});
     EXPECT_EQ(OutFiles(), (std::set<std::string>{Name(1, "MP3"), Name(2, "MP3")}));
     const char* script =
         "import sys\n"
@@ -146,13 +143,13 @@ TEST_F(WriteTest, OneTrackTheSelectionAndNothing) {
     ASSERT_TRUE(pmtest::ContextMenuOnRecord(Tracks(), Record(0)));
     HWND menu = PopupMenu();
     ASSERT_TRUE(pmtest::ChooseMenuItem(menu, CMD_WRITE_TRACK));
-    WaitForWriting();
+    WaitForWriting({Out(0)});
     EXPECT_EQ(OutFiles(), (std::set<std::string>{Name(0, "WAV")}));
     EXPECT_EQ(SoxPcm(Out(0)), TrackPcm(disc_, 0));
 
     fs::remove(Out(0));
     ASSERT_TRUE(pmtest::DoubleClickRecord(Tracks(), Record(2)));  // its first click selects it alone
-    WaitForWriting();
+    WaitForWriting({Out(2)});
     EXPECT_EQ(OutFiles(), (std::set<std::string>{Name(2, "WAV")}));
 
     auto list = TrackList();
@@ -178,12 +175,12 @@ TEST_F(WriteTest, TheDiscsSubdirectory) {
     ASSERT_TRUE(WaitForTracks(4));
     ASSERT_TRUE(pmtest::Type(Child(IDW_ARTIST), "Band"));
     SelectTracks({3});
-    WriteSelection();
+    WriteSelection({out_ / "Band - Unknown" / Name(3, "WAV")});
     // No artist typed into the title: "Unknown" takes its place.
     EXPECT_EQ(OutFiles(), (std::set<std::string>{"Band - Unknown/" + Name(3, "WAV")}));
 
     SetNumber(SK_FILES_CREATEDIRS, 2);
-    WriteSelection();
+    WriteSelection({Out(3)});
     EXPECT_EQ(OutFiles(), (std::set<std::string>{"Band - Unknown/" + Name(3, "WAV"), Name(3, "WAV")}));
     EXPECT_EQ(CloseProgram(), 0);
 }
@@ -249,7 +246,7 @@ TEST_F(WriteTest, ADropOfTwoDraggedTracksWritesEachOnce) {
     EXPECT_EQ(files[1].target, Name(2, "WAV"));
     ASSERT_TRUE(pmtest::DropOnDirectory(drag, folder.string()));
     EXPECT_TRUE(pmtest::WaitForGone(drag)) << pmtest::Tree();
-    WaitForWriting();
+    WaitForWriting({folder / Name(0, "WAV"), folder / Name(2, "WAV")});
     EXPECT_EQ(pmtest::FindMessageBox(), 0u) << pmtest::Tree();
     EXPECT_EQ(SoxPcm(folder / Name(0, "WAV")), TrackPcm(disc_, 0));
     EXPECT_EQ(SoxPcm(folder / Name(2, "WAV")), TrackPcm(disc_, 2));
@@ -257,6 +254,91 @@ TEST_F(WriteTest, ADropOfTwoDraggedTracksWritesEachOnce) {
     for (const auto& e : fs::directory_iterator(folder)) count += e.is_regular_file() ? 1 : 0;
     EXPECT_EQ(count, 2u);
     EXPECT_TRUE(OutFiles().empty()) << "the drop's folder, not the output directory";
+    EXPECT_EQ(CloseProgram(), 0);
+}
+
+// The window hwndDragFiles names: it notes how each render was answered.
+std::vector<ULONG> gRendered;
+MRESULT DragStandInProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == DM_FILERENDERED) {
+        gRendered.push_back(LONGFROMMP(mp2));
+        return MRFROMLONG(TRUE);
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+// Each file of a drag is rendered from its own track, and the drag hears
+// "rendered" only when that track's file is in the directory: not after a
+// failed read, not for a file the drag did not offer.
+TEST_F(WriteTest, ARenderedFileIsAnsweredByWhatWasWritten) {
+    UseDisc(disc_);
+    ASSERT_NE(StartAndWait(), 0u);
+    ASSERT_TRUE(WaitForTracks(4));
+    SelectTracks({1, 2, 3});
+    // What the drag's start stores for the writer.
+    SetString(SK_GENERAL_FORMAT, "WAV");
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    ASSERT_TRUE(WinRegisterClass(hab, "ShellDragStandIn", DragStandInProc, 0, 0));
+    HWND dragWindow =
+        WinCreateWindow(HWND_OBJECT, "ShellDragStandIn", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
+    ASSERT_NE(dragWindow, 0u);
+
+    struct Case {
+        const char* what;
+        std::string offered;  // the drag's name of its one file (track 3, index 2)
+        std::string asked;    // what the drop renders
+        bool failRead;
+        ULONG answer;
+        bool written;
+    };
+    const std::string name = Name(2, "WAV");
+    const Case cases[] = {
+        {"the file offered", name, name, false, TRUE, true},
+        {"a read that fails", name, name, true, FALSE, false},
+        {"a file never offered", name, "stranger.WAV", false, FALSE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gRendered.clear();
+        fs::path folder = dir_ / "folder";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        if (c.failRead) {
+            ASSERT_TRUE(os2::cdrom::InjectReadFault('E', {1650 + 20, 1650 + 20, 8, 0}));
+        }
+        // The drag under way, as TrackCnrDragFiles leaves it while it runs.
+        TrackDragFile file = {strdup(c.offered.c_str()), 2, 0};
+        TrackDragFiles = {&file, 1};
+        RENDERFILE render = {dragWindow, DrgAddStrHandle(c.asked.c_str()),
+                             DrgAddStrHandle(rwtest::Os2PathOf(folder / c.asked).c_str()), FALSE, 0};
+        std::thread answering;
+        if (c.failRead) {
+            answering = std::thread([] {
+                HWND box = pmtest::WaitForMessageBox();
+                if (box) pmtest::AnswerMessageBox(box, MBID_OK);
+            });
+        }
+        EXPECT_EQ(LONGFROMMR(WinSendMsg(Client(), DM_RENDERFILE, &render, nullptr)), ULONG(FALSE));
+        if (answering.joinable()) answering.join();
+        TrackDragFiles = {nullptr, 0};
+        std::free(file.name);
+        DrgDeleteStrHandle(render.hstrSource);
+        DrgDeleteStrHandle(render.hstrTarget);
+        os2::cdrom::ClearFaults('E');
+        EXPECT_EQ(gRendered, std::vector<ULONG>{c.answer});
+        size_t files = 0;
+        for (const auto& e : fs::directory_iterator(folder)) files += e.is_regular_file() ? 1 : 0;
+        if (c.written) {
+            EXPECT_EQ(files, 1u);
+            EXPECT_EQ(SoxPcm(folder / name), TrackPcm(disc_, 2)) << "only the track of the file";
+        }
+        if (!c.failRead && !c.written) {
+            EXPECT_EQ(files, 0u);
+        }
+    }
+    WinDestroyWindow(dragWindow);
+    WinDestroyMsgQueue(hmq);
     EXPECT_EQ(CloseProgram(), 0);
 }
 
