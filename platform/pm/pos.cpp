@@ -143,7 +143,9 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
             w->style &= ~ULONG(WS_VISIBLE);
             hidden = true;
         }
-        if (fl & SWP_ACTIVATE) TheCore().active = hwnd;
+        // Only a top-level window can be the active one; PM ignores the flag
+        // on a child (a dialog places its buttons with it).
+        if ((fl & SWP_ACTIVATE) && LockedTopLevel(w) == w) TheCore().active = hwnd;
         if (shown || (sized && ((w->classStyle & CS_SIZEREDRAW) || w->isFrame))) w->invalid = true;
         any = sized || moved || shown || hidden ||
               (fl & (SWP_ZORDER | SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE));

@@ -90,6 +90,23 @@ TEST_F(Windows, AFramesTextIsItsTitleFromAnyThread) {
     WinDestroyWindow(frame);
 }
 
+// A dialog places its buttons with flags that include SWP_ACTIVATE; only a
+// top-level window can become the active one.
+TEST_F(Windows, ActivatingAChildLeavesItsFrameTheActiveWindow) {
+    HWND client = 0;
+    HWND frame = MakeFrame(&client);
+    ASSERT_NE(frame, 0u);
+    HWND button = WinCreateWindow(client, WC_BUTTON, "~OK", WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 40, 20, client,
+                                  HWND_TOP, 1, nullptr, nullptr);
+    ASSERT_NE(button, 0u);
+    ASSERT_TRUE(WinSetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_ACTIVATE | SWP_SHOW));
+    ASSERT_EQ(WinQueryActiveWindow(HWND_DESKTOP), frame);
+    ASSERT_TRUE(
+        WinSetWindowPos(button, HWND_TOP, 10, 10, 50, 20, SWP_MOVE | SWP_SIZE | SWP_ACTIVATE | SWP_SHOW));
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), frame);
+    WinDestroyWindow(frame);
+}
+
 TEST_F(Windows, AnotherClassKeepsAllItsWordsThroughMinimiseAndRestore) {
     // As many words as a frame has: they are still all the program's.
     ASSERT_TRUE(WinRegisterClass(hab, "ManyWords", WinDefWindowProc, 0, FRAME_WINDOW_WORDS + 16));
