@@ -212,6 +212,43 @@ TEST_F(ControlsTest, TheBitrateMenuOffersVbrAsThePlugInAndSettingsAllow) {
     EXPECT_EQ(CloseProgram(), 0);
 }
 
+// After the notebook, MP3 is offered only when the plug-in still loads; an
+// output type of MP3 without it falls back to WAV.
+TEST_F(ControlsTest, TheNotebookDecidesWhetherMp3IsOffered) {
+    SetText(SK_MP3_PLUGIN, LamePlugin());
+    SetString(SK_GENERAL_FORMAT, "MP3");
+    ASSERT_NE(StartAndWait(), 0u);
+    ASSERT_EQ(pmtest::Text(ToolbarButton(IDW_FORMAT_BUTTON)), "MP3");
+    struct Step {
+        const char* what;
+        std::string plugin;  // what the profile names while the notebook is open
+        bool mp3Offered;
+        const char* format;
+    };
+    const Step steps[] = {
+        {"the plug-in goes", rwtest::Os2PathOf(dir_ / "GONE.DLL"), false, "WAV"},
+        {"it comes back", LamePlugin(), true, "WAV"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        Command(CMD_SETTINGS);
+        HWND notebook = WaitForDialog(IDD_SETTINGS);
+        ASSERT_NE(notebook, 0u) << pmtest::Tree();
+        SetText(SK_MP3_PLUGIN, s.plugin);
+        ASSERT_TRUE(pmtest::ClickId(notebook, DID_CANCEL));
+        ASSERT_TRUE(pmtest::WaitForGone(notebook));
+        ASSERT_TRUE(pmtest::WaitForText(ToolbarButton(IDW_FORMAT_BUTTON), s.format));
+        EXPECT_FALSE(Visible(ToolbarButton(IDW_BITRATE_BUTTON)));
+        HWND menu = OpenMenu(CMD_OUTPUT_MENU);
+        ASSERT_NE(menu, 0u);
+        EXPECT_EQ(!(MenuItem(menu, CMD_FORMAT_MP3)->attribute & MIA_DISABLED), s.mp3Offered);
+        ASSERT_TRUE(pmtest::DismissMenu(menu));
+        ASSERT_TRUE(
+            pmtest::WaitUntil([&] { return !pmtest::Control<pmtest::MenuSnapshot>(menu)->popupActive; }));
+    }
+    EXPECT_EQ(CloseProgram(), 0);
+}
+
 // Two toggles of the mini icons bring back the check mark and the
 // container's style; the view stays.
 TEST_F(ControlsTest, MiniIconsToggleBackAndForth) {
