@@ -56,8 +56,8 @@ TEST_F(LookupTest, TheServersEntryNamesTheTracksAndTheirFiles) {
                            "TTITLE1=..\\..\\up/and\\away", "TTITLE2=C:\\Windows\\evil"});
 
     ASSERT_TRUE(pmtest::Click(ToolbarButton(CMD_CDDB_LOOKUP)));
-    ASSERT_TRUE(pmtest::WaitUntil([&] { return Names()[0] == "First"; })) << StatusText() << pmtest::Tree();
-    EXPECT_EQ(Names(), (std::vector<std::string>{"First", "..\\..\\up/and\\away", "C:\\Windows\\evil"}));
+    const std::vector<std::string> titles = {"First", "..\\..\\up/and\\away", "C:\\Windows\\evil"};
+    EXPECT_TRUE(pmtest::WaitUntil([&] { return Names() == titles; })) << StatusText() << pmtest::Tree();
     EXPECT_TRUE(pmtest::WaitForText(Child(IDW_ARTIST), "Some Band"));
     EXPECT_EQ(pmtest::Text(Child(IDW_DISC_TITLE)), "Some Album");
     EXPECT_TRUE(pmtest::WaitUntil(
