@@ -96,6 +96,15 @@ void SetDeviceManagerAbsent(bool absent);                   // "CD-ROM2$" cannot
 void SetTestcfgAbsent(bool absent);                         // "TESTCFG$" cannot be opened
 void SetReportedDriveCount(std::optional<uint16_t> count);  // what 82h/60h reports
 
+// As no test had touched the driver: no drive, and none of the device
+// manager's faults.
+inline void ResetForTests() {
+    ConfigureDrives("none");
+    SetDeviceManagerAbsent(false);
+    SetTestcfgAbsent(false);
+    SetReportedDriveCount(std::nullopt);
+}
+
 uint16_t DriveCount();
 char FirstDriveLetter();  // 0 when there is no drive
 

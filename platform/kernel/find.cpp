@@ -1,6 +1,8 @@
 // Directory searches: DosFindFirst, DosFindNext, DosFindClose. A search
 // reads the whole directory when it starts (outside any lock) and hands
 // its entries out from that list; the table of searches is process-wide.
+#include "kernel/find.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -24,10 +26,7 @@ using namespace os2::kernel;
 
 namespace {
 
-struct Entry {
-    std::string name;  // ISO-8859-1, as the program sees it
-    FILESTATUS3 status{};
-};
+using Entry = FoundEntry;
 
 struct Search {
     std::vector<Entry> entries;
@@ -89,8 +88,10 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Every entry of the spec's directory that matches its last part.
-APIRET List(std::string_view spec, ULONG flAttribute, std::vector<Entry>* out) {
+}  // namespace
+
+APIRET os2::kernel::FindEntries(std::string_view spec, ULONG flAttribute, std::vector<FoundEntry>* out) {
+    out->clear();
     size_t cut = spec.find_last_of("\\/");
     std::string dirPart;
     std::string_view pattern;
@@ -144,6 +145,8 @@ APIRET List(std::string_view spec, ULONG flAttribute, std::vector<Entry>* out) {
     std::sort(out->begin(), out->end(), [&](const Entry& a, const Entry& b) { return key(a) < key(b); });
     return NO_ERROR;
 }
+
+namespace {
 
 constexpr size_t kFixed = offsetof(FILEFINDBUF3, achName);
 
@@ -202,7 +205,7 @@ APIRET DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfin
         if (wanted != HDIR_CREATE) gSearches.erase(wanted);
     }
     Search s;
-    if (APIRET rc = List(pszFileSpec, flAttribute, &s.entries); rc != NO_ERROR) return rc;
+    if (APIRET rc = FindEntries(pszFileSpec, flAttribute, &s.entries); rc != NO_ERROR) return rc;
     ULONG given = 0;
     APIRET rc = Fill(s, pfindbuf, cbBuf, count, &given);
     if (rc != NO_ERROR) return rc;

@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "kernel/dirlist.h"
+#include "kernel/find.h"
 #include "kernel/paths.h"
 #include "os2/dosfile.h"
 #include "os2/pmgpi.h"
@@ -92,9 +92,15 @@ struct DirListState final : ControlState {
         if (at.y >= 0 && at.y < w.cy && row >= 0 && row < LONG(entries.size())) Select(w, row);
         return Handled::Yes;
     }
-    // Enter goes into the selected entry (without one it presses the
-    // dialog's OK); Backspace goes up.
+    // The arrows move the selection, as in a list box; the first one
+    // selects the first entry shown. Enter goes into the selected entry
+    // (without one it presses the dialog's OK); Backspace goes up.
     Handled Key(Window& w, USHORT vk, char) override {
+        if ((vk == VK_UP || vk == VK_DOWN) && !entries.empty()) {
+            LONG to = selected < 0 ? top : selected + (vk == VK_UP ? -1 : 1);
+            Select(w, std::clamp<LONG>(to, 0, LONG(entries.size()) - 1));
+            return Handled::Yes;
+        }
         LONG index = -1;
         if ((vk == VK_ENTER || vk == VK_NEWLINE) && selected >= 0) index = selected;
         if (vk == VK_BACKSPACE && !entries.empty() && entries[0] == "..") index = 0;
@@ -114,13 +120,17 @@ MRESULT ListProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 // Shows the subdirectories of dir in the list, scrolled so that the entry
 // inView shows.
 APIRET Show(HWND dlg, const std::string& dir, const std::string& inView = {}) {
-    APIRET rc = NO_ERROR;
-    auto listed = os2::kernel::ListDirectory(dir, &rc);
-    if (!listed) return rc;
+    // Every subdirectory, hidden ones too; ".." is the chooser's own.
+    std::vector<os2::kernel::FoundEntry> found;
+    if (APIRET rc = os2::kernel::FindEntries(
+            Child(dir, "*"), FILE_DIRECTORY | FILE_HIDDEN | FILE_SYSTEM | MUST_HAVE_DIRECTORY, &found);
+        rc != NO_ERROR)
+        return rc;
     std::vector<std::string> names;
-    for (os2::kernel::DirEntry& e : *listed)
+    for (os2::kernel::FoundEntry& e : found)
         // A directory whose path would not fit no program can use.
-        if (e.directory && Child(dir, e.name).size() <= kMaxPath) names.push_back(std::move(e.name));
+        if (e.name != "." && e.name != ".." && Child(dir, e.name).size() <= kMaxPath)
+            names.push_back(std::move(e.name));
     std::sort(names.begin(), names.end(), Before);
     if (!Parent(dir).empty()) names.insert(names.begin(), "..");
     WithState<DirListState>(WinWindowFromID(dlg, kIdList), [&](DirListState& s, Window& w) {

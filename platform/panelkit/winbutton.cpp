@@ -12,7 +12,7 @@
 #include "os2/pmstdctl.h"
 #include "panelkit/classes.h"
 #include "panelkit/panelkit.h"
-#include "pm/controls/control.h"
+#include "pm/controls/pushbutton.h"
 
 namespace os2::panelkit {
 namespace {
@@ -115,26 +115,8 @@ MRESULT WinButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 if (h) GpiDeleteBitmap(h);
             return nullptr;
         }
-        case BM_CLICK:
-            WithState<WinButtonState>(hwnd, [](WinButtonState& s, Window& w) { s.Click(w, POINTL{0, 0}); });
-            return nullptr;
-        case BM_SETHILITE:
-            return WithState<WinButtonState>(hwnd, [&](WinButtonState& s, Window& w) {
-                bool old = s.hilite;
-                s.hilite = SHORT1FROMMP(mp1) != 0;
-                LockedNotify(w.handle, ChangeKind::ControlState);
-                return MRFROMLONG(old);
-            });
-        case BM_QUERYHILITE:
-            return WithState<WinButtonState>(hwnd,
-                                             [](WinButtonState& s, Window&) { return MRFROMLONG(s.hilite); });
-        case BM_SETDEFAULT:
-            return WithState<WinButtonState>(hwnd, [&](WinButtonState&, Window& w) {
-                w.style = SHORT1FROMMP(mp1) ? (w.style | BS_DEFAULT) : (w.style & ~ULONG(BS_DEFAULT));
-                LockedNotify(w.handle, ChangeKind::Style);
-                return MRFROMLONG(TRUE);
-            });
         default:
+            if (std::optional<MRESULT> r = ButtonMessage<WinButtonState>(hwnd, msg, mp1)) return *r;
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }

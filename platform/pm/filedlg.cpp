@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/find.h"
 #include "os2/dosfile.h"
 #include "os2/pmstddlg.h"
 #include "pm/controls/control.h"
@@ -138,33 +139,17 @@ LONG Kind(const std::string& path) {
     return LONG(st.attrFile & FILE_DIRECTORY);
 }
 
-// Every entry of one search, in the order it gives them.
-APIRET Search(const std::string& spec, ULONG attr, std::vector<FILEFINDBUF3>* out) {
-    FILEFINDBUF3 buf;
-    HDIR h = HDIR_CREATE;
-    ULONG n = 1;
-    APIRET rc = DosFindFirst(spec.c_str(), &h, attr, &buf, sizeof buf, &n, FIL_STANDARD);
-    if (rc == ERROR_NO_MORE_FILES) return NO_ERROR;
-    if (rc != NO_ERROR) return rc;
-    while (rc == NO_ERROR) {
-        out->push_back(buf);
-        n = 1;
-        rc = DosFindNext(h, &buf, sizeof buf, &n);
-    }
-    DosFindClose(h);
-    return NO_ERROR;
-}
-
 // The directory's subdirectories (".." first, below the root) and its
 // files that match the pattern; false when it cannot be read.
 bool List(const std::string& dir, const std::string& pattern, std::vector<Entry>* entries) {
-    std::vector<FILEFINDBUF3> dirs, files;
-    if (Search(Join(dir, "*"), FILE_DIRECTORY | MUST_HAVE_DIRECTORY, &dirs) != NO_ERROR) return false;
-    if (Search(Join(dir, pattern), FILE_NORMAL, &files) != NO_ERROR) return false;
+    std::vector<os2::kernel::FoundEntry> dirs, files;
+    if (os2::kernel::FindEntries(Join(dir, "*"), FILE_DIRECTORY | MUST_HAVE_DIRECTORY, &dirs) != NO_ERROR)
+        return false;
+    if (os2::kernel::FindEntries(Join(dir, pattern), FILE_NORMAL, &files) != NO_ERROR) return false;
     entries->clear();
-    for (const FILEFINDBUF3& d : dirs)
-        if (std::strcmp(d.achName, ".") != 0) entries->push_back({d.achName, true, 0});
-    for (const FILEFINDBUF3& f : files) entries->push_back({f.achName, false, f.cbFile});
+    for (const os2::kernel::FoundEntry& d : dirs)
+        if (d.name != ".") entries->push_back({d.name, true, 0});
+    for (const os2::kernel::FoundEntry& f : files) entries->push_back({f.name, false, f.status.cbFile});
     return true;
 }
 

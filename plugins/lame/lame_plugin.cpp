@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "os2/dosfile.h"
@@ -65,29 +66,43 @@ HBE_STREAM gNextHandle = 1;
 // The VBR header of the stream flushed last, for beWriteVBRHeader.
 std::vector<uint8_t> gLastTagFrame;
 
-bool ReadPlain(const EncoderConfigPlain& c, EncoderSettings* s) {
-    s->sampleRate = c.sampleRate;
-    switch (c.mode) {
-        case BE_MODE_MONO:
-            s->mode = MONO;
-            break;
-        case BE_MODE_STEREO:
-            s->mode = STEREO;
-            break;
-        // The plain form names joint stereo 2; 1 is taken the same way.
-        case 1:
-        case BE_MODE_PLAIN_JOINT:
-            s->mode = JOINT_STEREO;
-            break;
-        default:
-            return false;
+// What a configuration's mode asks of LAME.
+struct ModeMeaning {
+    uint32_t mode;
+    MPEG_mode lame;
+};
+// The plain form names joint stereo 2; 1 is taken the same way.
+constexpr ModeMeaning kPlainModes[] = {
+    {BE_MODE_MONO, MONO}, {BE_MODE_STEREO, STEREO}, {1, JOINT_STEREO}, {BE_MODE_PLAIN_JOINT, JOINT_STEREO}};
+// Dual channel (2) is not encoded by LAME; two channels stay two.
+constexpr ModeMeaning kLameModes[] = {
+    {BE_MODE_MONO, MONO}, {BE_MODE_STEREO, STEREO}, {BE_MODE_LAME_JOINT, JOINT_STEREO}, {2, STEREO}};
+
+// False for a mode the form does not name.
+bool ReadMode(std::span<const ModeMeaning> meanings, uint32_t mode, EncoderSettings* s) {
+    for (const ModeMeaning& m : meanings) {
+        if (m.mode != mode) continue;
+        s->mode = m.lame;
+        return true;
     }
-    s->vbr = c.bitrate == 0;
-    s->bitrate = c.bitrate;
+    return false;
+}
+
+// The header bits both forms carry.
+template <class Config>
+void ReadHeaderBits(const Config& c, EncoderSettings* s) {
     s->privateBit = c.privateBit != 0;
     s->crc = c.crc != 0;
     s->copyright = c.copyright != 0;
     s->original = c.original != 0;
+}
+
+bool ReadPlain(const EncoderConfigPlain& c, EncoderSettings* s) {
+    s->sampleRate = c.sampleRate;
+    if (!ReadMode(kPlainModes, c.mode, s)) return false;
+    s->vbr = c.bitrate == 0;
+    s->bitrate = c.bitrate;
+    ReadHeaderBits(c, s);
     return true;
 }
 
@@ -95,33 +110,14 @@ bool ReadLame(const EncoderConfigLame& c, EncoderSettings* s) {
     if (c.size < sizeof(EncoderConfigLame)) return false;
     s->sampleRate = c.sampleRate;
     s->outRate = c.resampleRate;
-    switch (c.mode) {
-        case BE_MODE_MONO:
-            s->mode = MONO;
-            break;
-        case BE_MODE_STEREO:
-            s->mode = STEREO;
-            break;
-        case BE_MODE_LAME_JOINT:
-            s->mode = JOINT_STEREO;
-            break;
-        // Dual channel is not encoded by LAME; two channels stay two.
-        case 2:
-            s->mode = STEREO;
-            break;
-        default:
-            return false;
-    }
+    if (!ReadMode(kLameModes, c.mode, s)) return false;
     if (c.quality > 9 || c.vbrQuality > 9) return false;
     s->vbr = c.vbrOn != 0;
     s->bitrate = c.bitrate;
     s->maxBitrate = c.maxBitrate;
     s->quality = static_cast<int>(c.quality);
     s->vbrQuality = static_cast<int>(c.vbrQuality);
-    s->privateBit = c.privateBit != 0;
-    s->crc = c.crc != 0;
-    s->copyright = c.copyright != 0;
-    s->original = c.original != 0;
+    ReadHeaderBits(c, s);
     s->emphasis = c.emphasis;
     s->vbrHeader = s->vbr && c.writeVbrHeader != 0;
     return true;

@@ -190,6 +190,15 @@ char* CddbReadCacheLine(CddbClient* client, char* buffer, LONG size, FILE* file)
     return line;
 }
 
+void CddbParseCacheFile(CddbClient* client, FILE* file) {
+    client->listOpen = 1;
+    client->listLines = 0;
+    CddbClearEntry(client);
+    char line[CDDB_LINE_SIZE];
+    while (CddbReadCacheLine(client, line, sizeof line, file)) CddbParseEntryLine(client, line);
+    CddbFinishEntry(client);
+}
+
 LONG CddbLookupCache(CddbClient* client, ULONG drive, CddbMatch* match) {
     client->listOpen = 0;
     CddbLoadCacheDir(client);
@@ -208,12 +217,7 @@ LONG CddbLookupCache(CddbClient* client, ULONG drive, CddbMatch* match) {
     else
         match->category[0] = '\0';
 
-    client->listOpen = 1;
-    client->listLines = 0;
-    CddbClearEntry(client);
-    char line[CDDB_LINE_SIZE];
-    while (CddbReadCacheLine(client, line, sizeof line, file)) CddbParseEntryLine(client, line);
-    CddbFinishEntry(client);
+    CddbParseCacheFile(client, file);
     std::fclose(file);
     return 1;
 }

@@ -142,6 +142,9 @@ LONG CddbLookupCache(CddbClient* client, ULONG drive, CddbMatch* match);
 // when the command failed, else the reply class.
 LONG CddbReadEntry(CddbClient* client, const char* category, ULONG discId);
 char* CddbReadCacheLine(CddbClient* client, char* buffer, LONG size, FILE* file);
+// The entry of a cache file, read line by line as the server's and
+// finished, into the client.
+void CddbParseCacheFile(CddbClient* client, FILE* file);
 // The cache file name of a disc id in dest: 1, or 0 when there is no
 // cache directory or the name does not fit.
 LONG CddbCachePath(const CddbClient* client, ULONG discId, const char* suffix, char* dest, ULONG size);

@@ -35,14 +35,7 @@ inline constexpr SHORT kComboLineCy = 12;
 
 constexpr DlgControl Ltext(const char* text, ULONG id, SHORT x, SHORT y, SHORT cx, SHORT cy = 8,
                            ULONG more = 0) {
-    return {.pszClass = WC_STATIC,
-            .id = id,
-            .pszText = text,
-            .flStyle = kLabelStyle | more,
-            .x = x,
-            .y = y,
-            .cx = cx,
-            .cy = cy};
+    return MakeDlgControl(text, id, x, y, cx, cy, WC_STATIC, kLabelStyle | more);
 }
 
 constexpr DlgControl Ctext(const char* text, ULONG id, SHORT x, SHORT y, SHORT cx, SHORT cy = 8) {
@@ -53,126 +46,59 @@ constexpr DlgControl Ctext(const char* text, ULONG id, SHORT x, SHORT y, SHORT c
 
 constexpr DlgControl GroupBox(const char* text, ULONG id, SHORT x, SHORT y, SHORT cx, SHORT cy,
                               ULONG more = 0) {
-    return {.pszClass = WC_STATIC,
-            .id = id,
-            .pszText = text,
-            .flStyle = kGroupBoxStyle | more,
-            .x = x,
-            .y = y,
-            .cx = cx,
-            .cy = cy};
+    return MakeDlgControl(text, id, x, y, cx, cy, WC_STATIC, kGroupBoxStyle | more);
 }
 
 // A static that shows a bitmap: "#<id>" loads it at creation, an empty
 // text leaves it to the program (SM_SETHANDLE).
 constexpr DlgControl Picture(const char* text, ULONG id, SHORT x, SHORT y, SHORT cx, SHORT cy,
                              ULONG more = 0) {
-    return {.pszClass = WC_STATIC,
-            .id = id,
-            .pszText = text,
-            .flStyle = WS_VISIBLE | SS_BITMAP | more,
-            .x = x,
-            .y = y,
-            .cx = cx,
-            .cy = cy};
+    return MakeDlgControl(text, id, x, y, cx, cy, WC_STATIC, WS_VISIBLE | SS_BITMAP | more);
 }
 
 // The rectangle takes in the field's margin, 3 pixels on every side, so 11
 // units leave the text a full line.
 constexpr DlgControl EntryField(const char* text, ULONG id, SHORT x, SHORT y, SHORT cx, SHORT cy = 11,
                                 ULONG more = 0) {
-    return {.pszClass = WC_ENTRYFIELD,
-            .id = id,
-            .pszText = text,
-            .flStyle = kEntryStyle | more,
-            .x = x,
-            .y = y,
-            .cx = cx,
-            .cy = cy};
+    return MakeDlgControl(text, id, x, y, cx, cy, WC_ENTRYFIELD, kEntryStyle | more);
 }
 
 constexpr DlgControl PushButton(const char* text, ULONG id, SHORT x, SHORT y, SHORT cx, SHORT cy = 12) {
-    return {.pszClass = WC_BUTTON,
-            .id = id,
-            .pszText = text,
-            .flStyle = kFocusStyle | BS_PUSHBUTTON,
-            .x = x,
-            .y = y,
-            .cx = cx,
-            .cy = cy};
+    return MakeDlgControl(text, id, x, y, cx, cy, WC_BUTTON, kFocusStyle | BS_PUSHBUTTON);
 }
 
 constexpr DlgControl WinButton(const char* text, ULONG id, SHORT x, SHORT y, SHORT cx, SHORT cy = 14) {
-    return {.pszClass = WC_WINBUTTON,
-            .id = id,
-            .pszText = text,
-            .flStyle = kWinButtonStyle,
-            .x = x,
-            .y = y,
-            .cx = cx,
-            .cy = cy};
+    return MakeDlgControl(text, id, x, y, cx, cy, WC_WINBUTTON, kWinButtonStyle);
 }
 
 // An automatic check box toggles itself; a plain one leaves that to the
 // page, which toggles it on every notification.
 constexpr DlgControl AutoCheckBox(const char* text, ULONG id, SHORT x, SHORT y, SHORT cx, SHORT cy = 10) {
-    return {.pszClass = WC_BUTTON,
-            .id = id,
-            .pszText = text,
-            .flStyle = kFocusStyle | BS_AUTOCHECKBOX,
-            .x = x,
-            .y = y,
-            .cx = cx,
-            .cy = cy};
+    return MakeDlgControl(text, id, x, y, cx, cy, WC_BUTTON, kFocusStyle | BS_AUTOCHECKBOX);
 }
 
 constexpr DlgControl CheckBox(const char* text, ULONG id, SHORT x, SHORT y, SHORT cx, SHORT cy = 10) {
-    DlgControl c = AutoCheckBox(text, id, x, y, cx, cy);
-    c.flStyle = kFocusStyle | BS_CHECKBOX;
-    return c;
+    return MakeDlgControl(text, id, x, y, cx, cy, WC_BUTTON, kFocusStyle | BS_CHECKBOX);
 }
 
 // The first button of a radio group starts the group and takes the tab.
 constexpr DlgControl FirstRadio(const char* text, ULONG id, SHORT x, SHORT y, SHORT cx, SHORT cy = 10) {
-    return {.pszClass = WC_BUTTON,
-            .id = id,
-            .pszText = text,
-            .flStyle = kFocusStyle | BS_AUTORADIOBUTTON,
-            .x = x,
-            .y = y,
-            .cx = cx,
-            .cy = cy};
+    return MakeDlgControl(text, id, x, y, cx, cy, WC_BUTTON, kFocusStyle | BS_AUTORADIOBUTTON);
 }
 
 constexpr DlgControl Radio(const char* text, ULONG id, SHORT x, SHORT y, SHORT cx, SHORT cy = 10) {
-    DlgControl c = FirstRadio(text, id, x, y, cx, cy);
-    c.flStyle = WS_VISIBLE | BS_AUTORADIOBUTTON;
-    return c;
+    return MakeDlgControl(text, id, x, y, cx, cy, WC_BUTTON, WS_VISIBLE | BS_AUTORADIOBUTTON);
 }
 
 constexpr DlgControl SpinButton(ULONG id, SHORT x, SHORT y, SHORT cx, ULONG style = kSpinStyle,
                                 SHORT cy = 12) {
-    return {.pszClass = WC_SPINBUTTON,
-            .id = id,
-            .pszText = "",
-            .flStyle = style,
-            .x = x,
-            .y = y,
-            .cx = cx,
-            .cy = cy};
+    return MakeDlgControl("", id, x, y, cx, cy, WC_SPINBUTTON, style);
 }
 
 // A drop-down list: (x, y) is the lower left corner of the dropped list,
 // cy the entry line and the list together.
 constexpr DlgControl DropDownList(const char* text, ULONG id, SHORT x, SHORT y, SHORT cx, SHORT cy) {
-    return {.pszClass = WC_COMBOBOX,
-            .id = id,
-            .pszText = text,
-            .flStyle = kFocusStyle | CBS_DROPDOWNLIST,
-            .x = x,
-            .y = y,
-            .cx = cx,
-            .cy = cy};
+    return MakeDlgControl(text, id, x, y, cx, cy, WC_COMBOBOX, kFocusStyle | CBS_DROPDOWNLIST);
 }
 
 constexpr DlgControl WithPresParams(DlgControl c, std::span<const DlgPresParam> params) {

@@ -75,6 +75,16 @@ struct Mp3Settings {
     LONG channels = CHANNELS_JOINT;
 };
 
+// The plug-in the settings name ("" for none); false when the profile
+// cannot be opened.
+bool Mp3ReadPluginPath(char* path, ULONG size) {
+    HINI hini = IniOpen(INI_FILE_NAME);
+    if (hini == 0) return false;
+    IniRead(hini, SK_MP3_PLUGIN.app, SK_MP3_PLUGIN.key, path, size, TRUE);
+    IniClose(hini);
+    return true;
+}
+
 void Mp3ReadSettings(Mp3Settings* s) {
     HINI hini = IniOpen(INI_FILE_NAME);
     if (hini == 0) return;
@@ -248,21 +258,13 @@ ULONG Mp3PluginQueryVbr(HWND, const char* path) {
 }
 
 ULONG Mp3PluginAvailable() {
-    HINI hini = IniOpen(INI_FILE_NAME);
-    if (hini == 0) return 0;
     char path[PATH_BUFFER_SIZE] = "";
-    IniRead(hini, SK_MP3_PLUGIN.app, SK_MP3_PLUGIN.key, path, sizeof path, TRUE);
-    ULONG ok = path[0] != '\0' && Mp3PluginValidate(MP3_NO_OWNER, path, TRUE) == 1 ? 1 : 0;
-    IniClose(hini);
-    return ok;
+    if (!Mp3ReadPluginPath(path, sizeof path)) return 0;
+    return path[0] != '\0' && Mp3PluginValidate(MP3_NO_OWNER, path, TRUE) == 1 ? 1 : 0;
 }
 
 ULONG Mp3PluginSupportsVbr() {
-    HINI hini = IniOpen(INI_FILE_NAME);
-    if (hini == 0) return 0;
     char path[PATH_BUFFER_SIZE] = "";
-    IniRead(hini, SK_MP3_PLUGIN.app, SK_MP3_PLUGIN.key, path, sizeof path, TRUE);
-    ULONG ok = Mp3PluginValidate(MP3_NO_OWNER, path, TRUE) == 1 && Mp3PluginQueryVbr(0, path) == 1 ? 1 : 0;
-    IniClose(hini);
-    return ok;
+    if (!Mp3ReadPluginPath(path, sizeof path)) return 0;
+    return Mp3PluginValidate(MP3_NO_OWNER, path, TRUE) == 1 && Mp3PluginQueryVbr(0, path) == 1 ? 1 : 0;
 }

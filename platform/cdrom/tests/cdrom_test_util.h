@@ -16,47 +16,34 @@
 
 #include "cdrom/cdrom_control.h"
 #include "cdrom/packets.h"
-#include "disc_writer.h"
 #include "kernel/diag.h"
 #include "os2/dosdev.h"
 #include "os2/dosfile.h"
+#include "os2test/discs.h"
 #include "support/testdir.h"
 
 namespace cdtest {
 
 namespace fs = std::filesystem;
 using namespace os2::cdrom;
-using discwriter::DiscSpec;
 using discwriter::SourceKind;
-using discwriter::TrackSpec;
+using os2test::Data;
+using os2test::DiscSpec;
+using os2test::Pattern;
+using os2test::TrackSpec;
 
 inline fs::path TestDir() {
     return rwtest::FreshTestDir("cdrom");
 }
 
-inline TrackSpec Pattern(uint32_t frames, uint32_t pregap = 0) {
-    return discwriter::PatternTrack(frames, pregap);
-}
-inline TrackSpec Data(uint32_t frames) {
-    return discwriter::DataTrack(frames);
-}
-
 inline std::string MakeDisc(const fs::path& dir, const DiscSpec& spec, const std::string& name = "disc.cue") {
-    std::string cue = (dir / name).string();
-    std::string err;
-    EXPECT_TRUE(discwriter::WriteDisc(cue, spec, &err)) << err;
-    return cue;
+    return os2test::WriteDisc(dir, spec, name);
 }
 
 // Drives configured for one test and dropped after it.
 struct DriveScope {
     explicit DriveScope(const std::string& spec) { EXPECT_EQ(ConfigureDrives(spec), ""); }
-    ~DriveScope() {
-        ConfigureDrives("none");
-        SetDeviceManagerAbsent(false);
-        SetTestcfgAbsent(false);
-        SetReportedDriveCount(std::nullopt);
-    }
+    ~DriveScope() { ResetForTests(); }
 };
 
 // The lines the platform writes to standard error, while one lives.

@@ -9,7 +9,8 @@
 //
 // The style, flag and presentation-parameter values (WS_*, FCF_*, MIS_*,
 // MIA_*, PP_*, class names WC_*) are those of the window manager's own
-// headers; this header only fixes the shapes of the data.
+// headers; this header only fixes the shapes of the data (and gives a
+// builder for a control and one for a dialog).
 #pragma once
 
 #include <cstddef>
@@ -47,6 +48,25 @@ struct DlgControl {
     std::span<const BYTE> ctlData = {};  // passed to the control's WM_CREATE as control data
 };
 
+// A control in the order of a resource script's CONTROL statement: text,
+// id, position and size, class, style; a table of them reads one control
+// to a line.
+constexpr DlgControl MakeDlgControl(const char* text, ULONG id, SHORT x, SHORT y, SHORT cx, SHORT cy,
+                                    const char* cls, ULONG style,
+                                    std::span<const DlgPresParam> presParams = {},
+                                    std::span<const BYTE> ctlData = {}) {
+    return {.pszClass = cls,
+            .id = id,
+            .pszText = text,
+            .flStyle = style,
+            .x = x,
+            .y = y,
+            .cx = cx,
+            .cy = cy,
+            .presParams = presParams,
+            .ctlData = ctlData};
+}
+
 // A dialog: a frame window with its controls. Controls are created in
 // table order, which is also the tab and z order (first is top).
 struct DlgTemplate {
@@ -58,6 +78,24 @@ struct DlgTemplate {
     const char* pszFont = nullptr;       // PP_FONTNAMESIZE of the frame ("8.Helv"); nullptr: the system font
     std::span<const DlgControl> controls = {};
 };
+
+// A dialog in the order of a resource script's DIALOG statement: title,
+// id, position and size, frame style and frame controls; then its controls
+// and its font.
+constexpr DlgTemplate MakeDlgTemplate(const char* title, ULONG id, SHORT x, SHORT y, SHORT cx, SHORT cy,
+                                      ULONG style, ULONG createFlags, std::span<const DlgControl> controls,
+                                      const char* font = nullptr) {
+    return {.id = id,
+            .flStyle = style,
+            .flCreateFlags = createFlags,
+            .pszTitle = title,
+            .x = x,
+            .y = y,
+            .cx = cx,
+            .cy = cy,
+            .pszFont = font,
+            .controls = controls};
+}
 
 // ---------------------------------------------------------------------------
 // Menus

@@ -1,16 +1,23 @@
 // Directory searches against a real directory: which names a pattern and
 // the attribute bits find, in what order, how the entries lie in the
-// caller's buffer, and the handles.
+// caller's buffer, and the handles; and the whole list at once that the
+// platform's own dialogs read (kernel/find.h).
+#include "kernel/find.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernel_test_util.h"
 #include "os2/dosfile.h"
+#include "os2/errors.h"
 
 namespace {
 
@@ -181,6 +188,55 @@ TEST_F(FindTest, NamesWithoutAnOs2FormAreLeftOutAndTheRootHasNoDots) {
     EXPECT_FALSE(root.empty());
     EXPECT_EQ(std::count(root.begin(), root.end(), "."), 0);
     EXPECT_EQ(std::count(root.begin(), root.end(), ".."), 0);
+}
+
+// Every entry, hidden, system and directory ones too, as the directory
+// chooser asks for them.
+constexpr ULONG kEverything = FILE_DIRECTORY | FILE_HIDDEN | FILE_SYSTEM;
+
+TEST(FindEntries, GivesTheEntriesThatAnOs2PathCanName) {
+    std::filesystem::path dir = kerneltest::FreshDir();
+    for (const char* d : {"Sub", "Bj\xC3\xB6rk", "\xE6\x97\xA5", "back\\slash", "sub/deeper"})
+        std::filesystem::create_directories(dir / d);
+    std::ofstream(dir / "track.wav") << "RIFF";
+    std::ofstream(dir / "bad\xFF.wav") << "not UTF-8";
+    std::filesystem::create_directory_symlink(dir / "Sub", dir / "to-sub");
+    std::filesystem::create_symlink(dir / "track.wav", dir / "to-track");
+    std::filesystem::create_symlink(dir / "nowhere", dir / "dangling");
+
+    std::vector<os2::kernel::FoundEntry> found;
+    ASSERT_EQ(os2::kernel::FindEntries(kerneltest::Os2Path(dir) + "\\*", kEverything, &found), NO_ERROR);
+    std::vector<std::pair<std::string, bool>> got;
+    for (const auto& e : found) got.emplace_back(e.name, (e.status.attrFile & FILE_DIRECTORY) != 0);
+    // Names in the process code page; a link is what it leads to, and one
+    // that leads nowhere is left out with the names no OS/2 path gives.
+    std::vector<std::pair<std::string, bool>> expected = {
+        {".", true},   {"..", true},     {"Bj\xF6rk", true},  {"Sub", true},
+        {"sub", true}, {"to-sub", true}, {"to-track", false}, {"track.wav", false},
+    };
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected);
+}
+
+TEST(FindEntries, RefusesWhatIsNoDirectory) {
+    std::filesystem::path dir = kerneltest::FreshDir();
+    std::ofstream(dir / "track.wav") << "RIFF";
+    struct Case {
+        std::string spec;
+        APIRET err;
+    } cases[] = {
+        {kerneltest::Os2Path(dir / "missing") + "\\*", ERROR_PATH_NOT_FOUND},
+        {kerneltest::Os2Path(dir / "missing" / "deeper") + "\\*", ERROR_PATH_NOT_FOUND},
+        {kerneltest::Os2Path(dir / "track.wav") + "\\*", ERROR_PATH_NOT_FOUND},
+        {"D:\\*", ERROR_INVALID_DRIVE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec);
+        std::vector<os2::kernel::FoundEntry> found(1);
+        EXPECT_EQ(os2::kernel::FindEntries(c.spec, kEverything, &found), c.err);
+        EXPECT_TRUE(found.empty());
+    }
 }
 
 }  // namespace

@@ -28,8 +28,7 @@ class ChooserRun {
     explicit ChooserRun(const std::string& current) {
         std::snprintf(field_, sizeof field_, "%s", current.c_str());
         thread_ = std::thread([this] {
-            HAB hab = WinInitialize(0);
-            HMQ hmq = WinCreateMsgQueue(hab, 0);
+            os2test::PmThreadScope pm;
             ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU;
             HWND client = 0;
             HWND frame =
@@ -41,8 +40,6 @@ class ChooserRun {
             chosen_ = request.szResult;
             ownerEnabledAfter_ = WinIsWindowEnabled(frame) != FALSE;
             WinDestroyWindow(frame);
-            WinDestroyMsgQueue(hmq);
-            WinTerminate(hab);
         });
     }
     ~ChooserRun() {
@@ -173,6 +170,21 @@ TEST_F(DirChooser, AnswersEveryWayOut) {
              EXPECT_TRUE(pmtest::PressKey(list, VK_ESC));
          },
          DID_CANCEL, gamma},
+        {"the arrows move the selection and stop at the ends", gamma, gamma,
+         [](HWND c) {
+             HWND list = WinWindowFromID(c, 0x0102);
+             auto selectedAfter = [&](USHORT vk) {
+                 EXPECT_TRUE(pmtest::PressKey(list, vk));
+                 return pmtest::DirChooser(c)->selected;
+             };
+             EXPECT_EQ(selectedAfter(VK_DOWN), 0) << "the first arrow selects the first entry";
+             EXPECT_EQ(selectedAfter(VK_DOWN), 1);
+             EXPECT_EQ(selectedAfter(VK_DOWN), 2);
+             EXPECT_EQ(selectedAfter(VK_DOWN), 2);
+             EXPECT_EQ(selectedAfter(VK_UP), 1);
+             EXPECT_TRUE(pmtest::DirChooserOk(c));
+         },
+         DID_OK, gamma + "\\inner"},
         {"Enter without a selection is OK", gamma, gamma,
          [](HWND c) { EXPECT_TRUE(pmtest::PressKey(WinWindowFromID(c, 0x0102), VK_ENTER)); }, DID_OK, gamma},
     };

@@ -22,277 +22,57 @@ constexpr ImageTemplate kBitmaps[] = {
 
 constexpr DlgPresParam kBlack[] = {{.id = PP_FOREGROUNDCOLORINDEX, .ulValue = ULONG(CLR_BLACK)}};
 constexpr DlgControl kWritingControls[] = {
-    {.pszClass = WC_WINBUTTON,
-     .id = DID_CANCEL,
-     .pszText = "~Cancel",
-     .flStyle = 0x80030040,
-     .x = 108,
-     .y = 1,
-     .cx = 50,
-     .cy = 14},
-    {.pszClass = WC_STATIC,
-     .id = kIdSector,
-     .pszText = "",
-     .flStyle = 0x80010001,
-     .x = 57,
-     .y = 60,
-     .cx = 100,
-     .cy = 6,
-     .presParams = kBlack},
-    {.pszClass = WC_PROGRESSBAR,
-     .id = kIdProgress,
-     .pszText = "",
-     .flStyle = 0x80010012,
-     .x = 7,
-     .y = 23,
-     .cx = 243,
-     .cy = 10},
+    MakeDlgControl("~Cancel", DID_CANCEL, 108, 1, 50, 14, WC_WINBUTTON, 0x80030040),
+    MakeDlgControl("", kIdSector, 57, 60, 100, 6, WC_STATIC, 0x80010001, kBlack),
+    MakeDlgControl("", kIdProgress, 7, 23, 243, 10, WC_PROGRESSBAR, 0x80010012),
 };
 constexpr DlgPresParam kBold[] = {{.id = PP_FONTNAMESIZE, .pszText = "8.Helv Bold"}};
 constexpr DlgControl kInfoControls[] = {
-    {.pszClass = WC_STATUS,
-     .id = kIdDescription,
-     .pszText = "",
-     .flStyle = WS_VISIBLE,
-     .x = 10,
-     .y = 146,
-     .cx = 180,
-     .cy = 10,
-     .presParams = kBold},
-    {.pszClass = WC_WINBUTTON,
-     .id = DID_OK,
-     .pszText = "~OK",
-     .flStyle = 0x80030040,
-     .x = 75,
-     .y = 4,
-     .cx = 50,
-     .cy = 14},
+    MakeDlgControl("", kIdDescription, 10, 146, 180, 10, WC_STATUS, WS_VISIBLE, kBold),
+    MakeDlgControl("~OK", DID_OK, 75, 4, 50, 14, WC_WINBUTTON, 0x80030040),
 };
 constexpr BYTE kToolbarData[] = {6, 0, 15, 0, 0xF4, 0x01};
 constexpr DlgControl kEachClassControls[] = {
-    {.pszClass = WC_TOOLBAR,
-     .id = 1500,
-     .pszText = "Ripwell Tools",
-     .flStyle = 0x80808800,
-     .x = 0,
-     .y = 60,
-     .cx = 200,
-     .cy = 20,
-     .ctlData = kToolbarData},
-    {.pszClass = WC_STATUS,
-     .id = 428,
-     .pszText = "Ready",
-     .flStyle = 0x8000000F,
-     .x = 0,
-     .y = 0,
-     .cx = 200,
-     .cy = 10},
-    {.pszClass = WC_WINBUTTON,
-     .id = 505,
-     .pszText = "#5003#5103\t",
-     .flStyle = 0x80000041,
-     .x = 4,
-     .y = 40,
-     .cx = 15,
-     .cy = 15},
-    {.pszClass = WC_PROGRESSBAR,
-     .id = kIdProgress,
-     .pszText = "",
-     .flStyle = 0x80010012,
-     .x = 4,
-     .y = 20,
-     .cx = 190,
-     .cy = 10},
+    MakeDlgControl("Ripwell Tools", 1500, 0, 60, 200, 20, WC_TOOLBAR, 0x80808800, {}, kToolbarData),
+    MakeDlgControl("Ready", 428, 0, 0, 200, 10, WC_STATUS, 0x8000000F),
+    MakeDlgControl("#5003#5103\t", 505, 4, 40, 15, 15, WC_WINBUTTON, 0x80000041),
+    MakeDlgControl("", kIdProgress, 4, 20, 190, 10, WC_PROGRESSBAR, 0x80010012),
 };
 constexpr DlgControl kEveryControl[] = {
-    {.pszClass = WC_STATIC,
-     .id = 10,
-     .pszText = "Label:",
-     .flStyle = WS_VISIBLE | SS_TEXT | DT_LEFT,
-     .x = 4,
-     .y = 180,
-     .cx = 40,
-     .cy = 8},
-    {.pszClass = WC_STATIC,
-     .id = 11,
-     .pszText = "Group",
-     .flStyle = WS_VISIBLE | SS_GROUPBOX,
-     .x = 2,
-     .y = 120,
-     .cx = 130,
-     .cy = 58},
-    {.pszClass = WC_STATIC,
-     .id = 12,
-     .pszText = "#5000",
-     .flStyle = WS_VISIBLE | SS_BITMAP,
-     .x = 140,
-     .y = 180,
-     .cx = 6,
-     .cy = 4},
-    {.pszClass = WC_BUTTON,
-     .id = 20,
-     .pszText = "~Push",
-     .flStyle = WS_VISIBLE | BS_PUSHBUTTON,
-     .x = 4,
-     .y = 160,
-     .cx = 40,
-     .cy = 12},
-    {.pszClass = WC_BUTTON,
-     .id = 21,
-     .pszText = "~Check",
-     .flStyle = WS_VISIBLE | BS_AUTOCHECKBOX,
-     .x = 50,
-     .y = 160,
-     .cx = 50,
-     .cy = 10},
-    {.pszClass = WC_BUTTON,
-     .id = 22,
-     .pszText = "~One",
-     .flStyle = WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON,
-     .x = 4,
-     .y = 146,
-     .cx = 40,
-     .cy = 10},
-    {.pszClass = WC_BUTTON,
-     .id = 23,
-     .pszText = "~Two",
-     .flStyle = WS_VISIBLE | BS_AUTORADIOBUTTON,
-     .x = 50,
-     .y = 146,
-     .cx = 40,
-     .cy = 10},
-    {.pszClass = WC_ENTRYFIELD,
-     .id = 30,
-     .pszText = "%a - %t",
-     .flStyle = WS_VISIBLE | WS_GROUP | ES_LEFT | ES_MARGIN | ES_AUTOSCROLL,
-     .x = 4,
-     .y = 130,
-     .cx = 100,
-     .cy = 11},
-    {.pszClass = WC_MLE,
-     .id = 31,
-     .pszText = "line one\nline two",
-     .flStyle = WS_VISIBLE | MLS_READONLY,
-     .x = 140,
-     .y = 130,
-     .cx = 100,
-     .cy = 40},
-    {.pszClass = WC_LISTBOX,
-     .id = 40,
-     .pszText = "",
-     .flStyle = WS_VISIBLE,
-     .x = 4,
-     .y = 80,
-     .cx = 80,
-     .cy = 36},
-    {.pszClass = WC_COMBOBOX,
-     .id = 41,
-     .pszText = "",
-     .flStyle = WS_VISIBLE | CBS_DROPDOWN,
-     .x = 90,
-     .y = 80,
-     .cx = 80,
-     .cy = 36},
-    {.pszClass = WC_SPINBUTTON,
-     .id = 42,
-     .pszText = "",
-     .flStyle = WS_VISIBLE | SPBS_MASTER | SPBS_NUMERICONLY | SPBS_JUSTLEFT,
-     .x = 180,
-     .y = 104,
-     .cx = 40,
-     .cy = 12},
-    {.pszClass = WC_CONTAINER,
-     .id = 50,
-     .pszText = "",
-     .flStyle = WS_VISIBLE | CCS_EXTENDSEL,
-     .x = 4,
-     .y = 40,
-     .cx = 120,
-     .cy = 36},
-    {.pszClass = WC_NOTEBOOK,
-     .id = 60,
-     .pszText = "",
-     .flStyle = WS_VISIBLE | 0x0844,
-     .x = 130,
-     .y = 40,
-     .cx = 110,
-     .cy = 36},
-    {.pszClass = WC_TOOLBAR,
-     .id = 1500,
-     .pszText = "Tools",
-     .flStyle = WS_VISIBLE,
-     .x = 4,
-     .y = 28,
-     .cx = 236,
-     .cy = 10},
-    {.pszClass = WC_STATUS,
-     .id = 428,
-     .pszText = "Ready",
-     .flStyle = WS_VISIBLE,
-     .x = 4,
-     .y = 16,
-     .cx = 150,
-     .cy = 10},
-    {.pszClass = WC_WINBUTTON,
-     .id = 505,
-     .pszText = "#5003#5103\t",
-     .flStyle = 0x80000041,
-     .x = 160,
-     .y = 16,
-     .cx = 15,
-     .cy = 10},
-    {.pszClass = WC_PROGRESSBAR,
-     .id = kIdProgress,
-     .pszText = "",
-     .flStyle = 0x80010012,
-     .x = 4,
-     .y = 4,
-     .cx = 236,
-     .cy = 10},
+    MakeDlgControl("Label:", 10, 4, 180, 40, 8, WC_STATIC, WS_VISIBLE | SS_TEXT | DT_LEFT),
+    MakeDlgControl("Group", 11, 2, 120, 130, 58, WC_STATIC, WS_VISIBLE | SS_GROUPBOX),
+    MakeDlgControl("#5000", 12, 140, 180, 6, 4, WC_STATIC, WS_VISIBLE | SS_BITMAP),
+    MakeDlgControl("~Push", 20, 4, 160, 40, 12, WC_BUTTON, WS_VISIBLE | BS_PUSHBUTTON),
+    MakeDlgControl("~Check", 21, 50, 160, 50, 10, WC_BUTTON, WS_VISIBLE | BS_AUTOCHECKBOX),
+    MakeDlgControl("~One", 22, 4, 146, 40, 10, WC_BUTTON, WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON),
+    MakeDlgControl("~Two", 23, 50, 146, 40, 10, WC_BUTTON, WS_VISIBLE | BS_AUTORADIOBUTTON),
+    MakeDlgControl("%a - %t", 30, 4, 130, 100, 11, WC_ENTRYFIELD,
+                   WS_VISIBLE | WS_GROUP | ES_LEFT | ES_MARGIN | ES_AUTOSCROLL),
+    MakeDlgControl("line one\nline two", 31, 140, 130, 100, 40, WC_MLE, WS_VISIBLE | MLS_READONLY),
+    MakeDlgControl("", 40, 4, 80, 80, 36, WC_LISTBOX, WS_VISIBLE),
+    MakeDlgControl("", 41, 90, 80, 80, 36, WC_COMBOBOX, WS_VISIBLE | CBS_DROPDOWN),
+    MakeDlgControl("", 42, 180, 104, 40, 12, WC_SPINBUTTON,
+                   WS_VISIBLE | SPBS_MASTER | SPBS_NUMERICONLY | SPBS_JUSTLEFT),
+    MakeDlgControl("", 50, 4, 40, 120, 36, WC_CONTAINER, WS_VISIBLE | CCS_EXTENDSEL),
+    MakeDlgControl("", 60, 130, 40, 110, 36, WC_NOTEBOOK, WS_VISIBLE | 0x0844),
+    MakeDlgControl("Tools", 1500, 4, 28, 236, 10, WC_TOOLBAR, WS_VISIBLE),
+    MakeDlgControl("Ready", 428, 4, 16, 150, 10, WC_STATUS, WS_VISIBLE),
+    MakeDlgControl("#5003#5103\t", 505, 160, 16, 15, 10, WC_WINBUTTON, 0x80000041),
+    MakeDlgControl("", kIdProgress, 4, 4, 236, 10, WC_PROGRESSBAR, 0x80010012),
 };
 constexpr DlgTemplate kDialogs[] = {
-    {.id = kDlgEachClass,
-     .flStyle = FS_DLGBORDER,
-     .flCreateFlags = FCF_TITLEBAR,
-     .pszTitle = "Each class",
-     .x = 10,
-     .y = 10,
-     .cx = 200,
-     .cy = 100,
-     .controls = kEachClassControls},
-    {.id = kDlgEveryControl,
-     .flStyle = FS_DLGBORDER,
-     .flCreateFlags = FCF_TITLEBAR,
-     .pszTitle = "Every control",
-     .x = 10,
-     .y = 10,
-     .cx = 250,
-     .cy = 205,
-     .controls = kEveryControl},
-    {.id = kDlgWriting,
-     .flStyle = 0x94000080,
-     .flCreateFlags = FCF_TITLEBAR | FCF_SYSMENU,
-     .pszTitle = "Writing track",
-     .x = 10,
-     .y = 66,
-     .cx = 260,
-     .cy = 76,
-     .controls = kWritingControls},
-    {.id = kDlgInfo,
-     .flStyle = FS_DLGBORDER,
-     .flCreateFlags = FCF_TITLEBAR | FCF_SYSMENU,
-     .pszTitle = "CD-ROM Info",
-     .x = 20,
-     .y = 20,
-     .cx = 200,
-     .cy = 176,
-     .pszFont = "8.Helv",
-     .controls = kInfoControls},
+    MakeDlgTemplate("Each class", kDlgEachClass, 10, 10, 200, 100, FS_DLGBORDER, FCF_TITLEBAR,
+                    kEachClassControls),
+    MakeDlgTemplate("Every control", kDlgEveryControl, 10, 10, 250, 205, FS_DLGBORDER, FCF_TITLEBAR,
+                    kEveryControl),
+    MakeDlgTemplate("Writing track", kDlgWriting, 10, 66, 260, 76, 0x94000080, FCF_TITLEBAR | FCF_SYSMENU,
+                    kWritingControls),
+    MakeDlgTemplate("CD-ROM Info", kDlgInfo, 20, 20, 200, 176, FS_DLGBORDER, FCF_TITLEBAR | FCF_SYSMENU,
+                    kInfoControls, "8.Helv"),
 };
 constexpr Os2ResourceTable kTable = {.dialogs = kDialogs, .bitmaps = kBitmaps};
 
-std::mutex gHeardMu;
-std::vector<Heard> gHeard;
+os2test::Journal<Heard> gHeard;
 
 MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_COMMAND || msg == WM_CONTROL) {
@@ -311,8 +91,7 @@ MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             else
                 info->fbLayout &= BYTE(~TBNL_VERTICAL);
         }
-        std::lock_guard lk(gHeardMu);
-        gHeard.push_back(h);
+        gHeard.Add(h);
         return nullptr;
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -321,39 +100,14 @@ MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }  // namespace
 
 std::vector<Heard> HeardBy(HWND hwnd) {
-    std::lock_guard lk(gHeardMu);
-    std::vector<Heard> out;
-    for (const Heard& h : gHeard)
-        if (h.hwnd == hwnd) out.push_back(h);
-    return out;
+    return gHeard.By(hwnd);
 }
 
 void PanelkitTest::SetUp() {
     static const bool registered = Os2RegisterProgramResources(&kTable) == 0;
     ASSERT_TRUE(registered);
-    hab = WinInitialize(0);
-    ASSERT_NE(hab, 0u);
-    hmq = WinCreateMsgQueue(hab, 0);
-    ASSERT_NE(hmq, 0u);
+    PmThreadTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(PanelkitRegisterClasses(hab));
     ASSERT_TRUE(WinRegisterClass(hab, kOwnerClass, OwnerProc, 0, 8));
-}
-
-void PanelkitTest::TearDown() {
-    WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
-}
-
-void PanelkitTest::Pump() {
-    QMSG q;
-    while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &q);
-}
-
-bool PanelkitTest::PumpUntil(const std::function<bool()>& pred) {
-    QMSG q;
-    while (!pred()) {
-        if (!WinGetMsg(hab, &q, 0, 0, 0)) return false;
-        WinDispatchMsg(hab, &q);
-    }
-    return true;
 }

@@ -6,11 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <mutex>
 #include <vector>
 
 #include "os2/pmwin.h"
+#include "os2test/pmthread.h"
 
 // Bitmaps of the program's toolbar, each of its own size so that a test
 // can tell them apart.
@@ -37,16 +36,11 @@ inline constexpr ULONG kDlgEachClass = 900;
 // controls of the window manager and the library's classes.
 inline constexpr ULONG kDlgEveryControl = 901;
 
-class PanelkitTest : public ::testing::Test {
+// The test's thread is the PM thread; the test resources are registered,
+// and so are the library's classes and the owner class.
+class PanelkitTest : public os2test::PmThreadTest {
   protected:
     void SetUp() override;
-    void TearDown() override;
-    // Dispatches what is queued on this thread.
-    void Pump();
-    // Runs WinGetMsg/WinDispatchMsg until pred() holds; false on WM_QUIT.
-    bool PumpUntil(const std::function<bool()>& pred);
-    HAB hab = 0;
-    HMQ hmq = 0;
 };
 
 // A window class that keeps what it is told, in order, for the tests to

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "pm/controls/control.h"
+#include "pm/controls/pushbutton.h"
 
 namespace os2::pm {
 namespace {
@@ -112,25 +112,8 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 if (StateOf<ButtonState>(group[i])->checked) return MRFROMLONG(ULONG(i));
             return MRFROMLONG(ULONG(-1));
         }
-        case BM_SETHILITE:
-            return WithState<ButtonState>(hwnd, [&](ButtonState& s, Window& w) {
-                bool old = s.hilite;
-                s.hilite = SHORT1FROMMP(mp1) != 0;
-                LockedNotify(w.handle, ChangeKind::ControlState);
-                return MRFROMLONG(old);
-            });
-        case BM_QUERYHILITE:
-            return WithState<ButtonState>(hwnd, [](ButtonState& s, Window&) { return MRFROMLONG(s.hilite); });
-        case BM_SETDEFAULT:
-            return WithState<ButtonState>(hwnd, [&](ButtonState&, Window& w) {
-                w.style = SHORT1FROMMP(mp1) ? (w.style | BS_DEFAULT) : (w.style & ~ULONG(BS_DEFAULT));
-                LockedNotify(w.handle, ChangeKind::Style);
-                return MRFROMLONG(TRUE);
-            });
-        case BM_CLICK:
-            WithState<ButtonState>(hwnd, [](ButtonState& s, Window& w) { s.Click(w, POINTL{0, 0}); });
-            return nullptr;
         default:
+            if (std::optional<MRESULT> r = ButtonMessage<ButtonState>(hwnd, msg, mp1)) return *r;
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }

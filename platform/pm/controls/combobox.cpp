@@ -18,6 +18,7 @@
 
 #include "os2/pmgpi.h"
 #include "pm/controls/listitems.h"
+#include "pm/controls/textedit.h"
 #include "pm/pminput.h"
 
 namespace os2::pm {
@@ -33,7 +34,8 @@ ULONG KindOf(const Window& w) {
 }
 
 struct ComboBoxState final : ListControl {
-    ItemList list;
+    ComboBoxState() : ListControl(CBN_ENTER, CBN_LBSCROLL) {}
+
     ULONG limit = ENTRYFIELD_DEFAULT_LIMIT;  // characters the user may type
     bool changed = false;                    // the text changed since the last EM_QUERYCHANGED
     bool listShown = false;                  // a drop-down list is down (CBS_SIMPLE: always)
@@ -44,13 +46,7 @@ struct ComboBoxState final : ListControl {
     static bool Typed(const Window& w) { return KindOf(w) != CBS_DROPDOWNLIST; }
 
     // The entry line's text; true when it differs from what it was.
-    bool TakeText(Window& w, std::string_view text) {
-        if (text == w.text) return false;
-        w.text = std::string(text);
-        changed = true;
-        LockedNotify(w.handle, ChangeKind::Text);
-        return true;
-    }
+    bool TakeText(Window& w, std::string_view text) { return LockedTakeText(w, text, &changed); }
     // Selects an item and shows its text in the line: whether the
     // selection and whether the text changed.
     std::pair<bool, bool> Choose(Window& w, LONG index) {
@@ -79,20 +75,6 @@ struct ComboBoxState final : ListControl {
         Show(w, false);
         LockedNotifyOwner(w, CBN_LBSELECT);
         if (textChanged) LockedNotifyOwner(w, CBN_EFCHANGE);
-        return true;
-    }
-    bool UserEnters(Window& w, LONG index) override {
-        if (!UserSelects(w, index)) return false;
-        LockedNotifyOwner(w, CBN_ENTER);
-        return true;
-    }
-    bool UserScrolls(Window& w, LONG top) override {
-        if (!list.Valid(top)) return false;
-        if (top != list.top) {
-            list.top = top;
-            LockedNotify(w.handle, ChangeKind::ControlState);
-            LockedNotifyOwner(w, CBN_LBSCROLL);
-        }
         return true;
     }
     bool UserShows(Window& w, bool show) {
@@ -178,12 +160,11 @@ Handled ComboBoxState::Key(Window& w, USHORT vk, char ch) {
 MRESULT ComboBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
         case WM_SETWINDOWPARAMS: {
-            auto* wp = static_cast<PWNDPARAMS>(mp1);
-            if (!wp || !(wp->fsStatus & WPM_TEXT)) return WinDefWindowProc(hwnd, msg, mp1, mp2);
-            std::string_view text = wp->pszText ? wp->pszText : "";
+            std::optional<std::string_view> text = TextOfWindowParams(mp1);
+            if (!text) return WinDefWindowProc(hwnd, msg, mp1, mp2);
             bool differs = false;
             if (!WithState<ComboBoxState>(
-                    hwnd, [&](ComboBoxState& s, Window& w) { differs = s.TakeText(w, text); }))
+                    hwnd, [&](ComboBoxState& s, Window& w) { differs = s.TakeText(w, *text); }))
                 return nullptr;
             if (differs) NotifyOwner(hwnd, CBN_EFCHANGE);
             return MRFROMLONG(TRUE);

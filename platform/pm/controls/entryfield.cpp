@@ -4,7 +4,7 @@
 #include <string>
 
 #include "os2/pmgpi.h"
-#include "pm/controls/control.h"
+#include "pm/controls/textedit.h"
 
 namespace os2::pm {
 namespace {
@@ -16,17 +16,16 @@ struct EntryFieldState final : ControlState {
     USHORT selFirst = 0;                     // the selection: first character and the one after the
     USHORT selLast = 0;                      // last; the cursor stands at selLast
 
+    size_t SelFirst(const Window& w) const { return std::min<size_t>(selFirst, w.text.size()); }
+    size_t SelLast(const Window& w) const { return std::min<size_t>(selLast, w.text.size()); }
+
     // Takes the text, cut at the limit, with the cursor at `cursor` (at
     // most its end); true when the text differs from what it was.
     bool Take(Window& w, std::string_view text, size_t cursor) {
-        std::string t(text.substr(0, limit));
-        selFirst = selLast = USHORT(std::min(cursor, t.size()));
+        text = text.substr(0, limit);
+        selFirst = selLast = USHORT(std::min(cursor, text.size()));
         LockedNotify(w.handle, ChangeKind::ControlState);
-        if (t == w.text) return false;
-        w.text = std::move(t);
-        changed = true;
-        LockedNotify(w.handle, ChangeKind::Text);
-        return true;
+        return LockedTakeText(w, text, &changed);
     }
     // What the user does: the text changes and the owner hears of it
     // through its queue.
@@ -59,21 +58,16 @@ struct EntryFieldState final : ControlState {
     Handled Key(Window& w, USHORT vk, char ch) override {
         if (vk == VK_BACKSPACE) {
             if (readOnly) return Handled::Yes;
-            std::string t = w.text;
-            size_t first = std::min<size_t>(selFirst, t.size()), last = std::min<size_t>(selLast, t.size());
+            size_t first = SelFirst(w), last = SelLast(w);
             if (first == last && first > 0) --first;
-            t.erase(first, last - first);
-            if (Take(w, t, first)) LockedNotifyOwner(w, EN_CHANGE);
+            if (Take(w, Spliced(w.text, first, last, "", limit).text, first)) LockedNotifyOwner(w, EN_CHANGE);
             return Handled::Yes;
         }
         if (vk || UCHAR(ch) < 0x20) return Handled::No;
         if (readOnly) return Handled::Yes;
-        std::string t = w.text;
-        size_t first = std::min<size_t>(selFirst, t.size()), last = std::min<size_t>(selLast, t.size());
-        t.erase(first, last - first);
-        if (t.size() >= limit) return Handled::Yes;
-        t.insert(first, 1, ch);
-        if (Take(w, t, first + 1)) LockedNotifyOwner(w, EN_CHANGE);
+        size_t first = SelFirst(w);
+        Splice s = Spliced(w.text, first, SelLast(w), std::string_view(&ch, 1), limit);
+        if (s.put && Take(w, s.text, first + 1)) LockedNotifyOwner(w, EN_CHANGE);
         return Handled::Yes;
     }
     ULONG DialogCode(const Window&) const override { return kDlgEntryField; }
@@ -111,12 +105,11 @@ MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         case WM_SETWINDOWPARAMS: {
             // The program's own text: the owner hears of a change at once.
-            auto* wp = static_cast<PWNDPARAMS>(mp1);
-            if (!wp || !(wp->fsStatus & WPM_TEXT)) return WinDefWindowProc(hwnd, msg, mp1, mp2);
-            std::string_view text = wp->pszText ? wp->pszText : "";
+            std::optional<std::string_view> text = TextOfWindowParams(mp1);
+            if (!text) return WinDefWindowProc(hwnd, msg, mp1, mp2);
             bool differs = false;
             if (!WithState<EntryFieldState>(
-                    hwnd, [&](EntryFieldState& s, Window& w) { differs = s.Take(w, text, 0); }))
+                    hwnd, [&](EntryFieldState& s, Window& w) { differs = s.Take(w, *text, 0); }))
                 return nullptr;
             if (differs) NotifyOwner(hwnd, EN_CHANGE);
             return MRFROMLONG(TRUE);

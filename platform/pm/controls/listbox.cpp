@@ -16,7 +16,7 @@ namespace {
 constexpr LONG kItemCy = FONT_CELL_CY;
 
 struct ListBoxState final : ListControl {
-    ItemList list;
+    ListBoxState() : ListControl(LN_ENTER, LN_SCROLL) {}
 
     LONG Rows(const Window& w) const { return std::max<LONG>(w.cy / kItemCy, 1); }
     bool Toggles(const Window& w) const { return (w.style & LS_MULTIPLESEL) != 0; }
@@ -36,20 +36,6 @@ struct ListBoxState final : ListControl {
         list.ShowItem(index, Rows(w));
         LockedNotify(w.handle, ChangeKind::ControlState);
         LockedNotifyOwner(w, LN_SELECT);
-        return true;
-    }
-    bool UserEnters(Window& w, LONG index) override {
-        if (!UserSelects(w, index)) return false;
-        LockedNotifyOwner(w, LN_ENTER);
-        return true;
-    }
-    bool UserScrolls(Window& w, LONG top) override {
-        if (!list.Valid(top)) return false;
-        if (top != list.top) {
-            list.top = top;
-            LockedNotify(w.handle, ChangeKind::ControlState);
-            LockedNotifyOwner(w, LN_SCROLL);
-        }
         return true;
     }
     // The cursor moves to an item; but in a list that toggles, the

@@ -250,6 +250,22 @@ ListAnswer LockedListMessage(ItemList& list, LONG rows, ULONG msg, MPARAM mp1, M
     return a;
 }
 
+bool ListControl::UserEnters(Window& w, LONG index) {
+    if (!UserSelects(w, index)) return false;
+    LockedNotifyOwner(w, enterCode_);
+    return true;
+}
+
+bool ListControl::UserScrolls(Window& w, LONG top) {
+    if (!list.Valid(top)) return false;
+    if (top != list.top) {
+        list.top = top;
+        LockedNotify(w.handle, ChangeKind::ControlState);
+        LockedNotifyOwner(w, scrollCode_);
+    }
+    return true;
+}
+
 namespace input {
 namespace {
 

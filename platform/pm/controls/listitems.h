@@ -65,13 +65,24 @@ struct ListAnswer {
 // With the lock held. LM_SELECTITEM shows the item selected within `rows`.
 ListAnswer LockedListMessage(ItemList& list, LONG rows, ULONG msg, MPARAM mp1, MPARAM mp2);
 
-// The state of a window that shows a list (a list box, a combo box). The
-// user's actions, with the lock held: each changes the state and posts what
-// the control notifies; false when the control does not take it.
+// The state of a window that shows a list (a list box, a combo box), with
+// the codes its owner hears on Enter (or a double click) and on scrolling.
+// The user's actions, with the lock held: each changes the state and posts
+// what the control notifies; false when the control does not take it.
 struct ListControl : ControlState {
+    ListControl(USHORT enterCode, USHORT scrollCode) : enterCode_(enterCode), scrollCode_(scrollCode) {}
+
+    ItemList list;
+
     virtual bool UserSelects(Window& w, LONG index) = 0;
-    virtual bool UserEnters(Window& w, LONG index) = 0;
-    virtual bool UserScrolls(Window& w, LONG top) = 0;
+    // Selects the item, then tells of Enter.
+    bool UserEnters(Window& w, LONG index);
+    // The item shown first.
+    bool UserScrolls(Window& w, LONG top);
+
+  private:
+    USHORT enterCode_;
+    USHORT scrollCode_;
 };
 
 }  // namespace os2::pm

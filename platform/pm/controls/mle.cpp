@@ -22,7 +22,7 @@
 #include <string>
 
 #include "os2/pmgpi.h"
-#include "pm/controls/control.h"
+#include "pm/controls/textedit.h"
 
 namespace os2::pm {
 namespace {
@@ -65,27 +65,19 @@ struct MleState final : ControlState {
     // Takes the text, cut at the limit, with the cursor (and the anchor) at
     // `at` (at most its end); true when the text differs from what it was.
     bool Take(Window& w, std::string_view text, size_t at) {
-        std::string t(text.substr(0, std::min(text.size(), Room())));
-        anchor = cursor = LONG(std::min(at, t.size()));
+        text = text.substr(0, Room());
+        anchor = cursor = LONG(std::min(at, text.size()));
         LockedNotify(w.handle, ChangeKind::ControlState);
-        if (t == w.text) return false;
-        w.text = std::move(t);
-        changed = true;
-        LockedNotify(w.handle, ChangeKind::Text);
-        return true;
+        return LockedTakeText(w, text, &changed);
     }
     // Puts `piece` in place of the selection, as much of it as the limit
     // leaves room for; the number of characters put in.
     size_t Replace(Window& w, std::string_view piece) {
         size_t first = SelFirst(w), last = SelLast(w);
-        std::string t = w.text;
-        t.erase(first, last - first);
-        size_t room = Room() == std::string::npos ? piece.size() : Room() - std::min(Room(), t.size());
-        size_t n = std::min(room, piece.size());
-        t.insert(first, piece.substr(0, n));
-        if (n == 0 && last == first) return 0;
-        Take(w, t, first + n);
-        return n;
+        Splice s = Spliced(w.text, first, last, piece, Room());
+        if (s.put == 0 && last == first) return 0;
+        Take(w, s.text, first + s.put);
+        return s.put;
     }
     // What the user does: the owner hears of a change through its queue.
     void UserReplaces(Window& w, std::string_view piece) {
@@ -216,11 +208,10 @@ MRESULT MleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     };
     switch (msg) {
         case WM_SETWINDOWPARAMS: {
-            auto* wp = static_cast<PWNDPARAMS>(mp1);
-            if (!wp || !(wp->fsStatus & WPM_TEXT)) return WinDefWindowProc(hwnd, msg, mp1, mp2);
-            std::string_view text = wp->pszText ? wp->pszText : "";
+            std::optional<std::string_view> text = TextOfWindowParams(mp1);
+            if (!text) return WinDefWindowProc(hwnd, msg, mp1, mp2);
             return changing([&](MleState& s, Window& w) {
-                s.Take(w, text, 0);
+                s.Take(w, *text, 0);
                 return MRFROMLONG(TRUE);
             });
         }

@@ -29,7 +29,7 @@
 #include <string>
 
 #include "os2/pmgpi.h"
-#include "pm/controls/control.h"
+#include "pm/controls/textedit.h"
 #include "pm/pminput.h"
 
 namespace os2::pm {
@@ -76,12 +76,7 @@ struct SpinButtonState final : ControlState {
     }
 
     // The field's text; true when it differs from what it showed.
-    bool TakeText(Window& w, std::string_view t) {
-        if (t == w.text) return false;
-        w.text = std::string(t);
-        LockedNotify(w.handle, ChangeKind::Text);
-        return true;
-    }
+    bool TakeText(Window& w, std::string_view t) { return LockedTakeText(w, t); }
     bool ShowValue(Window& w) {
         LockedNotify(w.handle, ChangeKind::ControlState);
         return TakeText(w, TextOf(value));
@@ -195,11 +190,10 @@ MRESULT SpinButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     };
     switch (msg) {
         case WM_SETWINDOWPARAMS: {
-            auto* wp = static_cast<PWNDPARAMS>(mp1);
-            if (!wp || !(wp->fsStatus & WPM_TEXT)) return WinDefWindowProc(hwnd, msg, mp1, mp2);
-            std::string_view text = wp->pszText ? wp->pszText : "";
+            std::optional<std::string_view> text = TextOfWindowParams(mp1);
+            if (!text) return WinDefWindowProc(hwnd, msg, mp1, mp2);
             return changing([&](SpinButtonState& s, Window& w, bool& changed) {
-                changed = s.TakeText(w, text);
+                changed = s.TakeText(w, *text);
                 return true;
             });
         }

@@ -42,11 +42,8 @@ HWND WaitForDialog(const char* title) {
 }
 
 void RunWorker(void (*body)(void*), void* arg) {
-    HAB hab = WinInitialize(0);
-    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    os2test::PmThreadScope pm;
     body(arg);
-    WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
 }
 
 // --- the chooser ---------------------------------------------------------------------------

@@ -292,8 +292,7 @@ class Containers : public PmTest {
     }
     // Dispatches what is queued and gives what the owner heard since.
     std::vector<Notice> Heard() {
-        QMSG q;
-        while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &q);
+        Pump();
         return Taken();
     }
     pmtest::ContainerSnapshot State() { return pmtest::Control<pmtest::ContainerSnapshot>(cnr).value(); }

@@ -9,7 +9,8 @@
 
 namespace {
 
-class Controls : public PmTest {
+// Controls made in each test are owned by a recorder.
+class RecordedOwner : public PmTest {
   protected:
     void SetUp() override {
         PmTest::SetUp();
@@ -21,6 +22,11 @@ class Controls : public PmTest {
         WinDestroyWindow(owner);
         PmTest::TearDown();
     }
+    HWND owner = 0;
+};
+
+class Controls : public RecordedOwner {
+  protected:
     HWND Make(PCSZ cls, PCSZ text, ULONG style, ULONG id, LONG x = 10, LONG y = 10, LONG cx = 100,
               LONG cy = 20) {
         return WinCreateWindow(owner, cls, text, WS_VISIBLE | style, x, y, cx, cy, owner, HWND_BOTTOM, id,
@@ -28,8 +34,7 @@ class Controls : public PmTest {
     }
     // Dispatches what is queued and gives what the owner heard since the last call.
     std::vector<Received> Heard() {
-        QMSG q;
-        while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &q);
+        Pump();
         std::vector<Received> all = ReceivedBy(owner);
         std::vector<Received> fresh(all.begin() + long(seen), all.end());
         seen = all.size();
@@ -42,7 +47,6 @@ class Controls : public PmTest {
                 v.push_back({r.msg, r.mp1});
         return v;
     }
-    HWND owner = 0;
     size_t seen = 0;
 };
 
@@ -267,10 +271,6 @@ class Buttons : public PmTest {
         WinDestroyWindow(page);
         PmTest::TearDown();
     }
-    void Pump() {
-        QMSG q;
-        while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &q);
-    }
     ULONG Checked(ULONG id) { return pmtest::Control<ButtonSnapshot>(WinWindowFromID(page, id))->checked; }
     std::vector<ULONG> CheckedOf(std::initializer_list<ULONG> ids) {
         std::vector<ULONG> v;
@@ -407,26 +407,15 @@ namespace fields {
 
 using pmtest::EntryFieldSnapshot;
 
-class Fields : public PmTest {
+class Fields : public RecordedOwner {
   protected:
-    void SetUp() override {
-        PmTest::SetUp();
-        owner = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "owner", WS_VISIBLE, 0, 0, 400, 300, 0,
-                                HWND_TOP, 1, nullptr, nullptr);
-        ASSERT_NE(owner, 0u);
-    }
-    void TearDown() override {
-        WinDestroyWindow(owner);
-        PmTest::TearDown();
-    }
     HWND Field(ULONG style, LONG cx = 80) {
         return WinCreateWindow(owner, WC_ENTRYFIELD, "", WS_VISIBLE | style, 0, 0, cx, 16, owner, HWND_TOP,
                                910, nullptr, nullptr);
     }
     // EN_CHANGE notices the owner got since the last call.
     size_t Changes() {
-        QMSG q;
-        while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &q);
+        Pump();
         size_t n = 0;
         for (const Received& r : ReceivedBy(owner))
             n += r.msg == WM_CONTROL && SHORT2FROMMP(MPFROMLONG(r.mp1)) == EN_CHANGE;
@@ -435,7 +424,6 @@ class Fields : public PmTest {
         return fresh;
     }
     EntryFieldSnapshot State(HWND field) { return *pmtest::Control<EntryFieldSnapshot>(field); }
-    HWND owner = 0;
     size_t counted = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "os2/pmwin.h"
+#include "os2test/pmthread.h"
 
 inline constexpr ULONG kDlgClose = 900;    // title bar, system menu, Cancel, a static, an entry field
 inline constexpr ULONG kDlgChooser = 901;  // title bar, system menu, default OK, an entry field
@@ -55,15 +56,11 @@ inline constexpr char kHelpText[] =
 // Registers the test resources (once per process).
 void UseTestResources();
 
-class PmTest : public ::testing::Test {
+// The test's thread is the PM thread; the test resources are registered,
+// and so is the recorder class.
+class PmTest : public os2test::PmThreadTest {
   protected:
     void SetUp() override;
-    void TearDown() override;
-    // Runs WinGetMsg/WinDispatchMsg until pred() holds or WM_QUIT; false on
-    // WM_QUIT.
-    bool PumpUntil(const std::function<bool()>& pred);
-    HAB hab = 0;
-    HMQ hmq = 0;
 };
 
 // A window class whose procedure records what it receives (per window,

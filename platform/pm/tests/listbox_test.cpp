@@ -344,11 +344,8 @@ TEST_F(ListBoxes, TheChooserOnItsOwnThreadHearsEnterAndDoubleClicksAndEndsWithTh
         gHeardSoFar = 0;
         // The lookup thread runs the chooser, owned by the desktop.
         std::thread lookup([] {
-            HAB hab = WinInitialize(0);
-            HMQ hmq = WinCreateMsgQueue(hab, 0);
+            os2test::PmThreadScope pm;
             WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, ChooserProc, 0, kDlgMatches, nullptr);
-            WinDestroyMsgQueue(hmq);
-            WinTerminate(hab);
         });
         HWND dlg = pmtest::WaitForWindow(
             [](const pmtest::WindowInfo& w) { return w.dialog && w.visible && w.text == kChooserTitle; });

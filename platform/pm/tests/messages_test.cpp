@@ -303,12 +303,9 @@ struct BoxRun {
 
 void BoxWorker(void* arg) {
     auto* run = static_cast<BoxRun*>(arg);
-    HAB hab = WinInitialize(0);
-    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    os2test::PmThreadScope pm;
     run->result = WinMessageBox(HWND_DESKTOP, run->owner, "File x exist, Overwrite it?", "File Exist", 1000,
                                 MB_YESNO | MB_QUERY | MB_MOVEABLE);
-    WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
 }
 
 TEST_F(Messages, AWorkersBoxIsAnsweredWhileThePmThreadWaitsForTheWorker) {
@@ -330,8 +327,7 @@ TEST_F(Messages, AWorkersBoxIsAnsweredWhileThePmThreadWaitsForTheWorker) {
     EXPECT_TRUE(ownerDisabledMeanwhile);
     EXPECT_TRUE(WinIsWindowEnabled(run.owner));
     // The owner heard of both changes through its queue.
-    QMSG q;
-    while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &q);
+    Pump();
     std::vector<ULONG> enables;
     for (const Received& r : ReceivedBy(run.owner))
         if (r.msg == WM_ENABLE) enables.push_back(r.mp1);
@@ -411,8 +407,7 @@ TEST_F(Messages, AWorkersModalDialogRunsWhileThePmThreadWaitsOnASemaphore) {
     // Nothing reached the PM thread's window during the wait; what the
     // worker posted is there once the PM thread takes its messages again.
     EXPECT_EQ(ReceivedBy(run.pmWindow).size(), heardBefore);
-    QMSG q;
-    while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &q);
+    Pump();
     std::vector<ULONG> heard;
     for (const Received& r : ReceivedBy(run.pmWindow))
         if (r.msg == WM_USER) heard.push_back(r.mp1);

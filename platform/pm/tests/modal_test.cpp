@@ -78,8 +78,7 @@ TEST_F(Modal, TheOwnerOfARunningDialogShowsWhatAWorkerReports) {
     HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fcf, "Painter", "Ripwell", 0, 0, 0, &client);
     ASSERT_NE(frame, 0u);
     WinSetWindowPos(frame, 0, 10, 10, 400, 300, SWP_MOVE | SWP_SIZE);
-    QMSG q;
-    while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &q);
+    Pump();
     os2::pm::ClearPaintLog(client);
     std::atomic<bool> ownerDisabled{false}, painted{false};
     std::thread worker([&] {
@@ -185,8 +184,7 @@ TEST_F(Modal, ADialogDisablesTheTopLevelWindowThatHoldsItsOwner) {
         EXPECT_FALSE(clickTaken) << c.name;
         EXPECT_TRUE(WinIsWindowEnabled(s.top)) << c.name;
         EXPECT_TRUE(pmtest::Info(s.button).reachable) << c.name;
-        QMSG q;
-        while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &q);
+        Pump();
         WinDestroyWindow(s.top);
     }
 }
@@ -220,8 +218,7 @@ TEST_F(Modal, ActivationAndFocusComeBackWhenADialogOrBoxEnds) {
         if (!recorder) gActivatedProc = WinSubclassWindow(s.top, ActivationProc);
         ASSERT_TRUE(WinSetFocus(HWND_DESKTOP, s.field)) << c.name;
         ASSERT_EQ(WinQueryActiveWindow(HWND_DESKTOP), s.top) << c.name;
-        QMSG q;
-        while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &q);
+        Pump();
         gActivations.clear();
         auto activations = [&] {
             std::vector<ULONG> v;

@@ -101,10 +101,6 @@ class Notebook : public PmTest {
         book = WinWindowFromID(dlg, kIdNotebook);
         return dlg;
     }
-    void Pump() {
-        QMSG q;
-        while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &q);
-    }
     // Every page window lies on the page area, whether shown or not.
     void ExpectPagesOnTheArea(const char* what) {
         pmtest::NotebookSnapshot s = *pmtest::Control<pmtest::NotebookSnapshot>(book);

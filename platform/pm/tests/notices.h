@@ -81,10 +81,6 @@ class ControlTest : public PmTest {
         EXPECT_NE(h, 0u);
         return h;
     }
-    void Pump() {
-        QMSG q;
-        while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &q);
-    }
     // What came so far without dispatching anything (sent, not posted),
     // and takes it.
     std::vector<Notice> Sent() {

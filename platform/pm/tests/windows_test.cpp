@@ -256,8 +256,7 @@ TEST_F(Windows, APopupMenuRunsUntilTheUserChoosesAndTheOwnerHearsOfIt) {
     EXPECT_TRUE(WinPopupMenu(HWND_DESKTOP, owner, popup, at.x, at.y, 0,
                              PU_HCONSTRAIN | PU_VCONSTRAIN | PU_MOUSEBUTTON1 | PU_KEYBOARD));
     user.join();
-    QMSG q;
-    while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &q);
+    Pump();
     std::vector<std::pair<ULONG, ULONG>> seen;
     for (const Received& r : ReceivedBy(owner))
         if (r.msg == WM_INITMENU || r.msg == WM_COMMAND || r.msg == WM_MENUEND)
@@ -347,8 +346,7 @@ TEST_F(Windows, PaintingIsRecordedAndHeldBackWhileUpdatesAreOff) {
     os2::pm::ClearPaintLog(w);
     WinEnableWindowUpdate(w, FALSE);
     WinInvalidateRect(w, nullptr, FALSE);
-    QMSG q;
-    while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &q);
+    Pump();
     EXPECT_TRUE(pmtest::Painted(w).empty());
     WinEnableWindowUpdate(w, TRUE);  // repaints, at once for a CS_SYNCPAINT class
     EXPECT_EQ(pmtest::Painted(w),

@@ -35,12 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The same bytes as a cache file.
     if (FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "rb")) {
-        client->listOpen = 1;
-        client->listLines = 0;
-        CddbClearEntry(client);
-        char line[CDDB_LINE_SIZE];
-        while (CddbReadCacheLine(client, line, sizeof line, file)) CddbParseEntryLine(client, line);
-        CddbFinishEntry(client);
+        CddbParseCacheFile(client, file);
         std::fclose(file);
         Check(client);
     }

@@ -25,7 +25,7 @@
 #include "common/status.h"
 #include "os2/pmwin.h"
 #include "os2test/cdrom_control.h"
-#include "os2test/disc_writer.h"
+#include "os2test/discs.h"
 #include "os2test/pmtest.h"
 #include "panelkit/panelkit.h"
 #include "resources/program_resources.h"
@@ -120,10 +120,7 @@ class CddbTest : public ::testing::Test {
     ULONG LoadDisc(const std::vector<uint32_t>& frames) {
         discwriter::DiscSpec spec;
         for (uint32_t f : frames) spec.tracks.push_back(discwriter::PatternTrack(f));
-        std::string cue = (dir_ / "disc.cue").string();
-        std::string err;
-        EXPECT_TRUE(discwriter::WriteDisc(cue, spec, &err)) << err;
-        EXPECT_EQ(os2::cdrom::ConfigureDrives("image:" + cue), "");
+        EXPECT_EQ(os2::cdrom::ConfigureDrives("image:" + os2test::WriteDisc(dir_, spec)), "");
         EXPECT_EQ(_CduInit(), 0);
         ULONG id = 0;
         EXPECT_EQ(_CduReadTOC(0, &id), 0);

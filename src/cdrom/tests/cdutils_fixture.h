@@ -20,32 +20,21 @@
 #include "os2test/cdrom_control.h"
 #include "os2test/clock.h"
 #include "os2test/device.h"
-#include "os2test/disc_writer.h"
+#include "os2test/discs.h"
 #include "support/testdir.h"
 
 namespace cdutest {
 
 namespace fs = std::filesystem;
-using discwriter::DiscSpec;
 using discwriter::SourceKind;
-using discwriter::TrackSpec;
+using os2test::Data;
+using os2test::Disc;
+using os2test::DiscSpec;
+using os2test::Pattern;
+using os2test::TrackSpec;
 
 inline fs::path TestDir() {
     return rwtest::FreshTestDir("cdutils");
-}
-
-inline TrackSpec Pattern(uint32_t frames, uint32_t pregap = 0) {
-    return discwriter::PatternTrack(frames, pregap);
-}
-inline TrackSpec Data(uint32_t frames) {
-    return discwriter::DataTrack(frames);
-}
-
-inline DiscSpec Disc(std::initializer_list<TrackSpec> tracks, uint32_t track1StartFrame = 150) {
-    DiscSpec d;
-    d.tracks = tracks;
-    d.track1StartFrame = track1StartFrame;
-    return d;
 }
 
 // One device request as a fake drive sees it; the handler may write the
@@ -164,10 +153,7 @@ class CduTest : public ::testing::Test {
   protected:
     void TearDown() override {
         _CduTerminate();
-        os2::cdrom::ConfigureDrives("none");
-        os2::cdrom::SetDeviceManagerAbsent(false);
-        os2::cdrom::SetTestcfgAbsent(false);
-        os2::cdrom::SetReportedDriveCount(std::nullopt);
+        os2::cdrom::ResetForTests();
         if (os2::kernel::ClockIsVirtual()) os2::kernel::ClockUseReal();
         // The images of a failed test stay for a look.
         if (!dir_.empty() && !HasFailure()) fs::remove_all(dir_);
@@ -175,10 +161,7 @@ class CduTest : public ::testing::Test {
 
     std::string MakeDisc(const DiscSpec& spec, const std::string& name = "disc.cue") {
         if (dir_.empty()) dir_ = TestDir();
-        std::string cue = (dir_ / name).string();
-        std::string err;
-        EXPECT_TRUE(discwriter::WriteDisc(cue, spec, &err)) << err;
-        return cue;
+        return os2test::WriteDisc(dir_, spec, name);
     }
 
     // Configures the drives and initialises the module over them.

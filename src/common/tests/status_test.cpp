@@ -14,6 +14,7 @@
 #include "os2/pmwin.h"
 #include "os2test/clock.h"
 #include "os2test/pmtest.h"
+#include "os2test/pmthread.h"
 #include "panelkit/panelkit.h"
 #include "resources/program_resources.h"
 
@@ -184,11 +185,8 @@ class BoxThread {
   public:
     explicit BoxThread(std::function<LONG()> fn)
         : thread_([this, fn] {
-              HAB hab = WinInitialize(0);
-              HMQ hmq = WinCreateMsgQueue(hab, 0);
+              os2test::PmThreadScope pm;
               result_ = fn();
-              WinDestroyMsgQueue(hmq);
-              WinTerminate(hab);
           }) {}
     ~BoxThread() {
         if (thread_.joinable()) thread_.join();

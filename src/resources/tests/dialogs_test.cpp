@@ -16,6 +16,7 @@
 #include "os2/pmres.h"
 #include "os2/pmwin.h"
 #include "os2test/pmtest.h"
+#include "os2test/pmthread.h"
 #include "panelkit/panelkit.h"
 #include "resources/program_resources.h"
 #include "resources/resource_ids.h"
@@ -212,18 +213,17 @@ TEST(DialogTemplates, RadioButtonsFormTheGroupsThePagesRead) {
     }
 }
 
-class DialogLoad : public ::testing::Test {
+class DialogLoad : public os2test::PmThreadTest {
   protected:
     void SetUp() override {
-        hab_ = WinInitialize(0);
-        hmq_ = WinCreateMsgQueue(hab_, 0);
-        ASSERT_NE(hmq_, 0u);
+        PmThreadTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(ResRegisterProgramResources(), NO_ERROR);
-        ASSERT_TRUE(PanelkitRegisterClasses(hab_));
+        ASSERT_TRUE(PanelkitRegisterClasses(hab));
     }
     void TearDown() override {
         for (HWND dlg : dialogs_) WinDestroyWindow(dlg);
-        WinDestroyMsgQueue(hmq_);
+        PmThreadTest::TearDown();
     }
     HWND Load(ULONG id) {
         HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, nullptr, NULLHANDLE, id, nullptr);
@@ -233,8 +233,6 @@ class DialogLoad : public ::testing::Test {
     static bool Checked(HWND dlg, ULONG id) {
         return SHORT1FROMMR(WinSendDlgItemMsg(dlg, id, BM_QUERYCHECK, nullptr, nullptr)) != 0;
     }
-    HAB hab_ = 0;
-    HMQ hmq_ = 0;
     std::vector<HWND> dialogs_;
 };
 

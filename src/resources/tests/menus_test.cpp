@@ -11,6 +11,7 @@
 #include "os2/pmmenu.h"
 #include "os2/pmres.h"
 #include "os2/pmwin.h"
+#include "os2test/pmthread.h"
 #include "resources/program_resources.h"
 #include "resources/resource_ids.h"
 
@@ -23,12 +24,11 @@ struct Item {
     HWND submenu;
 };
 
-class Menus : public ::testing::Test {
+class Menus : public os2test::PmThreadTest {
   protected:
     void SetUp() override {
-        hab_ = WinInitialize(0);
-        hmq_ = WinCreateMsgQueue(hab_, 0);
-        ASSERT_NE(hmq_, 0u);
+        PmThreadTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(ResRegisterProgramResources(), NO_ERROR);
         ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_ICON;
         frame_ =
@@ -37,7 +37,7 @@ class Menus : public ::testing::Test {
     }
     void TearDown() override {
         WinDestroyWindow(frame_);
-        WinDestroyMsgQueue(hmq_);
+        PmThreadTest::TearDown();
     }
 
     static std::vector<Item> Items(HWND menu) {
@@ -67,8 +67,6 @@ class Menus : public ::testing::Test {
         return menu;
     }
 
-    HAB hab_ = 0;
-    HMQ hmq_ = 0;
     HWND frame_ = 0;
 };
 

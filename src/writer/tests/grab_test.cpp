@@ -47,11 +47,7 @@ TEST_F(WriterTest, EveryTrackAsWavAndRawHoldsTheImagesAudio) {
     int disc = 0;
     for (const DiscCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(os2::cdrom::ConfigureDrives("image:" +
-                                              MakeDisc(c.disc, "disc" + std::to_string(++disc) + ".cue")),
-                  "");
-        ASSERT_EQ(_CduInit(), 0);
-        ASSERT_EQ(_CduReadTOC(0, nullptr), 0);
+        ASSERT_NO_FATAL_FAILURE(LoadDisc(c.disc, "", "disc" + std::to_string(++disc) + ".cue"));
         for (ULONG t = 0; t < CduState.trackCount; ++t) {
             SCOPED_TRACE("track index " + std::to_string(t));
             const CdTrackNode* node = Track(t);
@@ -103,11 +99,7 @@ TEST_F(WriterTest, TheLastAudioTrackBeforeADataTrackEndsBeforeTheSessionGap) {
     int disc = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(os2::cdrom::ConfigureDrives("image:" +
-                                              MakeDisc(c.disc, "disc" + std::to_string(++disc) + ".cue")),
-                  "");
-        ASSERT_EQ(_CduInit(), 0);
-        ASSERT_EQ(_CduReadTOC(0, nullptr), 0);
+        ASSERT_NO_FATAL_FAILURE(LoadDisc(c.disc, "", "disc" + std::to_string(++disc) + ".cue"));
         const CdTrackNode* node = Track(c.track);
         const ULONG end = node->endFrame - c.gap;
         const std::string name = "gap" + std::to_string(disc);

@@ -146,12 +146,8 @@ class PluginInfoTest : public WriterTest {
         answers_["Test"] = MBID_OK;
         answers_[std::string(BE_PORT_NAME_SIZE, 'N')] = MBID_OK;
         return ULONG(OnWriterThread([&] {
-            HAB hab = WinInitialize(0);
-            HMQ hmq = WinCreateMsgQueue(hab, 0);
-            ULONG ok = Mp3PluginValidate(dialog_, path.c_str(), FALSE);
-            WinDestroyMsgQueue(hmq);
-            WinTerminate(hab);
-            return CduResult(ok);
+            os2test::PmThreadScope pm;
+            return CduResult(Mp3PluginValidate(dialog_, path.c_str(), FALSE));
         }));
     }
 };

@@ -31,8 +31,9 @@
 #include "os2/dosmodule.h"
 #include "os2/pmwin.h"
 #include "os2test/cdrom_control.h"
-#include "os2test/disc_writer.h"
+#include "os2test/discs.h"
 #include "os2test/pmtest.h"
+#include "os2test/pmthread.h"
 #include "panelkit/panelkit.h"
 #include "support/testdir.h"
 #include "testplugin.h"
@@ -42,21 +43,11 @@
 namespace wtest {
 
 namespace fs = std::filesystem;
-using discwriter::DiscSpec;
-using discwriter::TrackSpec;
-
-inline TrackSpec Pattern(uint32_t frames) {
-    return discwriter::PatternTrack(frames);
-}
-inline TrackSpec Data(uint32_t frames) {
-    return discwriter::DataTrack(frames);
-}
-inline DiscSpec Disc(std::initializer_list<TrackSpec> tracks, uint32_t track1StartFrame = 150) {
-    DiscSpec d;
-    d.tracks = tracks;
-    d.track1StartFrame = track1StartFrame;
-    return d;
-}
+using os2test::Data;
+using os2test::Disc;
+using os2test::DiscSpec;
+using os2test::Pattern;
+using os2test::TrackSpec;
 
 struct SeenBox {
     std::string caption;
@@ -241,15 +232,13 @@ class WriterTest : public ::testing::Test {
     // ---- Discs -----------------------------------------------------------
 
     std::string MakeDisc(const DiscSpec& spec, const std::string& name = "disc.cue") {
-        std::string cue = (dir_ / name).string();
-        std::string err;
-        EXPECT_TRUE(discwriter::WriteDisc(cue, spec, &err)) << err;
-        return cue;
+        return os2test::WriteDisc(dir_, spec, name);
     }
-    // Drive E: with the disc, its table of contents loaded as a rescan
-    // leaves it.
-    void LoadDisc(const DiscSpec& spec, const std::string& options = "") {
-        ASSERT_EQ(os2::cdrom::ConfigureDrives("image:" + MakeDisc(spec) + options), "");
+    // Drive E: with the disc (its cue sheet named so), its table of
+    // contents loaded as a rescan leaves it.
+    void LoadDisc(const DiscSpec& spec, const std::string& options = "",
+                  const std::string& name = "disc.cue") {
+        ASSERT_EQ(os2::cdrom::ConfigureDrives("image:" + MakeDisc(spec, name) + options), "");
         ASSERT_EQ(_CduInit(), 0);
         ASSERT_EQ(_CduReadTOC(0, nullptr), 0);
     }

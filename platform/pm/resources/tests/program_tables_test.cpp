@@ -23,15 +23,8 @@ constexpr MessageTableEntry kMessages[] = {
 
 constexpr DlgPresParam kBlack[] = {{.id = 15, .ulValue = 0}};
 constexpr DlgControl kControls[] = {
-    {.pszClass = "WC_WINBUTTON",
-     .id = 2,
-     .pszText = "~Cancel",
-     .flStyle = 0x80030040,
-     .x = 108,
-     .y = 1,
-     .cx = 50,
-     .cy = 14},
-    {.pszClass = "#5", .id = 456, .pszText = "", .x = 57, .y = 68, .cx = 200, .cy = 6, .presParams = kBlack},
+    MakeDlgControl("~Cancel", 2, 108, 1, 50, 14, "WC_WINBUTTON", 0x80030040),
+    MakeDlgControl("", 456, 57, 68, 200, 6, "#5", 0, kBlack),
 };
 constexpr DlgControl kNoClass[] = {{.pszClass = nullptr, .id = 1}};
 constexpr DlgTemplate kDialogs[] = {
