@@ -59,7 +59,7 @@ TEST_F(LookupTest, TheServersEntryNamesTheTracksAndTheirFiles) {
     const std::vector<std::string> titles = {"First", "..\\..\\up/and\\away", "C:\\Windows\\evil"};
     EXPECT_TRUE(pmtest::WaitUntil([&] { return Names() == titles; })) << StatusText() << pmtest::Tree();
     EXPECT_TRUE(pmtest::WaitForText(Child(IDW_ARTIST), "Some Band"));
-    EXPECT_EQ(pmtest::Text(Child(IDW_DISC_TITLE)), "Some Album");
+    EXPECT_TRUE(pmtest::WaitForText(Child(IDW_DISC_TITLE), "Some Album"));
     EXPECT_TRUE(pmtest::WaitUntil(
         [&] { return pmtest::Control<pmtest::ComboBoxSnapshot>(Child(IDW_GENRE))->selected == 8; }));
 
