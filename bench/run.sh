@@ -4,6 +4,8 @@
 #   wav_vs_copy X       the disc as WAV through the engine / a plain copy
 #   mp3_vs_lame X       the disc as MP3 128 kbps through LAME.DLL / lame
 #   memory_growth_kb N  peak memory of a 10-minute track minus a 1-minute one
+#   startup_ms N        process start to the demo disc listed in the main
+#                       window, headless
 # The runs behind them go to standard error. RUNS (default 5) sets how many
 # runs each median takes. Needs the lame command line (Debian package lame).
 set -euo pipefail
@@ -15,5 +17,6 @@ if ! command -v lame > /dev/null; then
 fi
 jobs=$(( $(nproc) < 6 ? $(nproc) : 6 ))
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DRIPWELL_TESTS=OFF > /dev/null
-cmake --build build/bench -j "$jobs" --target grab_bench lame_plugin > /dev/null
+cmake --build build/bench -j "$jobs" --target grab_bench lame_plugin startup_bench > /dev/null
 OS2_CDROM=none build/bench/bin/grab_bench build/bench/work build/bench/bin/LAME.DLL "${RUNS:-5}"
+build/bench/bin/startup_bench "${RUNS:-5}"

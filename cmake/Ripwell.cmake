@@ -18,3 +18,16 @@ function(ripwell_test name)
                    ENVIRONMENT_MODIFICATION "RIPWELL_BUILD_DIR=set:${CMAKE_BINARY_DIR}"
         DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# ripwell_program(TARGET)
+# Makes an executable a program of the platform: the C runtime's call of its
+# main reaches the platform's entry first (GNU ld's --wrap=main), which runs
+# the program's main as OS/2 thread 1 on a thread of its own and, on a
+# desktop, the Qt display on the process's main thread. main's result is
+# the process's exit code; an exit() of the program (--wrap=exit) takes the
+# display down first. It runs the script that OS2_PM_SCRIPT names, if any
+# (the scripted driver, platform/pm/testing/README.md).
+function(ripwell_program target)
+    target_link_libraries(${target} PRIVATE os2entry os2pmscript)
+    target_link_options(${target} PRIVATE "LINKER:--wrap=main" "LINKER:--wrap=exit")
+endfunction()

@@ -131,6 +131,13 @@ MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinSetWindowPos(hwnd, 0, pos.x, pos.y, LONG(LONGFROMMP(mp1)), LONG(LONGFROMMP(mp2)), SWP_SIZE);
             return nullptr;
         }
+        case PMM_TRACKRECT:
+            WinSetWindowPos(hwnd, 0, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)), SHORT1FROMMP(mp2),
+                            SHORT2FROMMP(mp2), SWP_MOVE | SWP_SIZE);
+            return nullptr;
+        case PMM_TRACKMOVE:
+            WinSetWindowPos(hwnd, 0, LONG(LONGFROMMP(mp1)), LONG(LONGFROMMP(mp2)), 0, 0, SWP_MOVE);
+            return nullptr;
         case WM_WINDOWPOSCHANGED: {
             auto* swp = static_cast<PSWP>(mp1);
             if (swp && (swp->fl & (SWP_SIZE | SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE))) FormatFrame(hwnd);

@@ -9,6 +9,8 @@ namespace os2::pm {
 // Messages of the platform itself, below WM_USER and clear of PM's own.
 enum : ULONG {
     PMM_TRACKSIZE = 0x0FE0,  // mp1 = cx, mp2 = cy: the user sizes a frame
+    PMM_TRACKMOVE = 0x0FE1,  // mp1 = x, mp2 = y: the user moves a frame
+    PMM_TRACKRECT = 0x0FE2,  // mp1 = x, y, mp2 = cx, cy (16 bits each): the user drags a border
 };
 
 // Frame metrics (pixels) without a display.

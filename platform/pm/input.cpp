@@ -82,6 +82,31 @@ bool TrackSize(HWND frame, LONG cx, LONG cy) {
     return Post(frame, PMM_TRACKSIZE, MPFROMLONG(ULONG(cx)), MPFROMLONG(ULONG(cy)));
 }
 
+bool TrackMove(HWND frame, LONG x, LONG y) {
+    return Post(frame, PMM_TRACKMOVE, MPFROMLONG(ULONG(x)), MPFROMLONG(ULONG(y)));
+}
+
+bool TrackRect(HWND frame, LONG x, LONG y, LONG cx, LONG cy) {
+    // Positions and sizes of the desktop fit in 16 bits.
+    if (cx < 0 || cy < 0 || cx > 0x7FFF || cy > 0x7FFF || x < -0x8000 || x > 0x7FFF || y < -0x8000 ||
+        y > 0x7FFF)
+        return false;
+    return Post(frame, PMM_TRACKRECT, MPFROM2SHORT(USHORT(x), USHORT(y)),
+                MPFROM2SHORT(USHORT(cx), USHORT(cy)));
+}
+
+bool Minimize(HWND frame) {
+    return Post(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_MINIMIZE), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+}
+
+bool Maximize(HWND frame) {
+    return Post(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_MAXIMIZE), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+}
+
+bool Restore(HWND frame) {
+    return Post(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_RESTORE), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+}
+
 void SetPointerPos(LONG x, LONG y) {
     std::lock_guard lk(TheCore().mu);
     TheCore().pointer = POINTL{x, y};

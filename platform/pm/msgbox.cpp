@@ -102,7 +102,10 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
     const LONG bcx = 10 * FONT_CELL_CX, bcy = FONT_CELL_CY + 8, gap = 8;
     LONG width = std::max<LONG>(LONG(std::min<size_t>(longest, 80)) * FONT_CELL_CX + 2 * gap + 40,
                                 LONG(buttons.size()) * (bcx + gap) + gap);
-    LONG height = TITLEBAR_CY + 2 * DLGBORDER_CX + lines * FONT_CELL_CY + bcy + 3 * gap;
+    // The 32-pixel icon of a box that has one stands beside the text: the
+    // box is as tall as the taller of the two.
+    const LONG iconCy = (flStyle & 0x00F0) ? 32 : 0;
+    LONG height = TITLEBAR_CY + 2 * DLGBORDER_CX + std::max(lines * FONT_CELL_CY, iconCy) + bcy + 3 * gap;
     SWP desk{};
     WinQueryWindowPos(HWND_DESKTOP, &desk);
     HWND parent = (hwndParent && WinIsWindow(0, hwndParent)) ? hwndParent : HWND_DESKTOP;

@@ -450,6 +450,11 @@ ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, PULONG pulId, ULONG cbB
     return LockedQueryPresParam(LockedFind(hwnd), id1, id2, pulId, cbBuf, pbBuf, fs);
 }
 
+LONG os2::pm::RgbOfColor(LONG color, bool rgb) {
+    if (rgb && color >= 0) return color & 0xFFFFFF;
+    return ColorToRgb(color);
+}
+
 LONG WinQuerySysColor(HWND, LONG clr, LONG) {
     LONG rgb = SysColorRgb(clr);
     return rgb < 0 ? 0 : rgb;

@@ -45,6 +45,19 @@ bool DismissMenu(HWND menu);
 bool Close(HWND frame);
 // The user drags a frame's border to this size.
 bool TrackSize(HWND frame, LONG cx, LONG cy);
+// --- a frame on a desktop ------------------------------------------------
+// The user drags a frame by its title bar so that its lower left lies at
+// x, y (its parent's coordinates).
+bool TrackMove(HWND frame, LONG x, LONG y);
+// The user drags a frame's border so that it covers this rectangle (its
+// lower left at x, y): an edge other than the right or bottom one moves it
+// too. The frame keeps to its tracking limits, as with TrackSize.
+bool TrackRect(HWND frame, LONG x, LONG y, LONG cx, LONG cy);
+// The Minimize, Maximize and Restore of a frame's system menu (or its
+// buttons): WM_SYSCOMMAND as the frame would hear of them.
+bool Minimize(HWND frame);
+bool Maximize(HWND frame);
+bool Restore(HWND frame);
 // Moves the pointer (desktop coordinates).
 void SetPointerPos(LONG x, LONG y);
 

@@ -22,6 +22,7 @@ enum class ChangeKind {
     PresParam,
     ControlState,
     Painted,
+    Focus,  // the window took the focus (WinQueryFocus tells which holds it)
 };
 
 struct WindowChange {

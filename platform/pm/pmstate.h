@@ -25,6 +25,7 @@ struct WindowInfo {
     bool reachable = false;  // visible and enabled up to the desktop
     bool dialog = false;
     bool messageBox = false;
+    HPOINTER icon = 0;        // a frame's icon (FCF_ICON)
     ControlSnapshot control;  // the control's own state (std::monostate for other windows)
     std::string state;        // the same as the dump shows it (Describe)
 };
@@ -59,6 +60,11 @@ uint64_t ChangeCount();
 void WaitForChange(uint64_t seen, std::chrono::milliseconds limit);
 
 void SetDesktopSize(LONG cx, LONG cy);
+// --- for a display -----------------------------------------------------------
+// A colour as the window manager takes it (a CLR_* index, SYSCLR_* value,
+// CLR_DEFAULT) as 0xRRGGBB; an RGB value when rgb is true (the presentation
+// space's colour table is LCOLF_RGB), where system colours still count.
+LONG RgbOfColor(LONG color, bool rgb = false);
 void SetInstalledFaces(const std::vector<std::string>& faces);
 
 // The scripted driver (testing/script.h) sets its start here, from a

@@ -25,6 +25,7 @@ WindowInfo LockedInfo(Window* w) {
     i.reachable = LockedReachable(w);
     i.dialog = w->isDialog;
     i.messageBox = w->isMessageBox;
+    i.icon = w->icon;
     if (w->state) i.control = w->state->Snapshot(*w);
     i.state = Describe(i.control);
     return i;

@@ -604,7 +604,8 @@ BOOL WinSetFocus(HWND, HWND hwndNewFocus) {
         if (Window* top = LockedTopLevel(LockedFind(core.focus)); top && top->parent == HWND_DESKTOP)
             core.active = top->handle;
         active = core.active;
-        LockedTouch();
+        // A display shows the focus where the program puts it.
+        LockedNotify(core.focus ? core.focus : HWND_DESKTOP, ChangeKind::Focus);
     }
     NotifyActivation(oldActive, active);
     if (old) Notify(old, WM_SETFOCUS, MPFROMHWND(hwndNewFocus), MPFROMSHORT(FALSE));

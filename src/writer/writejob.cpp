@@ -43,18 +43,19 @@ void WriteJobThread(void* arg) {
     IniRead(hini, SK_GENERAL_CDROM.app, SK_GENERAL_CDROM.key, &drive, sizeof drive, FALSE);
     IniClose(hini);
 
+    CduResult rc = ERR_CDU_INTERNAL;
     switch (format[0]) {
         case 'M':
-            GrabTrackMp3(drive, item->trackIndex, item->directory, item->baseName, WriteProgressCallback,
-                         item->dialog, bitrate, &item->tag);
+            rc = GrabTrackMp3(drive, item->trackIndex, item->directory, item->baseName, WriteProgressCallback,
+                              item->dialog, bitrate, &item->tag);
             break;
         case 'R':
-            GrabTrackRaw(drive, item->trackIndex, item->directory, item->baseName, WriteProgressCallback,
-                         item->dialog);
+            rc = GrabTrackRaw(drive, item->trackIndex, item->directory, item->baseName, WriteProgressCallback,
+                              item->dialog);
             break;
         case 'W':
-            GrabTrackWav(drive, item->trackIndex, item->directory, item->baseName, WriteProgressCallback,
-                         item->dialog);
+            rc = GrabTrackWav(drive, item->trackIndex, item->directory, item->baseName, WriteProgressCallback,
+                              item->dialog);
             break;
         default:
             // The dialog still goes on with the next track, but the user
@@ -62,5 +63,5 @@ void WriteJobThread(void* arg) {
             StatusReportError("%s", "Unknown output type");
             break;
     }
-    WinPostMsg(item->dialog, WM_WRITE_TRACKDONE, nullptr, nullptr);
+    WinPostMsg(item->dialog, WM_WRITE_TRACKDONE, MPFROMLONG(static_cast<ULONG>(rc)), nullptr);
 }

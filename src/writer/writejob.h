@@ -6,7 +6,9 @@
 //   WM_WRITE_PROGRESS  mp1: a heap copy of the engine's GrabProgress, made
 //                      with malloc; the receiver frees it with free
 //                      (before every burst and once at the end); mp2 0.
-//   WM_WRITE_TRACKDONE both 0, in every case, as the thread's last act.
+//   WM_WRITE_TRACKDONE mp1: the grab's result (0: the whole track is in its
+//                      file; 311 for an output type that is none of the
+//                      three); mp2 0. In every case, as the thread's last act.
 #pragma once
 
 #include "os2/pmwin.h"

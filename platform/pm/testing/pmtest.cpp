@@ -127,6 +127,26 @@ bool ResizeFrame(HWND frame, LONG cx, LONG cy) {
     return os2::pm::input::TrackSize(frame, cx, cy);
 }
 
+bool MoveFrame(HWND frame, LONG x, LONG y) {
+    return os2::pm::input::TrackMove(frame, x, y);
+}
+
+bool DragFrameBorder(HWND frame, LONG x, LONG y, LONG cx, LONG cy) {
+    return os2::pm::input::TrackRect(frame, x, y, cx, cy);
+}
+
+bool MinimizeFrame(HWND frame) {
+    return os2::pm::input::Minimize(frame);
+}
+
+bool MaximizeFrame(HWND frame) {
+    return os2::pm::input::Maximize(frame);
+}
+
+bool RestoreFrame(HWND frame) {
+    return os2::pm::input::Restore(frame);
+}
+
 bool AnswerMessageBox(HWND box, ULONG mbid) {
     if (!Info(box).messageBox) return false;
     return Click(WinWindowFromID(box, mbid));

@@ -94,6 +94,13 @@ bool ChooseMenuItem(HWND menu, USHORT id);
 bool DismissMenu(HWND menu);
 bool Close(HWND frame);
 bool ResizeFrame(HWND frame, LONG cx, LONG cy);
+// A frame on a desktop: dragged by its title bar, minimised, maximised,
+// restored by the user.
+bool MoveFrame(HWND frame, LONG x, LONG y);
+bool DragFrameBorder(HWND frame, LONG x, LONG y, LONG cx, LONG cy);
+bool MinimizeFrame(HWND frame);
+bool MaximizeFrame(HWND frame);
+bool RestoreFrame(HWND frame);
 // Clicks the box's button for mbid (MBID_OK, MBID_YES, ...).
 bool AnswerMessageBox(HWND box, ULONG mbid);
 void SetPointer(LONG x, LONG y);

@@ -1,6 +1,7 @@
 // Frames and their states, presentation parameters, painting, menus and
 // the tree the driver reads.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -160,6 +161,53 @@ TEST_F(Windows, UserResizeKeepsTheMinimumTrackingSizeOfAFrameSubclass) {
     bool sized = false;
     for (const Received& r : ReceivedBy(client)) sized |= r.msg == WM_SIZE;
     EXPECT_TRUE(sized);
+    WinDestroyWindow(frame);
+}
+
+// What a desktop reports of a frame: the user drags it, minimises,
+// maximises and restores it; the frame takes each as its own system menu
+// would, and the client hears of a change of size.
+TEST_F(Windows, UserMovesMinimisesMaximisesAndRestoresAFrame) {
+    pmtest::SetDesktopSize(1024, 768);
+    HWND client = 0;
+    HWND frame = MakeFrame(&client);
+    ASSERT_TRUE(WinSetWindowPos(frame, 0, 100, 50, 550, 420, SWP_MOVE | SWP_SIZE | SWP_SHOW));
+    struct Case {
+        const char* name;
+        std::function<bool()> act;
+        LONG x, y, cx, cy;
+        ULONG state;  // SWP_MINIMIZE, SWP_MAXIMIZE or 0
+    } cases[] = {
+        {"moved", [&] { return pmtest::MoveFrame(frame, 210, -20); }, 210, -20, 550, 420, 0},
+        // Its top edge dragged down: the lower left stays, the top comes down.
+        {"top edge", [&] { return pmtest::DragFrameBorder(frame, 210, -20, 550, 380); }, 210, -20, 550, 380,
+         0},
+        // Its bottom edge dragged down: the top stays.
+        {"bottom edge", [&] { return pmtest::DragFrameBorder(frame, 210, -60, 550, 420); }, 210, -60, 550,
+         420, 0},
+        {"maximised", [&] { return pmtest::MaximizeFrame(frame); }, 0, 0, 1024, 768, SWP_MAXIMIZE},
+        {"restored", [&] { return pmtest::RestoreFrame(frame); }, 210, -60, 550, 420, 0},
+        {"minimised", [&] { return pmtest::MinimizeFrame(frame); }, 0, 0, 48, 48, SWP_MINIMIZE},
+        {"restored again", [&] { return pmtest::RestoreFrame(frame); }, 210, -60, 550, 420, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.act()) << c.name;
+        SWP swp{};
+        ASSERT_TRUE(PumpUntil([&] {
+            WinQueryWindowPos(frame, &swp);
+            return swp.x == c.x && swp.y == c.y && swp.cx == c.cx && swp.cy == c.cy;
+        })) << c.name
+            << ": " << swp.x << "," << swp.y << " " << swp.cx << "x" << swp.cy;
+        EXPECT_EQ(swp.fl & (SWP_MINIMIZE | SWP_MAXIMIZE), c.state) << c.name;
+    }
+    bool sized = false;
+    for (const Received& r : ReceivedBy(client)) sized |= r.msg == WM_SIZE;
+    EXPECT_TRUE(sized);
+    // A disabled frame (the owner of a modal dialog) takes none of it.
+    WinEnableWindow(frame, FALSE);
+    EXPECT_FALSE(pmtest::MoveFrame(frame, 0, 0));
+    EXPECT_FALSE(pmtest::MaximizeFrame(frame));
+    EXPECT_FALSE(pmtest::DragFrameBorder(frame, 0, 0, 600, 500));
     WinDestroyWindow(frame);
 }
 

@@ -1,0 +1,172 @@
+// Notebooks and the file dialog's list. A notebook is drawn where the
+// control lays it out: its tabs (major pages, and minor ones that have a
+// tab), the status line of the page turned to and the page arrows, at the
+// rectangles of its state copy; its page windows are its children and
+// show where it puts them.
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QToolButton>
+
+#include "display/look.h"
+#include "display/mirror.h"
+#include "pm/pmcontrols.h"
+#include "pm/pminput.h"
+
+namespace os2::display {
+namespace {
+
+using os2::pm::FileDialogSnapshot;
+using os2::pm::NotebookSnapshot;
+using os2::pm::WindowInfo;
+
+bool Empty(const RECTL& r) {
+    return r.xRight <= r.xLeft || r.yTop <= r.yBottom;
+}
+
+class NotebookMirror final : public Mirror {
+  public:
+    using Mirror::Mirror;
+
+    // For tests: the tab of a page, the arrows, the status line.
+    QToolButton* TabOf(ULONG page) const {
+        auto it = tabs_.find(page);
+        return it == tabs_.end() ? nullptr : it->second.data();
+    }
+
+  protected:
+    QWidget* Make(QWidget* parent) override {
+        auto* w = new Pm<QFrame>(info_.hwnd, parent);
+        w->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+        HWND h = info_.hwnd;
+        status_ = new QLabel(w);
+        status_->setObjectName(QStringLiteral("os2-notebook-status"));
+        previous_ = new QToolButton(w);
+        previous_->setObjectName(QStringLiteral("os2-notebook-previous"));
+        previous_->setArrowType(Qt::LeftArrow);
+        next_ = new QToolButton(w);
+        next_->setObjectName(QStringLiteral("os2-notebook-next"));
+        next_->setArrowType(Qt::RightArrow);
+        QObject::connect(previous_, &QToolButton::clicked, w,
+                         [h] { os2::pm::input::NotebookPreviousPage(h); });
+        QObject::connect(next_, &QToolButton::clicked, w, [h] { os2::pm::input::NotebookNextPage(h); });
+        return w;
+    }
+
+    void ApplyState(const WindowInfo& now, bool) override {
+        const auto* s = std::get_if<NotebookSnapshot>(&now.control);
+        if (!s) return;
+        QWidget* w = widget_.data();
+        auto place = [&](QWidget* c, const RECTL& r) {
+            if (Empty(r)) {
+                c->hide();
+                return;
+            }
+            c->setGeometry(QRect(r.xLeft, now.cy - r.yTop, r.xRight - r.xLeft, r.yTop - r.yBottom));
+            c->show();
+            c->raise();
+        };
+        std::map<ULONG, QPointer<QToolButton>> kept;
+        for (const auto& page : s->pages) {
+            if (Empty(page.tabRect)) continue;
+            QPointer<QToolButton> tab = tabs_.count(page.id) ? tabs_[page.id] : nullptr;
+            if (!tab) {
+                tab = new QToolButton(w);
+                tab->setCheckable(true);
+                tab->setToolButtonStyle(Qt::ToolButtonTextOnly);
+                HWND h = now.hwnd;
+                ULONG id = page.id;
+                QObject::connect(tab, &QToolButton::clicked, w, [h, id, tab] {
+                    // The notebook says which page is turned to, not Qt.
+                    tab->setChecked(tab->property("os2current").toBool());
+                    os2::pm::input::ClickNotebookTab(h, id);
+                });
+            }
+            tab->setText(WithMnemonic(page.tab));
+            tab->setProperty("os2current", page.id == s->current);
+            tab->setChecked(page.id == s->current);
+            place(tab, page.tabRect);
+            kept[page.id] = tab;
+        }
+        for (auto& [id, tab] : tabs_)
+            if (!kept.count(id) && tab) delete tab.data();
+        tabs_ = std::move(kept);
+        std::string statusText;
+        for (const auto& page : s->pages)
+            if (page.id == s->current && (page.style & BKA_STATUSTEXTON)) statusText = page.status;
+        status_->setText(FromPm(statusText));
+        place(status_, s->statusArea);
+        place(previous_, s->previousButton);
+        place(next_, s->nextButton);
+        previous_->setEnabled(s->canPrevious);
+        next_->setEnabled(s->canNext);
+    }
+
+  private:
+    std::map<ULONG, QPointer<QToolButton>> tabs_;
+    QPointer<QLabel> status_;
+    QPointer<QToolButton> previous_, next_;
+};
+
+// The file dialog's list: directories first, marked, then the files.
+class FileListWidget final : public Pm<QListWidget> {
+  public:
+    using Pm<QListWidget>::Pm;
+    std::vector<std::string> names;
+
+  protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        if (QListWidgetItem* item = itemAt(e->position().toPoint()); item && e->button() == Qt::LeftButton)
+            os2::pm::input::SelectFileEntry(hwnd_, names.at(size_t(row(item))));
+        e->accept();
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        if (QListWidgetItem* item = itemAt(e->position().toPoint()); item && e->button() == Qt::LeftButton)
+            os2::pm::input::OpenFileEntry(hwnd_, names.at(size_t(row(item))));
+        e->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseMoveEvent(QMouseEvent* e) override { e->accept(); }
+};
+
+class FileListMirror final : public Mirror {
+  public:
+    using Mirror::Mirror;
+
+  protected:
+    QWidget* Make(QWidget* parent) override {
+        auto* l = new FileListWidget(info_.hwnd, parent);
+        l->setSelectionMode(QAbstractItemView::SingleSelection);
+        return l;
+    }
+    void ApplyState(const WindowInfo& now, bool) override {
+        const auto* s = std::get_if<FileDialogSnapshot>(&now.control);
+        if (!s) return;
+        auto* l = static_cast<FileListWidget*>(widget_.data());
+        std::vector<std::string> names;
+        for (const auto& e : s->entries) names.push_back(e.name);
+        if (names != l->names) {
+            l->names = names;
+            l->clear();
+            QIcon folder = l->style()->standardIcon(QStyle::SP_DirIcon);
+            QIcon file = l->style()->standardIcon(QStyle::SP_FileIcon);
+            for (const auto& e : s->entries)
+                l->addItem(new QListWidgetItem(e.directory ? folder : file, FromPm(e.name)));
+        }
+        for (int i = 0; i < l->count(); ++i) l->item(i)->setSelected(i == s->selected);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Mirror> MakeBookMirror(Display& display, const WindowInfo& info) {
+    if (std::holds_alternative<NotebookSnapshot>(info.control))
+        return std::make_unique<NotebookMirror>(display, info);
+    if (std::holds_alternative<FileDialogSnapshot>(info.control))
+        return std::make_unique<FileListMirror>(display, info);
+    return nullptr;
+}
+
+}  // namespace os2::display

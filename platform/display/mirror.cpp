@@ -1,0 +1,120 @@
+#include "display/mirror.h"
+
+#include <QApplication>
+#include <QPalette>
+
+#include "display/look.h"
+#include "os2/pmstdctl.h"
+#include "pm/pminput.h"
+
+namespace os2::display {
+
+bool ReportKey(HWND hwnd, QKeyEvent* event) {
+    USHORT vk;
+    char ch;
+    if (!KeyFromQt(event, &vk, &ch)) return false;
+    os2::pm::input::Key(hwnd, vk, ch);
+    return true;
+}
+
+Mirror::~Mirror() {
+    // A top-level widget has no parent to take it; a child's goes with
+    // its parent unless it goes first.
+    delete widget_.data();
+}
+
+void Mirror::Create() {
+    QWidget* parent = nullptr;
+    if (info_.parent == HWND_DESKTOP) {
+        topLevel_ = true;
+    } else {
+        Mirror* p = display_.MirrorOf(info_.parent);
+        parent = p ? p->ChildParent() : nullptr;
+        if (!parent) return;
+    }
+    widget_ = Make(parent);
+    made_ = widget_ != nullptr;
+    if (widget_) widget_->setProperty("os2hwnd", QVariant::fromValue(qulonglong(info_.hwnd)));
+}
+
+bool Mirror::Apply(const os2::pm::WindowInfo& now) {
+    bool first = !applied_;
+    bool sized = first || now.cx != info_.cx || now.cy != info_.cy;
+    Insets before = ContentInsets();
+    info_ = now;
+    applied_ = true;
+    Noticed(now);
+    if (!widget_) return sized;
+    ApplyGeometry(now);
+    Insets after = ContentInsets();
+    sized = sized || before.left != after.left || before.top != after.top || before.right != after.right ||
+            before.bottom != after.bottom;
+    if (std::optional<QFont> f = FontOf(now.hwnd)) widget_->setFont(*f);
+    QPalette pal = widget_->parentWidget() ? widget_->parentWidget()->palette() : QApplication::palette();
+    if (std::optional<QColor> fg = ForegroundOf(now.hwnd)) {
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            pal.setColor(QPalette::All, role, *fg);
+    }
+    if (std::optional<QColor> bg = BackgroundOf(now.hwnd)) {
+        for (auto role : {QPalette::Window, QPalette::Button}) pal.setColor(QPalette::All, role, *bg);
+    }
+    // What a field or list holds stands on the desktop's field colour
+    // unless the window itself says otherwise (a parent's background is
+    // the dialog's, not its fields').
+    if (std::optional<QColor> own = BackgroundOf(now.hwnd, false))
+        pal.setColor(QPalette::All, QPalette::Base, *own);
+    if (pal != widget_->palette()) widget_->setPalette(pal);
+    widget_->setEnabled(!(now.style & WS_DISABLED));
+    ApplyState(now, first);
+    ApplyVisibility(now);
+    return sized;
+}
+
+void Mirror::ApplyVisibility(const os2::pm::WindowInfo& now) {
+    bool visible = (now.style & WS_VISIBLE) != 0;
+    if (widget_->isHidden() == visible) widget_->setVisible(visible);
+}
+
+void Mirror::ApplyGeometry(const os2::pm::WindowInfo& now) {
+    if (topLevel_) {
+        widget_->setGeometry(QRect(now.x, display_.DesktopCy() - (now.y + now.cy), now.cx, now.cy));
+        return;
+    }
+    if (Mirror* p = display_.MirrorOf(now.parent)) widget_->setGeometry(p->ChildRect(now));
+}
+
+QRect Mirror::ChildRect(const os2::pm::WindowInfo& child) const {
+    Insets in = ContentInsets();
+    return QRect(child.x - in.left, (info_.cy - in.top) - (child.y + child.cy), child.cx, child.cy);
+}
+
+namespace {
+
+class HiddenMirror final : public Mirror {
+  public:
+    using Mirror::Mirror;
+    QWidget* ChildParent() const override { return nullptr; }
+
+  protected:
+    QWidget* Make(QWidget*) override { return nullptr; }
+};
+
+}  // namespace
+
+std::unique_ptr<Mirror> MakeHiddenMirror(Display& display, const os2::pm::WindowInfo& info) {
+    return std::make_unique<HiddenMirror>(display, info);
+}
+
+std::unique_ptr<Mirror> MakeMirror(Display& display, const os2::pm::WindowInfo& info) {
+    if (info.cls == WC_FRAME || info.cls == WC_TITLEBAR) return MakeFrameMirror(display, info);
+    if (info.cls == WC_MENU) return MakeMenuMirror(display, info);
+    if (auto m = MakeSimpleMirror(display, info)) return m;
+    if (auto m = MakeListMirror(display, info)) return m;
+    if (auto m = MakeContainerMirror(display, info)) return m;
+    if (auto m = MakeBookMirror(display, info)) return m;
+    if (auto m = MakeDragMirror(display, info)) return m;
+    if (auto m = MakeLibraryMirror(display, info)) return m;
+    return MakeCanvasMirror(display, info);
+}
+
+}  // namespace os2::display

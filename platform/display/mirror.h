@@ -1,0 +1,127 @@
+// One mirror per window of the tree: the widget that shows it, kept in
+// step with the window's state (defined in mirror.cpp and one file per
+// family of controls). A mirror reports what the user does to its widget
+// through the input interface only.
+#pragma once
+
+#include <QKeyEvent>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <utility>
+
+#include "display/display.h"
+#include "os2/pmwin.h"
+#include "pm/pmstate.h"
+
+namespace os2::display {
+
+// The part of a window that its widget leaves to the desktop, in PM pixels:
+// a decorated frame's border and title bar, drawn by the window manager of
+// the desktop.
+struct Insets {
+    LONG left = 0, bottom = 0, right = 0, top = 0;
+};
+
+// Reports a key the widget did not take to the window it shows; true when
+// PM has a form for it.
+bool ReportKey(HWND hwnd, QKeyEvent* event);
+
+// A Qt widget class that knows its window: a key it does not take goes to
+// PM as that window's key, which the window passes on as PM does (an entry
+// field's Escape reaches its dialog).
+template <class W>
+class Pm : public W {
+  public:
+    template <class... A>
+    explicit Pm(HWND hwnd, A&&... args) : W(std::forward<A>(args)...), hwnd_(hwnd) {}
+    HWND hwnd() const { return hwnd_; }
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        W::keyPressEvent(e);
+        if (!e->isAccepted() && ReportKey(hwnd_, e)) e->accept();
+    }
+    HWND hwnd_;
+};
+
+class Mirror {
+  public:
+    Mirror(Display& display, const os2::pm::WindowInfo& info) : display_(display), info_(info) {}
+    virtual ~Mirror();
+    Mirror(const Mirror&) = delete;
+    Mirror& operator=(const Mirror&) = delete;
+
+    HWND hwnd() const { return info_.hwnd; }
+    const os2::pm::WindowInfo& info() const { return info_; }
+    QWidget* widget() const { return widget_.data(); }
+
+    // Makes the widget (once, after construction).
+    void Create();
+    // Follows the window: place, visibility, enabled state, font and
+    // colours, then what the kind of window shows. True when its children
+    // must be placed again (its size or insets changed).
+    bool Apply(const os2::pm::WindowInfo& now);
+    // What of the window's area its widget does not cover (a decorated
+    // frame's title bar and border).
+    virtual Insets ContentInsets() const { return {}; }
+    // Where the widgets of the window's children go (nullptr: they show
+    // nowhere, as the items of a submenu).
+    virtual QWidget* ChildParent() const { return widget(); }
+    // The rectangle of a child window inside this one's widget.
+    QRect ChildRect(const os2::pm::WindowInfo& child) const;
+    // Whether the widget is a window of the desktop of its own.
+    bool TopLevel() const { return topLevel_; }
+    // Its widget went with a parent's: the mirror must be made again.
+    bool Lost() const { return made_ && !widget_; }
+
+  protected:
+    // The widget for this window, made with the parent given (nullptr for a
+    // window of the desktop); nullptr when the window shows nowhere.
+    virtual QWidget* Make(QWidget* parent) = 0;
+    // What this kind of window shows, after the common fields.
+    virtual void ApplyState(const os2::pm::WindowInfo& now, bool first) {
+        (void)now;
+        (void)first;
+    }
+    // Told of every state of the window, with a widget or without one.
+    virtual void Noticed(const os2::pm::WindowInfo& now) { (void)now; }
+    // Places the widget (a decorated frame places its desktop window).
+    virtual void ApplyGeometry(const os2::pm::WindowInfo& now);
+    // Shows or hides it.
+    virtual void ApplyVisibility(const os2::pm::WindowInfo& now);
+
+    Display& display_;
+    os2::pm::WindowInfo info_;
+    QPointer<QWidget> widget_;
+    bool topLevel_ = false;
+    bool applied_ = false;
+    bool made_ = false;
+};
+
+// The mirror for a window, chosen by its state copy and class.
+std::unique_ptr<Mirror> MakeMirror(Display& display, const os2::pm::WindowInfo& info);
+
+// Families of mirrors (their files).
+std::unique_ptr<Mirror> MakeFrameMirror(Display& display, const os2::pm::WindowInfo& info);   // frame.cpp
+std::unique_ptr<Mirror> MakeCanvasMirror(Display& display, const os2::pm::WindowInfo& info);  // canvas.cpp
+std::unique_ptr<Mirror> MakeMenuMirror(Display& display, const os2::pm::WindowInfo& info);    // menus.cpp
+std::unique_ptr<Mirror> MakeSimpleMirror(Display& display,
+                                         const os2::pm::WindowInfo& info);  // simple.cpp (nullptr: not one)
+std::unique_ptr<Mirror> MakeListMirror(Display& display,
+                                       const os2::pm::WindowInfo& info);  // lists.cpp (nullptr: not one)
+std::unique_ptr<Mirror> MakeContainerMirror(
+    Display& display,
+    const os2::pm::WindowInfo& info);  // container.cpp (nullptr: not one)
+std::unique_ptr<Mirror> MakeBookMirror(Display& display,
+                                       const os2::pm::WindowInfo& info);  // book.cpp (nullptr: not one)
+std::unique_ptr<Mirror> MakeDragMirror(Display& display,
+                                       const os2::pm::WindowInfo& info);  // drag.cpp (nullptr: not one)
+std::unique_ptr<Mirror> MakeLibraryMirror(Display& display,
+                                          const os2::pm::WindowInfo& info);  // library.cpp (nullptr: not one)
+
+// A window shown nowhere (a decorated frame's title bar, system menu and
+// buttons, whose part the desktop draws).
+std::unique_ptr<Mirror> MakeHiddenMirror(Display& display, const os2::pm::WindowInfo& info);
+
+}  // namespace os2::display

@@ -1,0 +1,276 @@
+// The simple standard controls: statics (texts, group boxes, pictures,
+// rectangles), buttons and entry fields. Each widget shows the control's
+// state copy; what the user does goes to the control through the input
+// interface, and the widget shows what the control made of it when its
+// state comes back (a check box the program does not check stays clear).
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+
+#include "display/look.h"
+#include "display/mirror.h"
+#include "os2/pmstdctl.h"
+#include "pm/pmcontrols.h"
+#include "pm/pminput.h"
+
+namespace os2::display {
+namespace {
+
+using os2::pm::ButtonSnapshot;
+using os2::pm::EntryFieldSnapshot;
+using os2::pm::StaticSnapshot;
+using os2::pm::WindowInfo;
+
+// A static's text as it shows: "~" marks a mnemonic that statics do not
+// underline.
+QString StaticText(const std::string& text) {
+    std::string t;
+    for (char c : text)
+        if (c != '~') t += c;
+    return FromPm(t);
+}
+
+Qt::Alignment AlignmentOf(ULONG style) {
+    Qt::Alignment a = (style & DT_CENTER)  ? Qt::AlignHCenter
+                      : (style & DT_RIGHT) ? Qt::AlignRight
+                                           : Qt::AlignLeft;
+    a |= (style & DT_VCENTER) ? Qt::AlignVCenter : (style & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
+    return a;
+}
+
+// The filled and framed rectangles of statics.
+class RectWidget final : public Pm<QWidget> {
+  public:
+    RectWidget(HWND hwnd, QWidget* parent, ULONG kind) : Pm<QWidget>(hwnd, parent), kind_(kind) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QColor fg = palette().color(QPalette::WindowText), bg = palette().color(QPalette::Window);
+        QColor half = palette().color(QPalette::Mid);
+        QColor c = (kind_ == SS_FGNDRECT || kind_ == SS_FGNDFRAME)           ? fg
+                   : (kind_ == SS_HALFTONERECT || kind_ == SS_HALFTONEFRAME) ? half
+                                                                             : bg;
+        if (kind_ == SS_FGNDRECT || kind_ == SS_HALFTONERECT || kind_ == SS_BKGNDRECT) {
+            p.fillRect(rect(), c);
+        } else {
+            p.setPen(c);
+            p.drawRect(rect().adjusted(0, 0, -1, -1));
+        }
+    }
+
+  private:
+    ULONG kind_;
+};
+
+class StaticMirror final : public Mirror {
+  public:
+    using Mirror::Mirror;
+
+  protected:
+    QWidget* Make(QWidget* parent) override {
+        kind_ = info_.style & 0x000F;
+        QWidget* w;
+        if (kind_ == SS_GROUPBOX)
+            w = new Pm<QGroupBox>(info_.hwnd, parent);
+        else if (kind_ >= SS_FGNDRECT && kind_ <= SS_BKGNDFRAME)
+            w = new RectWidget(info_.hwnd, parent, kind_);
+        else
+            w = new Pm<QLabel>(info_.hwnd, parent);
+        // A click on a static goes through to what lies below, as PM has it.
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return w;
+    }
+
+    void ApplyState(const WindowInfo& now, bool) override {
+        const auto* s = std::get_if<StaticSnapshot>(&now.control);
+        if (!s) return;
+        if (auto* g = qobject_cast<QGroupBox*>(widget_.data())) {
+            g->setTitle(StaticText(now.text));
+            return;
+        }
+        auto* l = qobject_cast<QLabel*>(widget_.data());
+        if (!l) {
+            widget_->update();
+            return;
+        }
+        switch (kind_) {
+            case SS_BITMAP:
+            case SS_ICON: {
+                if (s->handle == handle_) return;
+                handle_ = s->handle;
+                QImage img = kind_ == SS_BITMAP ? BitmapImage(s->handle) : PointerImage(s->handle);
+                l->setAlignment(Qt::AlignCenter);
+                l->setPixmap(QPixmap::fromImage(img));
+                return;
+            }
+            case SS_SYSICON: {
+                QStyle::StandardPixmap sp = now.text == "#question"  ? QStyle::SP_MessageBoxQuestion
+                                            : now.text == "#warning" ? QStyle::SP_MessageBoxWarning
+                                            : now.text == "#error"   ? QStyle::SP_MessageBoxCritical
+                                                                     : QStyle::SP_MessageBoxInformation;
+                l->setPixmap(l->style()->standardIcon(sp).pixmap(std::min(now.cx, now.cy)));
+                l->setAlignment(Qt::AlignCenter);
+                return;
+            }
+            default:
+                l->setTextFormat(Qt::PlainText);
+                l->setText(StaticText(now.text));
+                l->setAlignment(AlignmentOf(now.style));
+                l->setWordWrap((now.style & DT_WORDBREAK) != 0);
+                return;
+        }
+    }
+
+  private:
+    ULONG kind_ = 0;
+    ULONG handle_ = 0;
+};
+
+// Check boxes and radio buttons change only as their control says.
+template <class B>
+class StateButton final : public Pm<B> {
+  public:
+    using Pm<B>::Pm;
+
+  protected:
+    void nextCheckState() override {}
+};
+
+class ButtonMirror final : public Mirror {
+  public:
+    using Mirror::Mirror;
+
+  protected:
+    QWidget* Make(QWidget* parent) override {
+        ULONG kind = info_.style & BS_PRIMARYSTYLES;
+        QAbstractButton* b;
+        if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE || kind == BS_AUTO3STATE) {
+            auto* c = new StateButton<QCheckBox>(info_.hwnd, parent);
+            c->setTristate(kind == BS_3STATE || kind == BS_AUTO3STATE);
+            b = c;
+        } else if (kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON) {
+            auto* r = new StateButton<QRadioButton>(info_.hwnd, parent);
+            r->setAutoExclusive(false);
+            b = r;
+        } else {
+            b = new Pm<QPushButton>(info_.hwnd, parent);
+        }
+        HWND h = info_.hwnd;
+        QObject::connect(b, &QAbstractButton::clicked, b, [h] { os2::pm::input::Click(h); });
+        return b;
+    }
+
+    void ApplyState(const WindowInfo& now, bool) override {
+        const auto* s = std::get_if<ButtonSnapshot>(&now.control);
+        auto* b = qobject_cast<QAbstractButton*>(widget_.data());
+        if (!s || !b) return;
+        QString text = WithMnemonic(now.text);
+        if (b->text() != text) b->setText(text);
+        if (auto* c = qobject_cast<QCheckBox*>(b)) {
+            Qt::CheckState st = s->checked == 2 ? Qt::PartiallyChecked
+                                : s->checked    ? Qt::Checked
+                                                : Qt::Unchecked;
+            if (c->checkState() != st) c->setCheckState(st);
+        } else if (auto* r = qobject_cast<QRadioButton*>(b)) {
+            if (r->isChecked() != (s->checked != 0)) r->setChecked(s->checked != 0);
+        } else if (auto* p = qobject_cast<QPushButton*>(b)) {
+            if (p->isDefault() != s->isDefault) p->setDefault(s->isDefault);
+            if (s->hilite != hilite_) {
+                hilite_ = s->hilite;
+                p->setDown(s->hilite);
+            }
+        }
+    }
+
+  private:
+    bool hilite_ = false;
+};
+
+class EntryFieldMirror final : public Mirror {
+  public:
+    using Mirror::Mirror;
+
+  protected:
+    // The margin of ES_MARGIN lies around the field's window: the frame is
+    // drawn there.
+    void ApplyGeometry(const WindowInfo& now) override {
+        Mirror* p = display_.MirrorOf(now.parent);
+        if (!p) return;
+        QRect r = p->ChildRect(now);
+        if (now.style & ES_MARGIN)
+            r.adjust(-ENTRYFIELD_MARGIN, -ENTRYFIELD_MARGIN, ENTRYFIELD_MARGIN, ENTRYFIELD_MARGIN);
+        widget_->setGeometry(r);
+    }
+    QWidget* Make(QWidget* parent) override {
+        auto* e = new Pm<QLineEdit>(info_.hwnd, parent);
+        HWND h = info_.hwnd;
+        QObject::connect(e, &QLineEdit::textEdited, e, [this, h, e](const QString& text) {
+            typed_ = true;
+            if (!os2::pm::input::Type(h, ToPm(text))) {
+                // Refused (read-only): the field keeps what it holds.
+                QSignalBlocker block(e);
+                e->setText(FromPm(info_.text));
+            }
+        });
+        return e;
+    }
+
+    void ApplyState(const WindowInfo& now, bool first) override {
+        const auto* s = std::get_if<EntryFieldSnapshot>(&now.control);
+        auto* e = qobject_cast<QLineEdit*>(widget_.data());
+        if (!s || !e) return;
+        QSignalBlocker block(e);
+        e->setMaxLength(int(std::min<ULONG>(s->limit, 32767)));
+        e->setReadOnly(s->readOnly);
+        e->setAlignment((s->align & ES_CENTER)  ? Qt::AlignHCenter
+                        : (s->align & ES_RIGHT) ? Qt::AlignRight
+                                                : Qt::AlignLeft);
+        e->setEchoMode((now.style & ES_UNREADABLE) ? QLineEdit::Password : QLineEdit::Normal);
+        // A field with a margin has its frame drawn in the margin; one lower
+        // than the desktop's frame leaves room for shows none, so that its
+        // text shows.
+        e->setFrame((now.style & ES_MARGIN) || now.cy >= e->minimumSizeHint().height());
+        QString text = FromPm(now.text);
+        bool programText = e->text() != text;
+        if (programText) e->setText(text);
+        // The selection the program set; what the user typed keeps the
+        // cursor where the user has it.
+        bool selChanged = first || s->selFirst != selFirst_ || s->selLast != selLast_;
+        selFirst_ = s->selFirst;
+        selLast_ = s->selLast;
+        if (programText || (selChanged && !typed_)) {
+            if (s->selFirst == s->selLast)
+                e->setCursorPosition(s->selLast);
+            else
+                e->setSelection(s->selFirst, s->selLast - s->selFirst);
+        }
+        typed_ = false;
+    }
+
+  private:
+    bool typed_ = false;
+    USHORT selFirst_ = 0, selLast_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Mirror> MakeSimpleMirror(Display& display, const WindowInfo& info) {
+    if (std::holds_alternative<StaticSnapshot>(info.control))
+        return std::make_unique<StaticMirror>(display, info);
+    if (std::holds_alternative<ButtonSnapshot>(info.control))
+        return std::make_unique<ButtonMirror>(display, info);
+    if (std::holds_alternative<EntryFieldSnapshot>(info.control))
+        return std::make_unique<EntryFieldMirror>(display, info);
+    return nullptr;
+}
+
+}  // namespace os2::display
