@@ -13,8 +13,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
-#include <QWindowStateChangeEvent>
+#include <algorithm>
 #include <deque>
+#include <optional>
+#include <vector>
 
 #include "display/look.h"
 #include "display/mirror.h"
@@ -40,6 +42,7 @@ class FrameWidget final : public Pm<QWidget> {
     FrameWidget(HWND hwnd, QWidget* parent, FrameMirror& mirror);
 
   protected:
+    void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -68,7 +71,7 @@ class FrameMirror final : public Mirror {
         if (applying_ || !widget_ || !widget_->isWindow() || !widget_->isVisible()) return;
         if (widget_->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
             return;
-        if (knownState_ != Qt::WindowNoState) return;
+        if (knownState_ != Qt::WindowNoState || (userState_ && *userState_ != Qt::WindowNoState)) return;
         QRect g = widget_->geometry();
         // The desktop confirms what the display asked for later, one by
         // one: those are no user's.
@@ -90,19 +93,17 @@ class FrameMirror final : public Mirror {
         known_ = pm;
     }
     // The state of the desktop's window changed: the user's doing, unless
-    // it is one the display set coming back.
-    void WindowState(Qt::WindowState state) {
-        Qt::WindowStates s = state == Qt::WindowMinimized   ? Qt::WindowMinimized
-                             : state == Qt::WindowMaximized ? Qt::WindowMaximized
-                                                            : Qt::WindowNoState;
-        for (auto it = echoes_.begin(); it != echoes_.end(); ++it) {
-            if (*it == s) {
-                echoes_.erase(echoes_.begin(), it + 1);
-                return;
-            }
-        }
-        if (s == knownState_) return;
-        knownState_ = s;
+    // the display is applying the frame's, or it is the one last reported.
+    void WindowState() {
+        if (applying_ || !widget_ || !widget_->isWindow()) return;
+        Qt::WindowStates now = widget_->windowState();
+        Qt::WindowStates s = (now & Qt::WindowMinimized)                            ? Qt::WindowMinimized
+                             : (now & (Qt::WindowMaximized | Qt::WindowFullScreen)) ? Qt::WindowMaximized
+                                                                                    : Qt::WindowNoState;
+        Qt::WindowStates last = userState_ ? *userState_ : knownState_;
+        if (s == last) return;
+        passing_.push_back(last);
+        userState_ = s;
         if (s == Qt::WindowMinimized)
             os2::pm::input::Minimize(info_.hwnd);
         else if (s == Qt::WindowMaximized)
@@ -144,6 +145,10 @@ class FrameMirror final : public Mirror {
             QRect r(now.x + in.left, display_.DesktopCy() - (now.y + now.cy) + in.top,
                     std::max<LONG>(now.cx - in.left - in.right, 1),
                     std::max<LONG>(now.cy - in.top - in.bottom, 1));
+            if (!FrameStateApplies(Qt::WindowNoState)) {
+                applying_ = false;
+                return;
+            }
             if (widget_->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
                 widget_->setWindowState(Qt::WindowNoState);
             if (widget_->geometry() != r) {
@@ -183,15 +188,9 @@ class FrameMirror final : public Mirror {
             Qt::WindowStates want = (now.style & WS_MINIMIZED)   ? Qt::WindowMinimized
                                     : (now.style & WS_MAXIMIZED) ? Qt::WindowMaximized
                                                                  : Qt::WindowNoState;
-            knownState_ = want;
-            if (widget_->windowState() != want) {
-                echoes_.push_back(want);
-                if (echoes_.size() > 8) echoes_.pop_front();
-                widget_->setWindowState(want);
-            }
+            if (FrameStateApplies(want) && widget_->windowState() != want) widget_->setWindowState(want);
             if (showing) {
                 widget_->show();
-                Hook();
                 // Offscreen there is no stacking to speak of.
                 if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
                     widget_->raise();
@@ -203,14 +202,21 @@ class FrameMirror final : public Mirror {
     }
 
   private:
-    // The desktop's window tells of its state as it changes (the user's
-    // minimise and maximise among them).
-    void Hook() {
-        if (hooked_ || !widget_->windowHandle()) return;
-        hooked_ = true;
-        QObject::connect(widget_->windowHandle(), &QWindow::windowStateChanged, widget_,
-                         [this](Qt::WindowState s) { WindowState(s); });
+    // Whether the display puts the frame's state (as PM has it now) on the
+    // desktop's window. A state the user chose stands until the frame takes
+    // it: putting back the frame's older one would undo the user's, and the
+    // desktop's late word of that would read as the user's next. Should the
+    // frame go to a state the user did not pass through, the frame's holds.
+    bool FrameStateApplies(Qt::WindowStates pm) {
+        if (userState_ && *userState_ != pm &&
+            std::find(passing_.begin(), passing_.end(), pm) != passing_.end())
+            return false;
+        userState_.reset();
+        passing_.clear();
+        knownState_ = pm;
+        return true;
     }
+
     // A window owned by another stays above it on the desktop.
     void Own(const WindowInfo& now) {
         Mirror* o = display_.MirrorOf(now.owner);
@@ -227,8 +233,8 @@ class FrameMirror final : public Mirror {
     std::deque<QRect> requested_;  // geometries set and not yet seen back
     QRect known_;                  // the frame's rectangle (PM's) as last applied or reported
     Qt::WindowStates knownState_ = Qt::WindowNoState;  // likewise its state
-    std::deque<Qt::WindowStates> echoes_;              // states set and not yet seen back
-    bool hooked_ = false;
+    std::optional<Qt::WindowStates> userState_;        // the user's, not yet taken by the frame
+    std::vector<Qt::WindowStates> passing_;            // the frame's and the user's before it
     HPOINTER icon_ = 0;
 };
 
@@ -245,6 +251,13 @@ void FrameWidget::closeEvent(QCloseEvent* e) {
     // Only the frame ends itself; the user's close is a request to it.
     e->ignore();
     if (isWindow()) os2::pm::input::Close(hwnd_);
+}
+
+// The widget hears of a change of its state as it happens, whoever made it
+// (the desktop's minimise and maximise buttons among them).
+void FrameWidget::changeEvent(QEvent* e) {
+    Pm<QWidget>::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange) mirror_.WindowState();
 }
 
 void FrameWidget::moveEvent(QMoveEvent* e) {

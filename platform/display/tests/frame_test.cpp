@@ -266,14 +266,26 @@ TEST_F(Frame, TheUsersMoveSizeStateAndCloseOfTheDesktopWindowReachTheFrame) {
     frame->resize(20, 10);
     ASSERT_TRUE(WaitFor([&] { return pos()[2] > 20 && frame->width() == pos()[2] - 8; }));
 
+    // The user acts on the state the screen shows, once the desktop has
+    // told the display of it and the frame has it too.
+    auto inState = [&](Qt::WindowState want, ULONG style) {
+        return WaitFor([&] {
+            ULONG now = WinQueryWindowULong(m.frame, QWL_STYLE) & (WS_MINIMIZED | WS_MAXIMIZED);
+            auto shown = [&](Qt::WindowStates st) {
+                return (st & ~Qt::WindowActive) == Qt::WindowStates(want);
+            };
+            return now == style && shown(frame->windowState()) && frame->windowHandle() &&
+                   shown(frame->windowHandle()->windowStates());
+        });
+    };
     frame->setWindowState(Qt::WindowMaximized);
-    ASSERT_TRUE(WaitFor([&] { return (WinQueryWindowULong(m.frame, QWL_STYLE) & WS_MAXIMIZED) != 0; }));
+    ASSERT_TRUE(inState(Qt::WindowMaximized, WS_MAXIMIZED));
     frame->setWindowState(Qt::WindowNoState);
-    ASSERT_TRUE(WaitFor([&] { return !(WinQueryWindowULong(m.frame, QWL_STYLE) & WS_MAXIMIZED); }));
+    ASSERT_TRUE(inState(Qt::WindowNoState, 0));
     frame->setWindowState(Qt::WindowMinimized);
-    ASSERT_TRUE(WaitFor([&] { return (WinQueryWindowULong(m.frame, QWL_STYLE) & WS_MINIMIZED) != 0; }));
+    ASSERT_TRUE(inState(Qt::WindowMinimized, WS_MINIMIZED));
     frame->setWindowState(Qt::WindowNoState);
-    ASSERT_TRUE(WaitFor([&] { return !(WinQueryWindowULong(m.frame, QWL_STYLE) & WS_MINIMIZED); }));
+    ASSERT_TRUE(inState(Qt::WindowNoState, 0));
 
     // Closing asks the program: the client hears WM_CLOSE, and the window
     // stays until the program ends it.
