@@ -65,28 +65,41 @@ TEST_F(Start, TheFirstRunOpensTheNotebookBeforeTheDiscIsReadWhileTheWindowIsHidd
     EXPECT_EQ(e.exitCode, 0) << Describe(e);
 }
 
-TEST_F(Start, TheWindowComesBackWhereItWasLeft) {
+TEST_F(Start, TheWindowComesBackWhereItWasLeftAndAsItWasLeft) {
     Disc disc = MakeDisc("disc", {300});
     UsedBefore();
     ChildEnd e =
         Run("wait-items $cnr 1\n"
-            // Posted in this order, taken in this order.
+            "move $frame 150 120\n"
             "resize $frame 700 520\n"
+            "wait-pos $frame 150 120 700 520\n"
             "close $frame\n",
-            ImageDrive(disc), "left");
+            ImageDrive(disc), "moved");
     ASSERT_EQ(e.exitCode, 0) << Describe(e);
-    EXPECT_EQ(ReadProfileNumber("Position", "cx"), 700);
-    EXPECT_EQ(ReadProfileNumber("Position", "cy"), 520);
+    // Back there; then left maximised.
     e =
         Run("wait-items $cnr 1\n"
-            "dump " +
-                DumpPath("back.txt") +
-                "\n"
-                "close $frame\n",
+            "check-pos $frame 150 120 700 520\n"
+            "maximize $frame\n"
+            "wait-pos $frame 0 0 1024 768\n"
+            "close $frame\n",
             ImageDrive(disc), "back");
     ASSERT_EQ(e.exitCode, 0) << Describe(e);
-    std::string frame = FrameLine(Dump("back.txt"));
-    EXPECT_NE(frame.find(" pos=100,80,700x520 visible"), std::string::npos) << frame;
+    // Maximised again, and restored to where it was before.
+    e =
+        Run("wait-items $cnr 1\n"
+            "check-pos $frame 0 0 1024 768\n"
+            "dump " +
+                DumpPath("maximised.txt") +
+                "\n"
+                "restore $frame\n"
+                "wait-pos $frame 150 120 700 520\n"
+                "close $frame\n",
+            ImageDrive(disc), "maximised");
+    ASSERT_EQ(e.exitCode, 0) << Describe(e);
+    std::string frame = FrameLine(Dump("maximised.txt"));
+    uint32_t style = std::stoul(frame.substr(frame.find("style=") + 6, 10), nullptr, 16);
+    EXPECT_TRUE(style & 0x00800000) << frame;  // WS_MAXIMIZED
 }
 
 }  // namespace

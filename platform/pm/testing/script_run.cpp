@@ -69,6 +69,8 @@ class Runner {
     std::string CheckItem(const std::vector<Arg>& a) {
         return Check(ItemIs(a[0].name, a[1].number, a[2].pattern));
     }
+    std::string WaitPos(const std::vector<Arg>& a) { return Wait(PosIs(a)); }
+    std::string CheckPos(const std::vector<Arg>& a) { return Check(PosIs(a)); }
     std::string Dump(const std::vector<Arg>& a) {
         HWND root = HWND_DESKTOP;
         if (a.size() > 1) {
@@ -330,6 +332,22 @@ class Runner {
             return true;
         });
     }
+    std::string Move(const std::vector<Arg>& a) {
+        return Act(a[0].name, [&](const WindowInfo& w, std::string*) {
+            return pmtest::MoveFrame(w.hwnd, LONG(a[1].number), LONG(a[2].number));
+        });
+    }
+    std::string Minimize(const std::vector<Arg>& a) {
+        return Act(a[0].name,
+                   [](const WindowInfo& w, std::string*) { return pmtest::MinimizeFrame(w.hwnd); });
+    }
+    std::string Maximize(const std::vector<Arg>& a) {
+        return Act(a[0].name,
+                   [](const WindowInfo& w, std::string*) { return pmtest::MaximizeFrame(w.hwnd); });
+    }
+    std::string Restore(const std::vector<Arg>& a) {
+        return Act(a[0].name, [](const WindowInfo& w, std::string*) { return pmtest::RestoreFrame(w.hwnd); });
+    }
     std::string Pointer(const std::vector<Arg>& a) {
         pmtest::SetPointer(LONG(a[0].number), LONG(a[1].number));
         return {};
@@ -476,6 +494,18 @@ class Runner {
             return false;
         };
     }
+    Cond PosIs(const std::vector<Arg>& a) {
+        return [&a](std::string* why) {
+            View v = View::Take();
+            const WindowInfo* w = Resolve(v, a[0].name, why);
+            if (!w) return false;
+            if (w->x == a[1].number && w->y == a[2].number && w->cx == a[3].number && w->cy == a[4].number)
+                return true;
+            *why = a[0].name.source + " lies at " + std::to_string(w->x) + "," + std::to_string(w->y) + " " +
+                   std::to_string(w->cx) + "x" + std::to_string(w->cy);
+            return false;
+        };
+    }
     Cond StateIs(const Name& n, const Pattern& p) {
         return [&n, &p](std::string* why) {
             View v = View::Take();
@@ -565,6 +595,8 @@ const std::vector<Verb>& Verbs() {
         {"check-items", {K::Name, K::Number}, 0, &Runner::CheckItems},
         {"wait-item", {K::Name, K::Number, K::Text}, 0, &Runner::WaitItem},
         {"check-item", {K::Name, K::Number, K::Text}, 0, &Runner::CheckItem},
+        {"wait-pos", {K::Name, K::Number, K::Number, K::Number, K::Number}, 0, &Runner::WaitPos},
+        {"check-pos", {K::Name, K::Number, K::Number, K::Number, K::Number}, 0, &Runner::CheckPos},
         {"dump", {K::File, K::Name}, 1, &Runner::Dump},
         // acting
         {"click", {K::Name, K::Number, K::Number}, 2, &Runner::Click},
@@ -574,6 +606,10 @@ const std::vector<Verb>& Verbs() {
         {"answer", {K::Name, K::Button}, 0, &Runner::Answer},
         {"close", {K::Name}, 0, &Runner::Close},
         {"resize", {K::Name, K::Number, K::Number}, 0, &Runner::Resize},
+        {"move", {K::Name, K::Number, K::Number}, 0, &Runner::Move},
+        {"minimize", {K::Name}, 0, &Runner::Minimize},
+        {"maximize", {K::Name}, 0, &Runner::Maximize},
+        {"restore", {K::Name}, 0, &Runner::Restore},
         {"pointer", {K::Number, K::Number}, 0, &Runner::Pointer},
         {"select", {K::Name, K::Item}, 0, &Runner::Select},
         {"select-more", {K::Name, K::Item}, 0, &Runner::SelectMore},

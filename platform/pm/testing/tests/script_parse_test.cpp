@@ -39,6 +39,9 @@ TEST(ScriptParse, ReadsEveryFormOfNameAndArgument) {
         "dump /tmp/tree.txt $main\n"
         "wait-file \"/tmp/go\"\n"
         "resize \"Script probe\" 300 200\n"
+        "move \"Script probe\" 30 20\n"
+        "maximize \"Script probe\"\n"
+        "wait-pos \"Script probe\" 0 0 1024 768\n"
         "pointer 10 20\n"
         "echo \"a line\"\n"
         "close \"Script probe\"\n"
@@ -47,7 +50,7 @@ TEST(ScriptParse, ReadsEveryFormOfNameAndArgument) {
     auto script = Parse(text, &error);
     ASSERT_TRUE(script) << error;
     // The comment, the blank line and the let are no steps.
-    EXPECT_EQ(StepCount(*script), 27u);
+    EXPECT_EQ(StepCount(*script), 30u);
 }
 
 TEST(ScriptParse, RefusesWithTheLineAndTheReason) {

@@ -129,6 +129,27 @@ TEST_F(ScriptTest, ListsSpinButtonsAndTheDirectoryChooserTakeTheirItems) {
     EXPECT_NE(tree.find("- item 1 \"Rock\" selected"), std::string::npos) << tree;
 }
 
+TEST_F(ScriptTest, TheFrameIsMovedSizedMaximisedMinimisedAndRestored) {
+    ChildEnd e =
+        Run("let frame \"Script probe\"\n"
+            "wait-pos $frame 100 100 400 300\n"
+            "move $frame 50 60\n"
+            "wait-pos $frame 50 60 400 300\n"
+            "resize $frame 420 320\n"
+            "wait-pos $frame 50 60 420 320\n"
+            // The desktop's size, then the restore rectangle again.
+            "maximize $frame\n"
+            "wait-pos $frame 0 0 1024 768\n"
+            "restore $frame\n"
+            "wait-pos $frame 50 60 420 320\n"
+            "minimize $frame\n"
+            "wait-pos $frame 0 0 48 48\n"
+            "restore $frame\n"
+            "wait-pos $frame 50 60 420 320\n"
+            "close $frame\n");
+    EXPECT_EQ(e.exitCode, 3) << Describe(e);
+}
+
 TEST_F(ScriptTest, ContainerRecordsAreClickedEditedAndDraggedByIndexOrName) {
     ChildEnd e =
         Run("let cnr \"Script probe\"/client/18\n"
@@ -221,6 +242,9 @@ TEST_F(ScriptTest, AFailedStepEndsTheRunWithItsLineAndWhatWasSeen) {
     } cases[] = {
         {"timeout 1\nwait \"Nowhere\"",
          "script: line 2: wait \"Nowhere\": timed out after 1 s: no window \"Nowhere\" is shown"},
+        {"timeout 1\nwait-pos \"Script probe\" 1 2 3 4",
+         "script: line 2: wait-pos \"Script probe\" 1 2 3 4: timed out after 1 s: \"Script probe\" lies at "
+         "100,100 400x300"},
         {"timeout 1\nwait \"Script probe\"/client/99",
          "script: line 2: wait \"Script probe\"/client/99: timed out after 1 s: no window \"Script "
          "probe\"/client/99 is shown (the first 2 of its 3 parts name windows, the rest none)"},
