@@ -61,8 +61,12 @@ bool Mirror::Apply(const os2::pm::WindowInfo& now) {
     // What a field or list holds stands on the desktop's field colour
     // unless the window itself says otherwise (a parent's background is
     // the dialog's, not its fields').
-    if (std::optional<QColor> own = BackgroundOf(now.hwnd, false))
+    if (std::optional<QColor> own = BackgroundOf(now.hwnd, false)) {
         pal.setColor(QPalette::All, QPalette::Base, *own);
+    } else {
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            pal.setColor(group, QPalette::Base, QApplication::palette().color(group, QPalette::Base));
+    }
     if (pal != widget_->palette()) widget_->setPalette(pal);
     widget_->setEnabled(!(now.style & WS_DISABLED));
     ApplyState(now, first);

@@ -200,16 +200,6 @@ class EntryFieldMirror final : public Mirror {
     using Mirror::Mirror;
 
   protected:
-    // The margin of ES_MARGIN lies around the field's window: the frame is
-    // drawn there.
-    void ApplyGeometry(const WindowInfo& now) override {
-        Mirror* p = display_.MirrorOf(now.parent);
-        if (!p) return;
-        QRect r = p->ChildRect(now);
-        if (now.style & ES_MARGIN)
-            r.adjust(-ENTRYFIELD_MARGIN, -ENTRYFIELD_MARGIN, ENTRYFIELD_MARGIN, ENTRYFIELD_MARGIN);
-        widget_->setGeometry(r);
-    }
     QWidget* Make(QWidget* parent) override {
         auto* e = new Pm<QLineEdit>(info_.hwnd, parent);
         HWND h = info_.hwnd;
@@ -235,9 +225,9 @@ class EntryFieldMirror final : public Mirror {
                         : (s->align & ES_RIGHT) ? Qt::AlignRight
                                                 : Qt::AlignLeft);
         e->setEchoMode((now.style & ES_UNREADABLE) ? QLineEdit::Password : QLineEdit::Normal);
-        // A field with a margin has its frame drawn in the margin; one lower
-        // than the desktop's frame leaves room for shows none, so that its
-        // text shows.
+        // A field with a margin has its frame drawn in the margin (its
+        // window takes the margin in); one lower than the desktop's frame
+        // leaves room for shows none, so that its text shows.
         e->setFrame((now.style & ES_MARGIN) || now.cy >= e->minimumSizeHint().height());
         QString text = FromPm(now.text);
         bool programText = e->text() != text;

@@ -105,13 +105,13 @@ constexpr DlgControl kGeneralControls[] = {
     Ltext("CD-ROM:", IDC_NONE, 6, 132, 40),
     PushButton("~Test", IDC_GEN_TEST, 184, 130, 50),
     Ltext("~Temporary files directory:", IDC_NONE, 6, 116, 120),
-    EntryField("Sample", IDC_GEN_TEMPDIR, 8, 101, 170),
+    EntryField("Sample", IDC_GEN_TEMPDIR, 9, 103, 167),
     PushButton("~Browse", IDC_GEN_BROWSE, 184, 100, 50),
     GroupBox("~Network:", IDC_NONE, 4, 40, 232, 52),
     Ltext("~Username:", IDC_NONE, 12, 68, 60),
-    EntryField("Sample username", IDC_GEN_USERNAME, 76, 66, 152),
+    EntryField("Sample username", IDC_GEN_USERNAME, 77, 68, 149),
     Ltext("~Hostname:", IDC_NONE, 12, 51, 60),
-    EntryField("Sample hostname", IDC_GEN_HOSTNAME, 76, 49, 152),
+    EntryField("Sample hostname", IDC_GEN_HOSTNAME, 77, 51, 149),
 };
 
 // --- 305: Advanced -------------------------------------------------------------
@@ -165,15 +165,15 @@ constexpr DlgControl kFilesControls[] = {
     GroupBox("Directories", IDC_NONE, 4, 36, 232, 62),
     CheckBox("Create Subdirectory for Grabbed CD", IDC_FILES_CREATEDIRS, 10, 78, 160),
     Ltext("Default Directory:", IDC_NONE, 10, 65, 72),
-    EntryField("", IDC_FILES_DIRECTORY, 86, 63, 94, 11, ES_READONLY),
+    EntryField("", IDC_FILES_DIRECTORY, 87, 65, 91, 8, ES_READONLY),
     PushButton("~Browse", IDC_FILES_BROWSE, 186, 62, 44),
     Ltext("~Pattern:", IDC_FILES_PATTERNLABEL, 10, 51, 72),
-    EntryField("%a - %t", IDC_FILES_DIRPATTERN, 86, 49, 144),
+    EntryField("%a - %t", IDC_FILES_DIRPATTERN, 87, 51, 141),
     Ltext("Sample value:", IDC_FILES_SAMPLELABEL, 10, 39, 72),
     WithPresParams(Ltext("", IDC_FILES_DIRSAMPLE, 86, 39, 144), kBlackText),
     GroupBox("Files", IDC_NONE, 4, 2, 232, 32),
     Ltext("~Pattern:", IDC_NONE, 10, 15, 72),
-    EntryField("%a - %n - %s", IDC_FILES_FILEPATTERN, 86, 13, 144),
+    EntryField("%a - %n - %s", IDC_FILES_FILEPATTERN, 87, 15, 141),
     Ltext("Sample value:", IDC_NONE, 10, 4, 72),
     WithPresParams(Ltext("", IDC_FILES_FILESAMPLE, 86, 4, 144), kBlackText),
 };
@@ -183,7 +183,7 @@ constexpr DlgControl kFilesControls[] = {
 constexpr DlgControl kFiles2Controls[] = {
     GroupBox("Other Filenames & Directories Options", IDC_NONE, 4, 110, 232, 36),
     AutoCheckBox("Replace space with", IDC_FILES2_REPLACE, 10, 120, 90),
-    EntryField("", IDC_FILES2_REPLACEWITH, 104, 119, 16),
+    EntryField("", IDC_FILES2_REPLACEWITH, 105, 121, 13),
     GroupBox("Filenames case", IDC_NONE, 4, 48, 114, 58),
     FirstRadio("Don't change", IDC_FILES2_FILES_ASIS, 10, 82, 100),
     Radio("Lower case", IDC_FILES2_FILES_LOWER, 10, 68, 100),
@@ -203,7 +203,7 @@ constexpr ULONG kQualitySpin = kListSpin | SPBS_NUMERICONLY | SPBS_JUSTRIGHT;
 
 constexpr DlgControl kMp3Controls[] = {
     Ltext("MP3 Plugin:", IDC_NONE, 6, 136, 50),
-    EntryField("", IDC_MP3_PLUGIN, 60, 134, 118, 11, ES_READONLY),
+    EntryField("", IDC_MP3_PLUGIN, 61, 136, 115, 8, ES_READONLY),
     PushButton("~Find", IDC_MP3_FIND, 186, 134, 48),
     GroupBox("MP3 Options", IDC_MP3_OPTGROUP, 4, 98, 232, 32),
     FirstRadio("~Mono", IDC_MP3_MONO, 10, 106, 60),
@@ -231,22 +231,22 @@ constexpr DlgControl kMp3Controls[] = {
 constexpr DlgControl kCddbControls[] = {
     GroupBox("CDDB Server:", IDC_NONE, 4, 114, 232, 34),
     Ltext("~Address:", IDC_NONE, 10, 124, 40),
-    EntryField(kCddbServer, IDC_CDDBPAGE_SERVER, 54, 122, 100),
+    EntryField(kCddbServer, IDC_CDDBPAGE_SERVER, 55, 124, 97),
     Ltext("~Port:", IDC_NONE, 162, 124, 24),
     SpinButton(IDC_CDDBPAGE_PORT, 188, 122, 42),
     GroupBox("HTTP CDDB Server", IDC_CDDBPAGE_HTTPGROUP, 4, 70, 232, 42),
     Ltext("~Address:", IDC_NONE, 10, 91, 48),
-    EntryField(kCddbServer, IDC_CDDBPAGE_HTTPSERVER, 62, 89, 168),
+    EntryField(kCddbServer, IDC_CDDBPAGE_HTTPSERVER, 63, 91, 165),
     Ltext("~Directory:", IDC_NONE, 10, 77, 48),
-    EntryField("/~cddb/cddb.cgi", IDC_CDDBPAGE_HTTPDIR, 62, 75, 168),
+    EntryField("/~cddb/cddb.cgi", IDC_CDDBPAGE_HTTPDIR, 63, 77, 165),
     AutoCheckBox("Use HTTP CDDB Server", IDC_CDDBPAGE_USEHTTP, 6, 58, 110),
     AutoCheckBox("U~se Proxy", IDC_CDDBPAGE_USEPROXY, 124, 58, 70),
     GroupBox("HTTP Proxy", IDC_CDDBPAGE_PROXYGROUP, 4, 24, 232, 32, WS_DISABLED),
     Ltext("~Address:", IDC_CDDBPAGE_PROXYADDRLABEL, 10, 34, 40, 8, WS_DISABLED),
-    EntryField("", IDC_CDDBPAGE_PROXYSERVER, 54, 32, 100, 11, WS_DISABLED),
+    EntryField("", IDC_CDDBPAGE_PROXYSERVER, 55, 34, 97, 8, WS_DISABLED),
     Ltext("~Port:", IDC_CDDBPAGE_PROXYPORTLABEL, 162, 34, 24, 8, WS_DISABLED),
     SpinButton(IDC_CDDBPAGE_PROXYPORT, 188, 32, 42, kSpinStyle | WS_DISABLED),
-    EntryField("", IDC_CDDBPAGE_CACHEDIR, 8, 8, 170),
+    EntryField("", IDC_CDDBPAGE_CACHEDIR, 9, 10, 167),
     PushButton("~Browse", IDC_CDDBPAGE_BROWSE, 186, 8, 48),
 };
 
@@ -269,7 +269,7 @@ constexpr Id3Group MakeId3Group(const char* title, ULONG group, ULONG firstButto
         Radio("Use Pattern", firstButton + 1, x + 6, y + 34, 100),
         Radio("Leave Empty", firstButton + 2, x + 6, y + 22, 100),
         Ltext("Pattern:", label, x + 6, y + 8, 32),
-        EntryField(pattern, label + 468, x + 41, y + 6, 66),
+        EntryField(pattern, label + 468, x + 42, y + 8, 63),
     };
 }
 

@@ -56,9 +56,9 @@ constexpr DlgControl Picture(const char* text, ULONG id, SHORT x, SHORT y, SHORT
     return MakeDlgControl(text, id, x, y, cx, cy, WC_STATIC, WS_VISIBLE | SS_BITMAP | more);
 }
 
-// The rectangle takes in the field's margin, 3 pixels on every side, so 11
-// units leave the text a full line.
-constexpr DlgControl EntryField(const char* text, ULONG id, SHORT x, SHORT y, SHORT cx, SHORT cy = 11,
+// The rectangle is the text's line; the field's margin, 3 pixels on every
+// side, lies around it.
+constexpr DlgControl EntryField(const char* text, ULONG id, SHORT x, SHORT y, SHORT cx, SHORT cy = 8,
                                 ULONG more = 0) {
     return MakeDlgControl(text, id, x, y, cx, cy, WC_ENTRYFIELD, kEntryStyle | more);
 }

@@ -38,12 +38,12 @@ struct EntryFieldState final : ControlState {
         readOnly = (w.style & ES_READONLY) != 0;
         if (w.text.size() > limit) w.text.resize(limit);
         if ((w.style & ES_MARGIN) && (w.cx || w.cy)) {
-            // The margin is drawn around the field: the field itself lies
-            // that far inside the rectangle the program gives.
-            w.x += ENTRYFIELD_MARGIN;
-            w.y += ENTRYFIELD_MARGIN;
-            w.cx = std::max<LONG>(w.cx - 2 * ENTRYFIELD_MARGIN, 0);
-            w.cy = std::max<LONG>(w.cy - 2 * ENTRYFIELD_MARGIN, 0);
+            // The margin is drawn around the rectangle the program gives:
+            // the window takes it in, that much larger on every side.
+            w.x -= ENTRYFIELD_MARGIN;
+            w.y -= ENTRYFIELD_MARGIN;
+            w.cx += 2 * ENTRYFIELD_MARGIN;
+            w.cy += 2 * ENTRYFIELD_MARGIN;
         }
     }
     // Another thread's text is cut as typing would be; the owner hears of
@@ -90,16 +90,19 @@ struct EntryFieldState final : ControlState {
 MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
         case WM_ADJUSTWINDOWPOS: {
-            // The field lies inside the margin the program's rectangle holds.
+            // The margin lies around the program's rectangle: the window
+            // grows by it on every side, and a query reports the larger
+            // rectangle (a layout that places the next window from it
+            // takes the margin off again).
             auto* swp = static_cast<PSWP>(mp1);
             if (!swp || !(WinQueryWindowULong(hwnd, QWL_STYLE) & ES_MARGIN)) return nullptr;
             if (swp->fl & SWP_MOVE) {
-                swp->x += ENTRYFIELD_MARGIN;
-                swp->y += ENTRYFIELD_MARGIN;
+                swp->x -= ENTRYFIELD_MARGIN;
+                swp->y -= ENTRYFIELD_MARGIN;
             }
             if (swp->fl & SWP_SIZE) {
-                swp->cx = std::max<LONG>(swp->cx - 2 * ENTRYFIELD_MARGIN, 0);
-                swp->cy = std::max<LONG>(swp->cy - 2 * ENTRYFIELD_MARGIN, 0);
+                swp->cx += 2 * ENTRYFIELD_MARGIN;
+                swp->cy += 2 * ENTRYFIELD_MARGIN;
             }
             return nullptr;
         }

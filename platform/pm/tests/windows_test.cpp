@@ -501,8 +501,8 @@ TEST_F(Windows, TheTreeDumpShowsClassIdTextStyleAndState) {
     EXPECT_NE(tree.find("  #3 id=2 \"~Cancel\" style=0x80030400 pos=20,8,100x28 visible enabled checked=0"),
               std::string::npos)
         << tree;
-    // The margin puts the field inside the rectangle of the template.
-    EXPECT_NE(tree.find("  #6 id=910 \"\" style=0x80020008 pos=19,83,194x10 visible enabled limit=32"),
+    // The field's window takes in the margin around the template's rectangle.
+    EXPECT_NE(tree.find("  #6 id=910 \"\" style=0x80020008 pos=13,77,206x22 visible enabled limit=32"),
               std::string::npos)
         << tree;
     EXPECT_NE(tree.find("hidden"), std::string::npos) << "a dialog without WS_VISIBLE waits to be shown";

@@ -252,8 +252,8 @@ TEST_F(DialogLoad, LoadsEveryControlWhereTheTemplatePutsIt) {
             ASSERT_NE(h, 0u) << Describe(*t, c);
             EXPECT_EQ(WinIsWindowEnabled(h) != FALSE, !(c.flStyle & WS_DISABLED)) << Describe(*t, c);
             if (Is(c, WC_STATIC) && (c.flStyle & SS_AUTOSIZE)) continue;  // takes its picture's size
-            // A field's margin lies inside the template's rectangle.
-            LONG in = Is(c, WC_ENTRYFIELD) && (c.flStyle & ES_MARGIN) ? ENTRYFIELD_MARGIN : 0;
+            // A field's margin lies around the template's rectangle.
+            LONG in = Is(c, WC_ENTRYFIELD) && (c.flStyle & ES_MARGIN) ? -ENTRYFIELD_MARGIN : 0;
             SWP swp{};
             WinQueryWindowPos(h, &swp);
             EXPECT_EQ(swp.x, c.x * kUnitX + in) << Describe(*t, c);

@@ -381,17 +381,13 @@ TEST_F(PiecesTest, TheLayoutOfA550By420Client) {
     expect(IDW_CORNER, 538, 0, 12, 12);
     expect(IDW_STATUS, 8, 0, 524, 22);
     expect(IDW_TITLE_LABEL, 8, 330, 90, 24);
-    // The entry field lies inside the margin of the rectangle it was given;
-    // the windows after it are placed from where it lies.
-    expect(IDW_DISC_TITLE, 100 + ENTRYFIELD_MARGIN, 333 + ENTRYFIELD_MARGIN, 319 - 2 * ENTRYFIELD_MARGIN,
-           18 - 2 * ENTRYFIELD_MARGIN);
+    // Each entry field's window takes in its margin: both line up with
+    // their labels, and the combo box and the spin button stand beside them.
+    expect(IDW_DISC_TITLE, 97, 330, 325, 24);
     expect(IDW_ARTIST_LABEL, 8, 354, 90, 24);
-    const SWP e = Pos(WinWindowFromID(client_, IDW_DISC_TITLE));
-    expect(IDW_ARTIST, e.x + 3 + ENTRYFIELD_MARGIN, e.y + e.cy + 3 + ENTRYFIELD_MARGIN,
-           std::max<LONG>(e.cx - 6 - 2 * ENTRYFIELD_MARGIN, 0),
-           std::max<LONG>(e.cy - 6 - 2 * ENTRYFIELD_MARGIN, 0));
-    expect(IDW_GENRE, e.x + e.cx, e.y + e.cy - 100, 120, e.cy + 100);
-    expect(IDW_YEAR, e.x + e.cx, e.y, 120, e.cy + 100);
+    expect(IDW_ARTIST, 97, 354, 325, 24);
+    expect(IDW_GENRE, 422, 254, 120, 124);
+    expect(IDW_YEAR, 422, 330, 120, 124);
     EXPECT_TRUE(pmtest::Info(tracks).style & WS_VISIBLE) << "the layout shows the container";
 
     bar.cx = 40;
