@@ -5,5 +5,5 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRIPWELL_TESTS=OFF
 cmake --build build/release -j "$(nproc)"
-# Headless until the desktop display is there: see the README.
+# On the desktop when there is one, headless otherwise: see the README.
 exec build/release/bin/ripwell "$@"
