@@ -103,7 +103,7 @@ class Runner {
                 return pmtest::ClickAt(w.hwnd, LONG(a[1].number), LONG(a[2].number));
             });
         }
-        return Act(a[0].name, [](const WindowInfo& w, std::string*) { return pmtest::Click(w.hwnd); });
+        return ActWith(a, pmtest::Click);
     }
     std::string Type(const std::vector<Arg>& a) {
         return Act(a[0].name, [&](const WindowInfo& w, std::string* why) {
@@ -144,9 +144,7 @@ class Runner {
             return false;
         });
     }
-    std::string Close(const std::vector<Arg>& a) {
-        return Act(a[0].name, [](const WindowInfo& w, std::string*) { return pmtest::Close(w.hwnd); });
-    }
+    std::string Close(const std::vector<Arg>& a) { return ActWith(a, pmtest::Close); }
     std::string Resize(const std::vector<Arg>& a) {
         return Act(a[0].name, [&](const WindowInfo& w, std::string*) {
             return pmtest::ResizeFrame(w.hwnd, LONG(a[1].number), LONG(a[2].number));
@@ -198,12 +196,8 @@ class Runner {
     std::string EditCell(const std::vector<Arg>& a) {
         return EditRecord(a[0].name, a[1], LONG(a[2].number), a[3].text);
     }
-    std::string SpinUp(const std::vector<Arg>& a) {
-        return Act(a[0].name, [](const WindowInfo& w, std::string*) { return pmtest::SpinUp(w.hwnd); });
-    }
-    std::string SpinDown(const std::vector<Arg>& a) {
-        return Act(a[0].name, [](const WindowInfo& w, std::string*) { return pmtest::SpinDown(w.hwnd); });
-    }
+    std::string SpinUp(const std::vector<Arg>& a) { return ActWith(a, pmtest::SpinUp); }
+    std::string SpinDown(const std::vector<Arg>& a) { return ActWith(a, pmtest::SpinDown); }
     // The directory chooser that is up goes, entry by entry, to the
     // directory and takes it (OK).
     std::string ChooseDirectory(const std::vector<Arg>& a) {
@@ -268,14 +262,8 @@ class Runner {
             return false;
         });
     }
-    std::string NextPage(const std::vector<Arg>& a) {
-        return Act(a[0].name,
-                   [](const WindowInfo& w, std::string*) { return pmtest::NotebookNextPage(w.hwnd); });
-    }
-    std::string PreviousPage(const std::vector<Arg>& a) {
-        return Act(a[0].name,
-                   [](const WindowInfo& w, std::string*) { return pmtest::NotebookPreviousPage(w.hwnd); });
-    }
+    std::string NextPage(const std::vector<Arg>& a) { return ActWith(a, pmtest::NotebookNextPage); }
+    std::string PreviousPage(const std::vector<Arg>& a) { return ActWith(a, pmtest::NotebookPreviousPage); }
     // The file dialog that is up takes the file (a Linux path from '/',
     // else an OS/2 path or a name in the directory shown) and OK; the step
     // ends when the dialog has gone.
@@ -337,17 +325,9 @@ class Runner {
             return pmtest::MoveFrame(w.hwnd, LONG(a[1].number), LONG(a[2].number));
         });
     }
-    std::string Minimize(const std::vector<Arg>& a) {
-        return Act(a[0].name,
-                   [](const WindowInfo& w, std::string*) { return pmtest::MinimizeFrame(w.hwnd); });
-    }
-    std::string Maximize(const std::vector<Arg>& a) {
-        return Act(a[0].name,
-                   [](const WindowInfo& w, std::string*) { return pmtest::MaximizeFrame(w.hwnd); });
-    }
-    std::string Restore(const std::vector<Arg>& a) {
-        return Act(a[0].name, [](const WindowInfo& w, std::string*) { return pmtest::RestoreFrame(w.hwnd); });
-    }
+    std::string Minimize(const std::vector<Arg>& a) { return ActWith(a, pmtest::MinimizeFrame); }
+    std::string Maximize(const std::vector<Arg>& a) { return ActWith(a, pmtest::MaximizeFrame); }
+    std::string Restore(const std::vector<Arg>& a) { return ActWith(a, pmtest::RestoreFrame); }
     std::string Pointer(const std::vector<Arg>& a) {
         pmtest::SetPointer(LONG(a[0].number), LONG(a[1].number));
         return {};
@@ -401,6 +381,10 @@ class Runner {
 
     // Waits for the window to be reachable, then acts; an action that is
     // refused is tried again until the bound.
+    // An action that is one call on the window the first argument names.
+    std::string ActWith(const std::vector<Arg>& a, bool (*call)(HWND)) {
+        return Act(a[0].name, [call](const WindowInfo& w, std::string*) { return call(w.hwnd); });
+    }
     std::string Act(const Name& n, const std::function<bool(const WindowInfo&, std::string*)>& act) {
         return Wait([&](std::string* why) {
             View v = View::Take();
