@@ -234,7 +234,8 @@ class E2eTest : public ::testing::Test {
                                        std::map<std::string, std::optional<std::string>>{
                                            {"OS2_PM_SCRIPT", file.string()},
                                            {"OS2_CDROM", drives},
-                                           {"OS2_DISPLAY", "headless"},
+                                           {"OS2_DISPLAY", display},
+                                           {"QT_QPA_PLATFORM", "offscreen"},
                                            {"DISPLAY", std::nullopt},
                                            {"WAYLAND_DISPLAY", std::nullopt},
                                            // Named semaphores (the single-instance check) and
@@ -284,6 +285,9 @@ class E2eTest : public ::testing::Test {
 
     fs::path dir;
     fs::path out;
+    // "qt" runs the program on the desktop display (offscreen), the
+    // display on the process's main thread and the script beside it.
+    std::string display = "headless";
 };
 
 }  // namespace e2e

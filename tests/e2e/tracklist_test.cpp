@@ -47,6 +47,25 @@ TEST_F(TrackList, ShowsEveryTrackWithItsTimeAndSectorsAndKeepsANameEditedInPlace
     EXPECT_EQ(renamed[0].rfind("record 0 \"Audio - Track  1\"", 0), 0u) << renamed[0];
 }
 
+TEST_F(TrackList, OnTheDesktopDisplayTheScriptRenamesATrackAndWritesItAsHeadless) {
+    Disc disc = MakeDisc("disc", {300, 450});
+    UsedBefore();
+    display = "qt";
+    ChildEnd e =
+        Run("wait-items $cnr 2\n"
+            "edit-cell $cnr 0 1 \"First Song\"\n"
+            "wait-item $cnr 0 \"First Song\"\n"
+            "select $cnr 0\n"
+            "click $tools/507\n"
+            "wait \"Writing track\"\n"
+            "wait-gone \"Writing track\"\n"
+            "close $frame\n",
+            ImageDrive(disc));
+    ASSERT_EQ(e.exitCode, 0) << Describe(e);
+    EXPECT_EQ(FilesIn(out), std::vector<std::string>{"01 - First Song.WAV"});
+    ExpectWholeWav(out / "01 - First Song.WAV", disc.Pcm(0));
+}
+
 TEST_F(TrackList, ADiscChangedAndRescannedShowsTheNewDiscAndNoDiscShowsWhy) {
     Disc first = MakeDisc("first", {300, 450});
     Disc second = MakeDisc("second", {600, 375, 750});
