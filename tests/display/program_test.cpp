@@ -148,6 +148,8 @@ class Program : public ::testing::Test {
     // The main window, listing the disc.
     QWidget* MainWindow() {
         EXPECT_TRUE(WaitFor([&] { return TrackList().records.size() == 3; }, std::chrono::seconds(30)));
+        // The user acts on what the screen shows: the display has it all.
+        EXPECT_TRUE(WaitFor([&] { return CaughtUp(); }));
         QWidget* w = Widget(Frame());
         EXPECT_NE(w, nullptr);
         return w;
