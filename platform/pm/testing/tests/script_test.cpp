@@ -290,10 +290,14 @@ TEST_F(ScriptTest, ExitEndsTheProgramAtOnceWithItsCode) {
 }
 
 TEST_F(ScriptTest, AProgramThatEndsBeforeItsScriptFailsTheRun) {
-    // The program's own end comes while the script still waits.
+    // The program's own end comes while the script still waits, or before
+    // the script has come to the step: either way the step is named.
     ChildEnd e = Run("menu \"Script probe\"/menu \"Quit\"\nwait \"Never shown\"\n");
     EXPECT_EQ(e.exitCode, kScriptFailed) << Describe(e);
-    EXPECT_NE(e.err.find("script: line 2: wait \"Never shown\": the program ended first"), std::string::npos)
+    EXPECT_TRUE(e.err.find("script: line 2: wait \"Never shown\": the program ended first") !=
+                    std::string::npos ||
+                e.err.find("script: line 2: wait \"Never shown\": the program ended before this step") !=
+                    std::string::npos)
         << Describe(e);
     EXPECT_EQ(Lines(e.out), (std::vector<std::string>{"up", "down"}));
 }
