@@ -23,6 +23,7 @@
 #include "shell/startup.h"
 #include "shell/trackcnr.h"
 #include "shell/uicontrols.h"
+#include "writer/namepattern.h"
 
 namespace {
 
@@ -63,7 +64,9 @@ constexpr ULONG kTracksStyle = CCS_EXTENDSEL | CCS_AUTOPOSITION | CCS_MINIICONS;
 static_assert(kCornerStyle == 0x80000800 && kEntryStyle == 0x80030008 && kGenreStyle == 0x80000004 &&
               kYearStyle == 0x80000012 && kTracksStyle == 0x809);
 
-constexpr LONG kDiscTitleLimit = 80;
+// The disc title and the artist go into the write request, and from there
+// into directory and file names: each field holds what the request does.
+constexpr LONG kNameFieldLimit = LONG(NAME_BUFFER_SIZE - 1);
 
 const char* Text(ULONG id) {
     return MsgTableGet(TextCacheInstance, id, TRUE);
@@ -107,8 +110,9 @@ HWND CreateChildren(HWND client, HWND frame) {
     CreateChild(client, frame, WC_STATUS, Text(STR_TITLE_LABEL), kStatusStyle, IDW_TITLE_LABEL);
     CreateChild(client, frame, WC_STATUS, Text(STR_ARTIST_LABEL), kStatusStyle, IDW_ARTIST_LABEL);
     HWND discTitle = CreateChild(client, frame, WC_ENTRYFIELD, "", kEntryStyle, IDW_DISC_TITLE);
-    WinSendMsg(discTitle, EM_SETTEXTLIMIT, MPFROMSHORT(kDiscTitleLimit), nullptr);
-    CreateChild(client, frame, WC_ENTRYFIELD, "", kEntryStyle, IDW_ARTIST);
+    WinSendMsg(discTitle, EM_SETTEXTLIMIT, MPFROMSHORT(kNameFieldLimit), nullptr);
+    HWND artist = CreateChild(client, frame, WC_ENTRYFIELD, "", kEntryStyle, IDW_ARTIST);
+    WinSendMsg(artist, EM_SETTEXTLIMIT, MPFROMSHORT(kNameFieldLimit), nullptr);
     CreateChild(client, frame, WC_STATUS, "", kCornerStyle, IDW_CORNER);
     HWND genre = CreateChild(client, frame, WC_COMBOBOX, "", kGenreStyle, IDW_GENRE);
     CreateChild(client, frame, WC_SPINBUTTON, "", kYearStyle, IDW_YEAR);

@@ -184,7 +184,8 @@ TEST_F(GeneralTest, CdRomInfoShowsTheDrivesCapabilities) {
             // Centred on the desktop, over the notebook.
             pmtest::WindowInfo w = pmtest::Info(info);
             EXPECT_EQ(w.x, (1024 - w.cx) / 2);
-            EXPECT_FALSE(pmtest::Info(nb.dialog).reachable);
+            // Its modal loop disables the notebook once the box is up.
+            EXPECT_TRUE(pmtest::WaitUntil([&] { return !pmtest::Info(nb.dialog).reachable; }));
 
             EXPECT_TRUE(pmtest::ClickId(info, DID_OK));
             EXPECT_TRUE(pmtest::WaitForGone(info));

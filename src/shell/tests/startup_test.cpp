@@ -10,6 +10,7 @@
 #include "os2test/clock.h"
 #include "shell/trackcnr.h"
 #include "shell_fixture.h"
+#include "writer/namepattern.h"
 
 namespace shelltest {
 namespace {
@@ -150,6 +151,24 @@ TEST_F(StartupTest, WithoutADriveTheWindowComesUpEmpty) {
     EXPECT_EQ(CloseProgram(), 0);
 }
 
+// The disc title and the artist hold as much as the write request does,
+// typed or set by a lookup: a long artist from CDDB keeps its tail.
+TEST_F(StartupTest, TheTitleAndArtistFieldsHoldWhatTheWriteRequestHolds) {
+    ASSERT_EQ(os2::cdrom::ConfigureDrives("none"), "");
+    SetPosition(100, 50, 600, 450);
+    ASSERT_NE(StartAndWait(), 0u);
+    const std::string longName(300, 'x');
+    for (ULONG id : {IDW_DISC_TITLE, IDW_ARTIST}) {
+        HWND field = WinWindowFromID(Client(), id);
+        ASSERT_TRUE(pmtest::Type(field, longName)) << id;
+        EXPECT_TRUE(pmtest::WaitUntil([&] {
+            return pmtest::Info(field).text.size() == NAME_BUFFER_SIZE - 1;
+        })) << id
+            << ": " << pmtest::Info(field).text.size();
+    }
+    EXPECT_EQ(CloseProgram(), 0);
+}
+
 // The frame cannot be sized below 350 x 400.
 TEST_F(StartupTest, TheWindowKeepsItsMinimumSize) {
     UseDisc(Disc({Pattern(750)}));
@@ -229,7 +248,9 @@ TEST_F(StartupTest, TheSplashAndTheAboutBox) {
     EXPECT_EQ(line.cx, pic.cx - line.x);
     EXPECT_EQ(line.cy, 16);
     EXPECT_EQ(pmtest::Text(WinWindowFromID(about, IDC_ABOUT_LINE1)), MAIN_TITLE);
-    EXPECT_FALSE(pmtest::Info(Frame()).reachable) << "the About box is modal";
+    // The box shows as it loads; its modal loop then disables the owner.
+    EXPECT_TRUE(pmtest::WaitUntil([&] { return !pmtest::Info(Frame()).reachable; }))
+        << "the About box is modal";
     ASSERT_TRUE(pmtest::ClickWindow(about));
     EXPECT_TRUE(pmtest::WaitForGone(about));
     EXPECT_TRUE(pmtest::WaitUntil([&] { return pmtest::Info(Frame()).reachable; }));
