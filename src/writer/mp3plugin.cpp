@@ -1,6 +1,7 @@
 // The encoder plug-in: loader, probes and the information text.
 #include "writer/mp3plugin.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -18,11 +19,15 @@ namespace {
 
 constexpr ULONG MP3_INFO_BOX_ID = 1000;
 
-// "X:\..." (or "X:/..."): nothing is searched for.
+// "X:\...\NAME.DLL" (or "X:/..."): nothing is searched for, and what the
+// profile names is a plug-in library, not any file that happens to load.
 bool Mp3PathIsAbsolute(const char* path) {
     char c = path[0];
     bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    return letter && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+    if (!letter || path[1] != ':' || (path[2] != '\\' && path[2] != '/')) return false;
+    size_t n = std::strlen(path);
+    return n > 7 && path[n - 4] == '.' && std::toupper(UCHAR(path[n - 3])) == 'D' &&
+           std::toupper(UCHAR(path[n - 2])) == 'L' && std::toupper(UCHAR(path[n - 1])) == 'L';
 }
 
 APIRET Mp3OpenLibrary(const char* path, HMODULE* module) {

@@ -194,7 +194,10 @@ TEST_F(WriterTest, ProbesTellWhetherALibraryCanBeOfferedAndForVbr) {
         const char* variant;  // the test plug-in behind it, or none
         uint32_t vbrFlag;     // what its bePortInformation says
         ULONG validate, vbr, available, supportsVbr;
-    } cases[] = {
+    };
+    const fs::path lameCopy = dir_ / "LAME.SO";
+    fs::copy_file(LAME_PLUGIN_FILE, lameCopy, fs::copy_options::overwrite_existing);
+    const Case cases[] = {
         {"a full plug-in with VBR", rwtest::Os2PathOf(TestPluginFile("TESTPLUG")), "TESTPLUG", 1, 1, 1, 1, 1},
         {"a full plug-in without VBR", rwtest::Os2PathOf(TestPluginFile("TESTPLUG")), "TESTPLUG", 0, 1, 0, 1,
          0},
@@ -205,6 +208,8 @@ TEST_F(WriterTest, ProbesTellWhetherALibraryCanBeOfferedAndForVbr) {
         {"no beVersion", rwtest::Os2PathOf(TestPluginFile("NOVER")), "NOVER", 1, 0, 1, 0, 0},
         {"not there", "C:\\nowhere\\PLUGIN.DLL", nullptr, 0, 0, 0, 0, 0},
         {"a bare name", "TESTPLUG.DLL", nullptr, 0, 0, 0, 0, 0},
+        // A library that would load, named without the ending of a plug-in.
+        {"not named .DLL", rwtest::Os2PathOf(lameCopy), nullptr, 0, 0, 0, 0, 0},
         {"empty", "", nullptr, 0, 0, 0, 0, 0},
         {"LAME.DLL beside the program", LamePluginOs2Path(), nullptr, 0, 1, 1, 1, 1},
     };
