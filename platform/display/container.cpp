@@ -182,13 +182,22 @@ void ContainerWidget::paintEvent(QPaintEvent*) {
                 at.moveCenter(iconArea.center());
                 p.drawImage(at, img);
             }
-            if (selected) p.fillRect(textBox, pal.color(QPalette::Highlight));
-            p.setPen(text);
-            // A name longer than its place in the icon view goes on below it.
+            // A name longer than its place in the icon view goes on below
+            // it, and its selection with it.
             int align = state_.view == CV_ICON
                             ? Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap | Qt::TextDontClip
                             : Qt::AlignLeft | Qt::AlignVCenter;
-            p.drawText(textBox.adjusted(2, 0, -2, 0), align, FromPm(r.text));
+            QRect textArea = textBox.adjusted(2, 0, -2, 0);
+            QString name = FromPm(r.text);
+            if (selected) {
+                QRect shown =
+                    state_.view == CV_ICON
+                        ? p.boundingRect(textArea, align, name).adjusted(-2, 0, 2, 0).united(textBox)
+                        : textBox;
+                p.fillRect(shown, pal.color(QPalette::Highlight));
+            }
+            p.setPen(text);
+            p.drawText(textArea, align, name);
         }
         if (r.attributes & CRA_SOURCE) {
             p.setPen(QPen(pal.color(QPalette::Text), 1, Qt::DashLine));

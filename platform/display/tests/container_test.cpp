@@ -266,6 +266,15 @@ TEST_F(Container, TheIconViewShowsTheSameTracksWithTheirIcons) {
     }));
     QTest::mouseClick(widget, Qt::LeftButton, {}, At(0));
     ASSERT_TRUE(WaitFor([&] { return (Record(State(), 0).attributes & CRA_SELECTED) != 0; }));
+    // The name goes on below its line ("1"), and the selection goes with it.
+    const QColor highlight = widget->palette().color(QPalette::Highlight);
+    EXPECT_TRUE(WaitFor([&] {
+        shot = widget->grab().toImage();
+        RECTL t = State().records[0].textRect;
+        int below = widget->height() - int(t.yBottom) + 3, lit = 0;
+        for (int x = int(t.xLeft); x < int(t.xRight); ++x) lit += shot.pixelColor(x, below) == highlight;
+        return lit > (t.xRight - t.xLeft) / 2;
+    }));
     EXPECT_EQ(Screenshot(widget->window(), "container-icons"), widget->window()->size());
 }
 
