@@ -468,44 +468,42 @@ class Runner {
             return false;
         };
     }
-    Cond TextIs(const Name& n, const Pattern& p) {
-        return [&n, &p](std::string* why) {
+    // A condition on the window a name resolves to, read afresh each time;
+    // a name that resolves to nothing says so itself.
+    template <class Test>
+    static Cond OnWindow(const Name& n, Test test) {
+        return [&n, test](std::string* why) {
             View v = View::Take();
             const WindowInfo* w = Resolve(v, n, why);
-            if (!w) return false;
-            if (Matches(p, w->text)) return true;
-            *why = n.source + " shows " + Quote(w->text) + ", not " + p.source;
-            return false;
+            return w != nullptr && test(*w, why);
         };
+    }
+    Cond TextIs(const Name& n, const Pattern& p) {
+        return OnWindow(n, [&n, &p](const WindowInfo& w, std::string* why) {
+            if (Matches(p, w.text)) return true;
+            *why = n.source + " shows " + Quote(w.text) + ", not " + p.source;
+            return false;
+        });
     }
     Cond PosIs(const std::vector<Arg>& a) {
-        return [&a](std::string* why) {
-            View v = View::Take();
-            const WindowInfo* w = Resolve(v, a[0].name, why);
-            if (!w) return false;
-            if (w->x == a[1].number && w->y == a[2].number && w->cx == a[3].number && w->cy == a[4].number)
+        return OnWindow(a[0].name, [&a](const WindowInfo& w, std::string* why) {
+            if (w.x == a[1].number && w.y == a[2].number && w.cx == a[3].number && w.cy == a[4].number)
                 return true;
-            *why = a[0].name.source + " lies at " + std::to_string(w->x) + "," + std::to_string(w->y) + " " +
-                   std::to_string(w->cx) + "x" + std::to_string(w->cy);
+            *why = a[0].name.source + " lies at " + std::to_string(w.x) + "," + std::to_string(w.y) + " " +
+                   std::to_string(w.cx) + "x" + std::to_string(w.cy);
             return false;
-        };
+        });
     }
     Cond StateIs(const Name& n, const Pattern& p) {
-        return [&n, &p](std::string* why) {
-            View v = View::Take();
-            const WindowInfo* w = Resolve(v, n, why);
-            if (!w) return false;
-            if (Matches(p, w->state)) return true;
-            *why = "the state of " + n.source + " is " + Quote(w->state) + ", not " + p.source;
+        return OnWindow(n, [&n, &p](const WindowInfo& w, std::string* why) {
+            if (Matches(p, w.state)) return true;
+            *why = "the state of " + n.source + " is " + Quote(w.state) + ", not " + p.source;
             return false;
-        };
+        });
     }
     Cond ItemCount(const Name& n, long count) {
-        return [&n, count](std::string* why) {
-            View v = View::Take();
-            const WindowInfo* w = Resolve(v, n, why);
-            if (!w) return false;
-            auto items = ItemsOf(w->control);
+        return OnWindow(n, [&n, count](const WindowInfo& w, std::string* why) {
+            auto items = ItemsOf(w.control);
             if (!items) {
                 *why = n.source + " holds no items";
                 return false;
@@ -514,14 +512,11 @@ class Runner {
             *why =
                 n.source + " holds " + std::to_string(items->size()) + " items, not " + std::to_string(count);
             return false;
-        };
+        });
     }
     Cond ItemIs(const Name& n, long index, const Pattern& p) {
-        return [&n, index, &p](std::string* why) {
-            View v = View::Take();
-            const WindowInfo* w = Resolve(v, n, why);
-            if (!w) return false;
-            auto items = ItemsOf(w->control);
+        return OnWindow(n, [&n, index, &p](const WindowInfo& w, std::string* why) {
+            auto items = ItemsOf(w.control);
             if (!items) {
                 *why = n.source + " holds no items";
                 return false;
@@ -535,7 +530,7 @@ class Runner {
             *why = "item " + std::to_string(index) + " of " + n.source + " is " +
                    Quote((*items)[size_t(index)]) + ", not " + p.source;
             return false;
-        };
+        });
     }
 
     // The id of the first item, in this menu or its submenus, whose text
