@@ -15,14 +15,20 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 // Qt's thread pool draws and converts pictures on threads of its own,
-// which synchronise through Qt's futexes, unseen by ThreadSanitizer: the
-// allocations and copies Qt's own code makes there are not checked. Only
-// calls made from Qt's libraries are left out; the display's and the
-// window manager's code is checked as everywhere.
+// and on X its platform plug-in reads the server's events on another (over
+// the X connection library, with GLib's main loop), all synchronised in
+// ways ThreadSanitizer does not see (Qt's futexes, the X connection's and
+// GLib's own hand-overs): the allocations and copies their own code makes
+// there are not checked. Only calls made from those libraries are left
+// out; the display's and the window manager's code is checked as
+// everywhere.
 extern "C" const char* __tsan_default_suppressions() {
     return "called_from_lib:libQt6Core.so.6\n"
            "called_from_lib:libQt6Gui.so.6\n"
-           "called_from_lib:libQt6Widgets.so.6\n";
+           "called_from_lib:libQt6Widgets.so.6\n"
+           "called_from_lib:libQt6XcbQpa.so.6\n"
+           "called_from_lib:libxcb.so.1\n"
+           "called_from_lib:libglib-2.0.so.0\n";
 }
 
 namespace os2::display {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -173,6 +174,10 @@ class E2eTest : public ::testing::Test {
         out = dir / "out";
         fs::create_directories(out);
     }
+    void TearDown() override {
+        // The X server removes its socket and lock as it ends.
+        if (xServer) xServer->Terminate();
+    }
 
     // A disc of pattern tracks of these lengths (frames), written as
     // <dir>/<name>.cue and its bin.
@@ -235,8 +240,8 @@ class E2eTest : public ::testing::Test {
                                            {"OS2_PM_SCRIPT", file.string()},
                                            {"OS2_CDROM", drives},
                                            {"OS2_DISPLAY", display},
-                                           {"QT_QPA_PLATFORM", "offscreen"},
-                                           {"DISPLAY", std::nullopt},
+                                           {"QT_QPA_PLATFORM", xDisplay ? "xcb" : "offscreen"},
+                                           {"DISPLAY", xDisplay},
                                            {"WAYLAND_DISPLAY", std::nullopt},
                                            // Named semaphores (the single-instance check) and
                                            // the user's profiles stay in the test's directory.
@@ -283,11 +288,37 @@ class E2eTest : public ::testing::Test {
         EXPECT_EQ(std::strtoul(s.output.c_str(), nullptr, 10), pcm.size() / 4) << s.output;
     }
 
+    // An X server of the test's own (Xvfb, no window manager) that the
+    // program's display then shows its windows on; false when there is no
+    // Xvfb or it does not come up.
+    bool StartXServer() {
+        const char* xvfb = "/usr/bin/Xvfb";
+        if (::access(xvfb, X_OK) != 0) return false;
+        for (int n = 100 + ::getpid() % 800, tries = 0; tries < 50; ++n, ++tries) {
+            std::string number = std::to_string(n);
+            if (fs::exists("/tmp/.X" + number + "-lock") || fs::exists("/tmp/.X11-unix/X" + number)) continue;
+            xServer = std::make_unique<Child>(
+                xvfb,
+                std::vector<std::string>{":" + number, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                dir, std::map<std::string, std::optional<std::string>>{}, "xvfb");
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!fs::exists("/tmp/.X11-unix/X" + number) && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!fs::exists("/tmp/.X11-unix/X" + number)) return false;
+            xDisplay = ":" + number;
+            return true;
+        }
+        return false;
+    }
+
     fs::path dir;
     fs::path out;
-    // "qt" runs the program on the desktop display (offscreen), the
-    // display on the process's main thread and the script beside it.
+    // "qt" runs the program on the desktop display (offscreen, or on the X
+    // server started), the display on the process's main thread and the
+    // script beside it.
     std::string display = "headless";
+    std::optional<std::string> xDisplay;
+    std::unique_ptr<Child> xServer;  // killed with the fixture
 };
 
 }  // namespace e2e

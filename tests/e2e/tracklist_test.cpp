@@ -5,7 +5,10 @@
 namespace e2e {
 namespace {
 
-class TrackList : public E2eTest {};
+class TrackList : public E2eTest {
+  protected:
+    void RenameAndWriteOnTheDisplay();
+};
 
 TEST_F(TrackList, ShowsEveryTrackWithItsTimeAndSectorsAndKeepsANameEditedInPlace) {
     // 4, 7, 16 and 61 seconds.
@@ -47,7 +50,9 @@ TEST_F(TrackList, ShowsEveryTrackWithItsTimeAndSectorsAndKeepsANameEditedInPlace
     EXPECT_EQ(renamed[0].rfind("record 0 \"Audio - Track  1\"", 0), 0u) << renamed[0];
 }
 
-TEST_F(TrackList, OnTheDesktopDisplayTheScriptRenamesATrackAndWritesItAsHeadless) {
+// On the desktop display the script acts as it does headless: a track
+// renamed in place and written.
+void TrackList::RenameAndWriteOnTheDisplay() {
     Disc disc = MakeDisc("disc", {300, 450});
     UsedBefore();
     display = "qt";
@@ -64,6 +69,15 @@ TEST_F(TrackList, OnTheDesktopDisplayTheScriptRenamesATrackAndWritesItAsHeadless
     ASSERT_EQ(e.exitCode, 0) << Describe(e);
     EXPECT_EQ(FilesIn(out), std::vector<std::string>{"01 - First Song.WAV"});
     ExpectWholeWav(out / "01 - First Song.WAV", disc.Pcm(0));
+}
+
+TEST_F(TrackList, OnTheDesktopDisplayTheScriptRenamesATrackAndWritesItAsHeadless) {
+    RenameAndWriteOnTheDisplay();
+}
+
+TEST_F(TrackList, OnAnXServerTheScriptRenamesATrackAndWritesItAsHeadless) {
+    if (!StartXServer()) GTEST_SKIP() << "no X server (Xvfb) to show the windows on";
+    RenameAndWriteOnTheDisplay();
 }
 
 TEST_F(TrackList, ADiscChangedAndRescannedShowsTheNewDiscAndNoDiscShowsWhy) {

@@ -120,6 +120,23 @@ class Child {
         return end;
     }
 
+    // Asks the child to end (SIGTERM), so that it can clean up after itself;
+    // one still running after the guard is killed.
+    void Terminate(std::chrono::seconds guard = std::chrono::seconds(10)) {
+        if (pid_ <= 0 || ended_) return;
+        ::kill(pid_, SIGTERM);
+        auto until = std::chrono::steady_clock::now() + guard;
+        int status = 0;
+        while (std::chrono::steady_clock::now() < until) {
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                ended_ = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        Kill();
+    }
+
   private:
     int Kill() {
         ::kill(-pid_, SIGKILL);
