@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "kernel/threads.h"
 
 namespace os2::display {
 namespace {
@@ -45,15 +46,7 @@ void* ProgramThread(void* p) {
 // The first thread of the program gets the stack a process's first thread
 // has on Linux.
 size_t FirstThreadStack() {
-    size_t size = 8u << 20;
-#if defined(__SANITIZE_ADDRESS__)
-    size *= 4;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    size *= 4;
-#endif
-#endif
-    return size;
+    return (size_t(8) << 20) * os2::kernel::STACK_FACTOR;
 }
 
 bool StartProgram(ProgramRun& run, pthread_t* thread) {

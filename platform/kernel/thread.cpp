@@ -72,15 +72,8 @@ void* ThreadMain(void* p) {
 // Stacks are at least this big: C++ and the sanitizers need more than the
 // small stacks the program asks for were sized for.
 size_t StackSizeFor(unsigned requested) {
-    size_t size = requested;
+    size_t size = requested * STACK_FACTOR;
     constexpr size_t kMinimum = 256 * 1024;
-#if defined(__SANITIZE_ADDRESS__)
-    size *= 4;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    size *= 4;
-#endif
-#endif
     if (size < kMinimum) size = kMinimum;
     return (size + 4095) & ~static_cast<size_t>(4095);
 }

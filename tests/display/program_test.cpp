@@ -24,6 +24,7 @@
 
 #include "common/ini.h"
 #include "common/settings_keys.h"
+#include "common/tests/profile_testing.h"
 #include "common/textcache.h"
 #include "display/display.h"
 #include "display/testing/displaytest.h"
@@ -43,6 +44,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using displaytesting::WaitFor;
+using profiletest::SetNumber;
+using profiletest::SetText;
 
 // A widget's text as the user reads it: without the mnemonic's "&", "&&"
 // a plain "&".
@@ -93,16 +96,6 @@ class Program : public ::testing::Test {
         fs::current_path(home_);
     }
 
-    static void SetText(const SettingKey& k, const std::string& text) {
-        HINI hini = IniOpen(INI_FILE_NAME);
-        IniWrite(hini, k.app, k.key, text.c_str(), ULONG(text.size() + 1));
-        IniClose(hini);
-    }
-    static void SetNumber(const char* app, const char* key, LONG value) {
-        HINI hini = IniOpen(INI_FILE_NAME);
-        IniWrite(hini, app, key, &value, sizeof value);
-        IniClose(hini);
-    }
     // Not a first run: a saved place of the window, and where files go.
     void Settled() {
         SetNumber(APP_POSITION, KEY_POS_STATE, 0);

@@ -26,6 +26,7 @@
 #include "os2test/disc_writer.h"
 #include "support/child.h"
 #include "support/testdir.h"
+#include "support/tools.h"
 
 namespace e2e {
 
@@ -77,34 +78,10 @@ struct Disc {
     }
 };
 
-struct Tool {
-    int status = -1;
-    std::string output;
-};
-
-// A command line of the host (sox, mpg123, python3), its output and status.
-inline Tool RunTool(const std::string& command) {
-    Tool t;
-    FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-    if (!p) return t;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) t.output.append(buf, n);
-    int rc = ::pclose(p);
-    t.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return t;
-}
-
-inline std::string Quoted(const fs::path& p) {
-    std::string s = "'";
-    for (char c : p.string()) s += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return s + "'";
-}
-
-inline std::vector<uint8_t> ReadBytes(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
+using rwtest::Quoted;
+using rwtest::ReadBytes;
+using rwtest::RunTool;
+using rwtest::ToolResult;
 
 inline uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
@@ -283,7 +260,7 @@ class E2eTest : public ::testing::Test {
         EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), b.begin() + 44) && b.size() == pcm.size() + 44)
             << wav << ": the audio differs from the disc's (" << b.size() - 44 << " bytes, " << pcm.size()
             << " on the disc)";
-        Tool s = RunTool("sox --i -s " + Quoted(wav));
+        ToolResult s = RunTool("sox --i -s " + Quoted(wav));
         EXPECT_EQ(s.status, 0) << s.output;
         EXPECT_EQ(std::strtoul(s.output.c_str(), nullptr, 10), pcm.size() / 4) << s.output;
     }

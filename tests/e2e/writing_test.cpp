@@ -8,12 +8,11 @@ namespace {
 
 class Writing : public E2eTest {};
 
-// The interpreter that has mutagen (Debian's own python3 has it; another
-// one first in PATH may not).
+// The interpreter that has mutagen, else the one in PATH (whose error then
+// says what is missing).
 std::string PythonWithMutagen() {
-    for (const char* candidate : {"/usr/bin/python3", "python3"})
-        if (RunTool(std::string(candidate) + " -c 'import mutagen'").status == 0) return candidate;
-    return "python3";
+    std::string python = rwtest::PythonWithMutagen();
+    return python.empty() ? "python3" : python;
 }
 
 // mutagen's reading of an MP3 file's ID3v1 block, as key=value lines.
@@ -28,7 +27,7 @@ std::map<std::string, std::string> Id3v1(const fs::path& mp3) {
         "    print(k + '=' + (str(frames[k].text[0]) if frames and k in frames else ''))\n";
     fs::path py = mp3.parent_path() / "id3.py";
     std::ofstream(py) << script;
-    Tool t = RunTool(PythonWithMutagen() + " " + Quoted(py) + " " + Quoted(mp3));
+    ToolResult t = RunTool(PythonWithMutagen() + " " + Quoted(py) + " " + Quoted(mp3));
     fs::remove(py);
     std::map<std::string, std::string> out;
     std::istringstream lines(t.output);
@@ -43,9 +42,9 @@ std::map<std::string, std::string> Id3v1(const fs::path& mp3) {
 long DecodedSamples(const fs::path& mp3) {
     fs::path wav = mp3;
     wav += ".decoded.wav";
-    Tool d = RunTool("mpg123 -q -w " + Quoted(wav) + " " + Quoted(mp3));
+    ToolResult d = RunTool("mpg123 -q -w " + Quoted(wav) + " " + Quoted(mp3));
     if (d.status != 0) return -1;
-    Tool s = RunTool("sox --i -s " + Quoted(wav));
+    ToolResult s = RunTool("sox --i -s " + Quoted(wav));
     fs::remove(wav);
     return s.status == 0 ? std::strtol(s.output.c_str(), nullptr, 10) : -1;
 }
@@ -154,7 +153,7 @@ TEST_F(Writing, CancelDuringTheSecondOfThreeTracksKeepsTheFirstEndsTheSecondAndN
     std::vector<uint8_t> pcm = disc.Pcm(1);
     EXPECT_LT(b.size() - 44, pcm.size());
     EXPECT_TRUE(std::equal(b.begin() + 44, b.end(), pcm.begin()));
-    Tool s = RunTool("sox --i -s " + Quoted(out / "02 - Audio - Track  2.WAV"));
+    ToolResult s = RunTool("sox --i -s " + Quoted(out / "02 - Audio - Track  2.WAV"));
     EXPECT_EQ(s.status, 0) << s.output;
 }
 

@@ -119,30 +119,13 @@ class Container : public DisplayTest {
                         CMA_TOP,
                         3};
         WinSendMsg(cnr, CM_INSERTRECORD, MPFROMP(first), MPFROMP(&ri));
-        auto* f = static_cast<PFIELDINFO>(
-            PVOIDFROMMR(WinSendMsg(cnr, CM_ALLOCDETAILFIELDINFO, MPFROMSHORT(5), nullptr)));
-        const struct {
-            const char* title;
-            ULONG flData;
-            ULONG offStruct;
-        } kColumns[] = {
-            {"", 0x00000711, offsetof(TrackRecord, icon)},
-            {"Track name", 0x00000E11, offsetof(TrackRecord, title)},
-            {"Track Time", 0x00000E11, offsetof(TrackRecord, time)},
-            {"Sector Start", 0x00020611, offsetof(TrackRecord, startSector)},
-            {"Total sectors", 0x00020612, offsetof(TrackRecord, totalSectors)},
-        };
-        PFIELDINFO columns = f;
-        for (const auto& c : kColumns) {
-            f->flData = c.flData;
-            f->flTitle = 0x00010011;
-            f->pTitleData = const_cast<char*>(c.title);
-            f->offStruct = c.offStruct;
-            f = f->pNextFieldInfo;
-        }
-        FIELDINFOINSERT fi{sizeof(FIELDINFOINSERT), reinterpret_cast<PFIELDINFO>(uintptr_t(CMA_FIRST)), TRUE,
-                           5};
-        WinSendMsg(cnr, CM_INSERTDETAILFIELDINFO, MPFROMP(columns), MPFROMP(&fi));
+        pmtest::InsertDetailColumns(cnr,
+                                    {{"", 0x00000711, offsetof(TrackRecord, icon)},
+                                     {"Track name", 0x00000E11, offsetof(TrackRecord, title)},
+                                     {"Track Time", 0x00000E11, offsetof(TrackRecord, time)},
+                                     {"Sector Start", 0x00020611, offsetof(TrackRecord, startSector)},
+                                     {"Total sectors", 0x00020612, offsetof(TrackRecord, totalSectors)}},
+                                    TRUE);
         SetView(kDetailView);
     }
     void SetView(ULONG attr) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kernel/paths.h"
+#include "os2/pmcnr.h"
 #include "pm/pminput.h"
 
 namespace pmtest {
@@ -381,6 +382,23 @@ bool DirChooserOk(HWND chooser) {
 
 bool DirChooserCancel(HWND chooser) {
     return Click(WinWindowFromID(chooser, DID_CANCEL));
+}
+
+ULONG InsertDetailColumns(HWND cnr, const std::vector<DetailColumn>& columns, BOOL invalidate) {
+    auto* f = static_cast<PFIELDINFO>(
+        PVOIDFROMMR(WinSendMsg(cnr, CM_ALLOCDETAILFIELDINFO, MPFROMSHORT(USHORT(columns.size())), nullptr)));
+    PFIELDINFO first = f;
+    for (const DetailColumn& c : columns) {
+        if (!f) return 0;
+        f->flData = c.flData;
+        f->flTitle = CFA_FITITLEREADONLY | CFA_VCENTER | CFA_LEFT;
+        f->pTitleData = const_cast<char*>(c.title);
+        f->offStruct = c.offStruct;
+        f = f->pNextFieldInfo;
+    }
+    FIELDINFOINSERT fi{sizeof(FIELDINFOINSERT), reinterpret_cast<PFIELDINFO>(uintptr_t(CMA_FIRST)),
+                       invalidate, ULONG(columns.size())};
+    return LONGFROMMR(WinSendMsg(cnr, CM_INSERTDETAILFIELDINFO, MPFROMP(first), MPFROMP(&fi)));
 }
 
 }  // namespace pmtest

@@ -182,4 +182,17 @@ bool DirChooserOpen(HWND chooser, const std::string& name);
 bool DirChooserOk(HWND chooser);
 bool DirChooserCancel(HWND chooser);
 
+// --- Stand-ins of the program ---------------------------------------------------
+// A detail-view column as a program describes it: its title, its CFA_*
+// flags and where its value lies in the program's record.
+struct DetailColumn {
+    const char* title;
+    ULONG flData;
+    ULONG offStruct;
+};
+// Gives the container these columns, first to last, with text titles, as
+// the program does (CM_ALLOCDETAILFIELDINFO, then CM_INSERTDETAILFIELDINFO);
+// returns what the insert answered.
+ULONG InsertDetailColumns(HWND cnr, const std::vector<DetailColumn>& columns, BOOL invalidate);
+
 }  // namespace pmtest

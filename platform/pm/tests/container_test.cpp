@@ -244,30 +244,15 @@ class Containers : public PmTest {
     }
     // The five columns of the track list.
     void InitColumns() {
-        auto* f = static_cast<PFIELDINFO>(
-            PVOIDFROMMR(WinSendMsg(cnr, CM_ALLOCDETAILFIELDINFO, MPFROMSHORT(5), nullptr)));
-        const struct {
-            const char* title;
-            ULONG flData;
-            ULONG offStruct;
-        } kColumns[] = {
-            {"", 0x00000711, offsetof(TrackRecord, icon)},
-            {"Track name", 0x00000E11, offsetof(TrackRecord, title)},
-            {"Track Time", 0x00000E11, offsetof(TrackRecord, time)},
-            {"Sector Start", 0x00020611, offsetof(TrackRecord, startSector)},
-            {"Total sectors", 0x00020612, offsetof(TrackRecord, totalSectors)},
-        };
-        PFIELDINFO first = f;
-        for (const auto& c : kColumns) {
-            f->flData = c.flData;
-            f->flTitle = 0x00010011;
-            f->pTitleData = const_cast<char*>(c.title);
-            f->offStruct = c.offStruct;
-            f = f->pNextFieldInfo;
-        }
-        FIELDINFOINSERT fi{sizeof(FIELDINFOINSERT), reinterpret_cast<PFIELDINFO>(uintptr_t(CMA_FIRST)), FALSE,
-                           5};
-        EXPECT_EQ(LONGFROMMR(WinSendMsg(cnr, CM_INSERTDETAILFIELDINFO, MPFROMP(first), MPFROMP(&fi))), 5u);
+        EXPECT_EQ(
+            pmtest::InsertDetailColumns(cnr,
+                                        {{"", 0x00000711, offsetof(TrackRecord, icon)},
+                                         {"Track name", 0x00000E11, offsetof(TrackRecord, title)},
+                                         {"Track Time", 0x00000E11, offsetof(TrackRecord, time)},
+                                         {"Sector Start", 0x00020611, offsetof(TrackRecord, startSector)},
+                                         {"Total sectors", 0x00020612, offsetof(TrackRecord, totalSectors)}},
+                                        FALSE),
+            5u);
     }
     void SetView(ULONG attr) {
         CNRINFO ci{};

@@ -23,6 +23,7 @@
 #include "common/ini.h"
 #include "common/settings_keys.h"
 #include "common/status.h"
+#include "common/tests/profile_testing.h"
 #include "os2/pmwin.h"
 #include "os2test/cdrom_control.h"
 #include "os2test/discs.h"
@@ -131,17 +132,9 @@ class CddbTest : public ::testing::Test {
     static std::string QueryLine() { return CduState.queryLine ? CduState.queryLine : ""; }
 
     static void WriteProfileText(const SettingKey& key, const std::string& value) {
-        HINI hini = IniOpen(INI_FILE_NAME);
-        ASSERT_NE(hini, 0u);
-        EXPECT_TRUE(IniWrite(hini, key.app, key.key, value.c_str(), ULONG(value.size() + 1)));
-        IniClose(hini);
+        profiletest::SetText(key, value);
     }
-    static void WriteProfileNumber(const SettingKey& key, LONG value) {
-        HINI hini = IniOpen(INI_FILE_NAME);
-        ASSERT_NE(hini, 0u);
-        EXPECT_TRUE(IniWrite(hini, key.app, key.key, &value, sizeof value));
-        IniClose(hini);
-    }
+    static void WriteProfileNumber(const SettingKey& key, LONG value) { profiletest::SetNumber(key, value); }
 
     static std::string Hex(ULONG id) {
         char text[9];

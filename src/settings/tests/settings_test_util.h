@@ -26,6 +26,7 @@
 #include "cdrom/cdutils.h"
 #include "common/ini.h"
 #include "common/settings_keys.h"
+#include "common/tests/profile_testing.h"
 #include "os2/pmwin.h"
 #include "os2test/cdrom_control.h"
 #include "os2test/pmtest.h"
@@ -215,26 +216,15 @@ class SettingsTest : public ::testing::Test {
     }
 
     static void WriteText(const SettingKey& key, const std::string& value) {
-        HINI hini = IniOpen(INI_FILE_NAME);
-        ASSERT_NE(hini, 0u);
-        EXPECT_TRUE(IniWrite(hini, key.app, key.key, value.c_str(), ULONG(value.size() + 1)));
-        IniClose(hini);
+        profiletest::SetText(key, value);
     }
-    static void WriteNumber(const SettingKey& key, LONG value) { WriteNumber(key.app, key.key, value); }
+    static void WriteNumber(const SettingKey& key, LONG value) { profiletest::SetNumber(key, value); }
     static void WriteNumber(const char* app, const char* key, LONG value) {
-        HINI hini = IniOpen(INI_FILE_NAME);
-        ASSERT_NE(hini, 0u);
-        EXPECT_TRUE(IniWrite(hini, app, key, &value, sizeof value));
-        IniClose(hini);
+        profiletest::SetNumber(app, key, value);
     }
-    static std::optional<LONG> ReadNumber(const SettingKey& key) { return ReadNumber(key.app, key.key); }
+    static std::optional<LONG> ReadNumber(const SettingKey& key) { return profiletest::Number(key); }
     static std::optional<LONG> ReadNumber(const char* app, const char* key) {
-        HINI hini = IniOpen(INI_FILE_NAME);
-        LONG value = 0;
-        LONG got = IniRead(hini, app, key, &value, sizeof value, FALSE);
-        IniClose(hini);
-        if (got != sizeof value) return std::nullopt;
-        return value;
+        return profiletest::Number(app, key);
     }
     // The stored bytes of a text, its NUL included; none when missing.
     static std::optional<std::string> ReadBytes(const SettingKey& key) {

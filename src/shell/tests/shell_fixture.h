@@ -29,6 +29,7 @@
 #include "cdrom/cdutils.h"
 #include "common/ini.h"
 #include "common/settings_keys.h"
+#include "common/tests/profile_testing.h"
 #include "common/textcache.h"
 #include "os2/pmcnr.h"
 #include "os2/pmwin.h"
@@ -41,6 +42,7 @@
 #include "resources/resource_ids.h"
 #include "shell/mainwnd.h"
 #include "support/testdir.h"
+#include "support/tools.h"
 
 int RipwellMain(int argc, char* argv[], char* envp[]);
 
@@ -64,31 +66,15 @@ inline discwriter::TrackSpec Data(uint32_t frames) {
     return discwriter::DataTrack(frames);
 }
 
-inline std::vector<uint8_t> ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-struct ToolResult {
-    int status;
-    std::string output;
-};
-
-// Runs a command line, standard output and error together.
-inline ToolResult RunTool(const std::string& command) {
-    ToolResult r{-1, ""};
-    FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    r.status = ::pclose(p);
-    return r;
-}
-
-inline std::string Quoted(const fs::path& p) {
-    return "'" + p.string() + "'";
-}
+using profiletest::Number;
+using profiletest::SetNumber;
+using profiletest::SetString;
+using profiletest::SetText;
+using profiletest::Text;
+using rwtest::Quoted;
+using rwtest::ReadBytes;
+using rwtest::RunTool;
+using rwtest::ToolResult;
 
 // The program under test: its main on a thread, and a watchdog that ends
 // the test program with the window tree when the run hangs.
@@ -183,41 +169,6 @@ class ShellTest : public ::testing::Test {
 
     // ---- Profile ---------------------------------------------------------
 
-    static void SetNumber(const char* app, const char* key, LONG value) {
-        HINI hini = IniOpen(INI_FILE_NAME);
-        ASSERT_NE(hini, 0u);
-        IniWrite(hini, app, key, &value, sizeof value);
-        IniClose(hini);
-    }
-    static void SetNumber(const SettingKey& k, LONG value) { SetNumber(k.app, k.key, value); }
-    static void SetText(const SettingKey& k, const std::string& text) {
-        HINI hini = IniOpen(INI_FILE_NAME);
-        ASSERT_NE(hini, 0u);
-        IniWrite(hini, k.app, k.key, text.c_str(), ULONG(text.size() + 1));
-        IniClose(hini);
-    }
-    static void SetString(const SettingKey& k, const std::string& text) {
-        HINI hini = IniOpen(INI_FILE_NAME);
-        ASSERT_NE(hini, 0u);
-        IniWrite(hini, k.app, k.key, text.c_str(), 0);
-        IniClose(hini);
-    }
-    static std::optional<LONG> Number(const char* app, const char* key) {
-        HINI hini = IniOpen(INI_FILE_NAME);
-        LONG value = 0;
-        LONG got = IniRead(hini, app, key, &value, sizeof value, FALSE);
-        IniClose(hini);
-        if (got != sizeof value) return std::nullopt;
-        return value;
-    }
-    static std::optional<LONG> Number(const SettingKey& k) { return Number(k.app, k.key); }
-    static std::string Text(const SettingKey& k) {
-        HINI hini = IniOpen(INI_FILE_NAME);
-        char value[300] = "";
-        IniRead(hini, k.app, k.key, value, sizeof value, TRUE);
-        IniClose(hini);
-        return value;
-    }
     // A saved window position, so that the run is not a first run.
     static void SetPosition(LONG x, LONG y, LONG cx, LONG cy, LONG state = 0) {
         SetNumber(APP_POSITION, KEY_POS_STATE, state);

@@ -50,7 +50,7 @@ class WriteTest : public ShellTest {
         raw += ".raw";
         ToolResult r = RunTool("sox " + Quoted(wav) + " -t raw -e signed -b 16 -c 2 -r 44100 " + Quoted(raw));
         EXPECT_EQ(r.status, 0) << r.output;
-        std::vector<uint8_t> pcm = ReadFile(raw);
+        std::vector<uint8_t> pcm = ReadBytes(raw);
         fs::remove(raw);
         return pcm;
     }
@@ -213,7 +213,7 @@ TEST_F(WriteTest, CancelStopsTheSecondTrackAndNeverStartsTheThird) {
 
     EXPECT_EQ(SoxPcm(Out(0)), TrackPcm(disc_, 0));
     ASSERT_TRUE(fs::exists(Out(1)));
-    std::vector<uint8_t> partial = ReadFile(Out(1));
+    std::vector<uint8_t> partial = ReadBytes(Out(1));
     ASSERT_GE(partial.size(), 44u);
     uint32_t dataSize = 0;
     std::memcpy(&dataSize, partial.data() + 40, 4);

@@ -69,7 +69,7 @@ class FullDiskTest : public WriterTest {
             ASSERT_FALSE(g_seen.progress.empty());
             EXPECT_EQ(g_seen.progress.back().done, g_seen.progress.back().total);
 
-            const std::vector<BYTE> bytes = ReadFile(file);
+            const std::vector<BYTE> bytes = ReadBytes(file);
             ASSERT_GT(bytes.size(), WAV_HEADER_SIZE);
             if (f.format == GRAB_FORMAT_WAV) {
                 WavHeader h;

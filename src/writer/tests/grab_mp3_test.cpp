@@ -55,7 +55,7 @@ TEST_F(WriterTest, AnMp3FileIsTheEncodersOutputInOrderThenTheTag) {
         std::vector<BYTE> want = audio;
         want.insert(want.end(), TEST_PLUGIN_FLUSH, TEST_PLUGIN_FLUSH + 5);
         want = Joined(want, std::vector<BYTE>(tag.block, tag.block + ID3_BLOCK_SIZE));
-        std::vector<BYTE> got = ReadFile(OutFile("song.MP3"));
+        std::vector<BYTE> got = ReadBytes(OutFile("song.MP3"));
         EXPECT_EQ(got.size(), want.size());
         EXPECT_TRUE(got == want);
 
@@ -133,7 +133,7 @@ TEST_F(WriterTest, AnAbortedMp3EndsTheStreamWithoutFlushOrHeaderAndKeepsItsTag) 
     std::vector<BYTE> want = ImageFrames(node->startFrame, node->startFrame + 81);
     want.resize(95 * 2000);
     want = Joined(want, std::vector<BYTE>(tag.block, tag.block + ID3_BLOCK_SIZE));
-    EXPECT_TRUE(ReadFile(OutFile("cut.MP3")) == want);
+    EXPECT_TRUE(ReadBytes(OutFile("cut.MP3")) == want);
     EXPECT_EQ(plugin->deinits, 0u);
     EXPECT_EQ(plugin->closes, 1u);
     EXPECT_EQ(plugin->vbrHeaders, 0u);
@@ -193,7 +193,8 @@ TEST_F(WriterTest, APluginThatCannotEncodeLeavesTheExistingFileAndSaysWhy) {
                   c.status.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.status});
         EXPECT_TRUE(g_seen.boxes.empty());
         EXPECT_TRUE(g_seen.progress.empty());
-        EXPECT_EQ(ReadFile(OutFile("keep.MP3")), (std::vector<BYTE>{'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
+        EXPECT_EQ(ReadBytes(OutFile("keep.MP3")),
+                  (std::vector<BYTE>{'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
         EXPECT_EQ(PluginModule, 0u);
         auto counters = os2::cdrom::QueryCounters('E');
         ASSERT_TRUE(counters.has_value());

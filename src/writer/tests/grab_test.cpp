@@ -56,7 +56,7 @@ TEST_F(WriterTest, EveryTrackAsWavAndRawHoldsTheImagesAudio) {
             const std::string name = "d" + std::to_string(disc) + "t" + std::to_string(t);
 
             ASSERT_EQ(Grab(t, GRAB_FORMAT_WAV, name), 0) << AllStatus();
-            std::vector<BYTE> wav = ReadFile(OutFile(name + ".WAV"));
+            std::vector<BYTE> wav = ReadBytes(OutFile(name + ".WAV"));
             ASSERT_EQ(wav.size(), WAV_HEADER_SIZE + size_t(n) * CDU_RAW_SECTOR);
             BYTE header[WAV_HEADER_SIZE];
             _CduMakeWavHeader(n, header);
@@ -65,7 +65,7 @@ TEST_F(WriterTest, EveryTrackAsWavAndRawHoldsTheImagesAudio) {
             EXPECT_EQ(SoxSamples(OutFile(name + ".WAV")), long(n) * 588);
 
             ASSERT_EQ(Grab(t, GRAB_FORMAT_RAW, name), 0) << AllStatus();
-            EXPECT_TRUE(ReadFile(OutFile(name + ".RAW")) == audio);
+            EXPECT_TRUE(ReadBytes(OutFile(name + ".RAW")) == audio);
         }
         _CduTerminate();
     }
@@ -104,7 +104,7 @@ TEST_F(WriterTest, TheLastAudioTrackBeforeADataTrackEndsBeforeTheSessionGap) {
         const ULONG end = node->endFrame - c.gap;
         const std::string name = "gap" + std::to_string(disc);
         ASSERT_EQ(Grab(c.track, GRAB_FORMAT_RAW, name), 0) << AllStatus();
-        EXPECT_TRUE(ReadFile(OutFile(name + ".RAW")) == ImageFrames(node->startFrame, end));
+        EXPECT_TRUE(ReadBytes(OutFile(name + ".RAW")) == ImageFrames(node->startFrame, end));
         _CduTerminate();
     }
 }
@@ -125,7 +125,7 @@ TEST_F(WriterTest, AnAbortKeepsWhatWasWrittenAndTheWavHeaderSaysSo) {
     const std::vector<BYTE> audio = ImageFrames(node->startFrame, node->startFrame + 81);
 
     EXPECT_EQ(Grab(0, GRAB_FORMAT_WAV, "a", 0, nullptr, AbortingCallback), ERR_CDU_CANCELLED);
-    std::vector<BYTE> wav = ReadFile(OutFile("a.WAV"));
+    std::vector<BYTE> wav = ReadBytes(OutFile("a.WAV"));
     ASSERT_EQ(wav.size(), WAV_HEADER_SIZE + audio.size());
     ExpectWavSizes(wav, ULONG(audio.size()));
     EXPECT_TRUE(Bytes(wav, WAV_HEADER_SIZE, audio.size()) == audio);
@@ -133,7 +133,7 @@ TEST_F(WriterTest, AnAbortKeepsWhatWasWrittenAndTheWavHeaderSaysSo) {
 
     AbortWriteFlag = 0;
     EXPECT_EQ(Grab(0, GRAB_FORMAT_RAW, "a", 0, nullptr, AbortingCallback), ERR_CDU_CANCELLED);
-    EXPECT_TRUE(ReadFile(OutFile("a.RAW")) == audio);
+    EXPECT_TRUE(ReadBytes(OutFile("a.RAW")) == audio);
     EXPECT_TRUE(g_seen.boxes.empty());
     EXPECT_TRUE(g_seen.status.empty()) << AllStatus();
 }
@@ -146,7 +146,7 @@ TEST_F(WriterTest, AnAbortBeforeTheGrabAsksNothingAndMakesNoFile) {
     EXPECT_EQ(Grab(0, GRAB_FORMAT_WAV, "kept"), ERR_CDU_CANCELLED);
     EXPECT_EQ(Grab(0, GRAB_FORMAT_WAV, "new"), ERR_CDU_CANCELLED);
     EXPECT_TRUE(g_seen.boxes.empty());
-    EXPECT_EQ(ReadFile(OutFile("kept.WAV")), (std::vector<BYTE>{'o', 'l', 'd'}));
+    EXPECT_EQ(ReadBytes(OutFile("kept.WAV")), (std::vector<BYTE>{'o', 'l', 'd'}));
     EXPECT_FALSE(fs::exists(OutFile("new.WAV")));
 }
 
@@ -187,7 +187,7 @@ TEST_F(WriterTest, ReadErrorsShowTheirBoxAndLeaveWhatWasRead) {
         const bool complete = c.goodSectors == 100;
         EXPECT_EQ(rc, complete ? 0 : CduResult(c.code));
 
-        std::vector<BYTE> wav = ReadFile(OutFile(name + ".WAV"));
+        std::vector<BYTE> wav = ReadBytes(OutFile(name + ".WAV"));
         const std::vector<BYTE> audio = ImageFrames(node->startFrame, node->startFrame + c.goodSectors);
         ASSERT_EQ(wav.size(), WAV_HEADER_SIZE + audio.size());
         ExpectWavSizes(wav, ULONG(audio.size()));
@@ -227,11 +227,11 @@ TEST_F(WriterTest, AnExistingFileIsReplacedOnlyOnYes) {
         EXPECT_EQ(g_seen.boxes[0].owner, dialog_);
         if (answer == MBID_YES) {
             EXPECT_EQ(rc, 0);
-            EXPECT_TRUE(ReadFile(OutFile("song.RAW")) == ImageFrames(node->startFrame, node->endFrame));
+            EXPECT_TRUE(ReadBytes(OutFile("song.RAW")) == ImageFrames(node->startFrame, node->endFrame));
             EXPECT_TRUE(g_seen.status.empty()) << AllStatus();
         } else {
             EXPECT_EQ(rc, ERR_CDU_CANCELLED);
-            EXPECT_EQ(ReadFile(OutFile("song.RAW")),
+            EXPECT_EQ(ReadBytes(OutFile("song.RAW")),
                       (std::vector<BYTE>{'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
             EXPECT_EQ(g_seen.status,
                       std::vector<std::string>{"File " + path + " exist. User canceled acction"});

@@ -195,7 +195,7 @@ TEST_F(WriterTest, OnlyABuiltTagIsWritten) {
     Id3BuildTag(&tag);
     EXPECT_EQ(Id3WriteTag(file, &tag), 0);
     DosClose(file);
-    std::vector<BYTE> bytes = ReadFile(dir_ / "tag.bin");
+    std::vector<BYTE> bytes = ReadBytes(dir_ / "tag.bin");
     ASSERT_EQ(bytes.size(), ID3_BLOCK_SIZE);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 127), "TAG" + std::string(124, ' '));
     EXPECT_EQ(bytes[127], ID3_GENRE_NONE);

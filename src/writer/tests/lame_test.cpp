@@ -143,7 +143,7 @@ TEST_F(LameTest, BothConfigurationFormsAreHonoured) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::path file = EncodeDirect(c.config, 2.0, "direct" + std::to_string(++i) + ".mp3");
-        Mp3Walk w = WalkMp3(ReadFile(file));
+        Mp3Walk w = WalkMp3(ReadBytes(file));
         ASSERT_TRUE(w.clean);
         ASSERT_GT(w.frames.size(), 50u);
         EXPECT_EQ(w.frames[0].infoTag, c.vbrHeader);
@@ -243,7 +243,7 @@ TEST_F(LameTest, TheEngineMakesMp3sThatDecodeToTheTrackWithTheirTag) {
             const std::string name = "e" + std::to_string(++i);
             ASSERT_EQ(Grab(track, GRAB_FORMAT_MP3, name, c.bitrate, &tag), 0) << AllStatus();
             const fs::path file = OutFile(name + ".MP3");
-            const std::vector<BYTE> bytes = ReadFile(file);
+            const std::vector<BYTE> bytes = ReadBytes(file);
 
             Mp3Walk w = WalkMp3(bytes);
             ASSERT_TRUE(w.clean && w.hasTag);
@@ -292,7 +292,7 @@ TEST_F(LameTest, AnAbortedVbrFileDecodesToWhatItHolds) {
     g_abortAt = 100;
     EXPECT_EQ(Grab(0, GRAB_FORMAT_MP3, "cut", 0, nullptr, AbortingCallback), ERR_CDU_CANCELLED);
     const fs::path file = OutFile("cut.MP3");
-    Mp3Walk w = WalkMp3(ReadFile(file));
+    Mp3Walk w = WalkMp3(ReadBytes(file));
     // The stream was not flushed: its last frame may be cut.
     ASSERT_TRUE(w.clean || w.cutShort);
     ASSERT_FALSE(w.frames.empty());

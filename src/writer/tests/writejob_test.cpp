@@ -111,7 +111,7 @@ TEST_F(WriteJobTest, TheOutputTypeChoosesTheFileAndProgressComesBeforeEveryBurst
             uint32_t bitrate;
             std::memcpy(&bitrate, plugin->lastConfig + 9, 4);
             EXPECT_EQ(bitrate, uint32_t(c.bitrateAt9));
-            std::vector<BYTE> mp3 = ReadFile(OutFile(c.file));
+            std::vector<BYTE> mp3 = ReadBytes(OutFile(c.file));
             ASSERT_GE(mp3.size(), ID3_BLOCK_SIZE);
             EXPECT_EQ(std::memcmp(mp3.data() + mp3.size() - ID3_BLOCK_SIZE, item.tag.block, ID3_BLOCK_SIZE),
                       0);

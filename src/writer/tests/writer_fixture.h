@@ -28,6 +28,7 @@
 #include "common/ini.h"
 #include "common/settings_keys.h"
 #include "common/status.h"
+#include "common/tests/profile_testing.h"
 #include "os2/dosmodule.h"
 #include "os2/pmwin.h"
 #include "os2test/cdrom_control.h"
@@ -36,6 +37,7 @@
 #include "os2test/pmthread.h"
 #include "panelkit/panelkit.h"
 #include "support/testdir.h"
+#include "support/tools.h"
 #include "testplugin.h"
 #include "writer/grab.h"
 #include "writer/writejob.h"
@@ -96,39 +98,14 @@ inline MRESULT DialogStandInProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-struct ToolResult {
-    int status;
-    std::string output;
-};
-
-// Runs a command line, stdout and stderr together.
-inline ToolResult RunTool(const std::string& command) {
-    ToolResult r{-1, ""};
-    FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    r.status = ::pclose(p);
-    return r;
-}
-
-inline std::string Quoted(const fs::path& p) {
-    return "'" + p.string() + "'";
-}
-
-inline std::vector<BYTE> ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<BYTE>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The interpreter that has mutagen (Debian's own python3 has it; another
-// one first in PATH may not).
-inline std::string PythonWithMutagen() {
-    for (const char* candidate : {"/usr/bin/python3", "python3"})
-        if (RunTool(std::string(candidate) + " -c 'import mutagen'").status == 0) return candidate;
-    return "";
-}
+using profiletest::SetNumber;
+using profiletest::SetString;
+using profiletest::SetText;
+using rwtest::PythonWithMutagen;
+using rwtest::Quoted;
+using rwtest::ReadBytes;
+using rwtest::RunTool;
+using rwtest::ToolResult;
 
 // The Linux path of the test plug-in variant ("TESTPLUG", "NOENC", ...).
 inline fs::path TestPluginFile(const std::string& name) {
@@ -185,28 +162,6 @@ class WriterTest : public ::testing::Test {
     }
 
     // ---- Profile ---------------------------------------------------------
-
-    static void SetNumber(const char* app, const char* key, LONG value) {
-        HINI hini = IniOpen(INI_FILE_NAME);
-        ASSERT_NE(hini, 0u);
-        IniWrite(hini, app, key, &value, sizeof value);
-        IniClose(hini);
-    }
-    static void SetNumber(const SettingKey& k, LONG value) { SetNumber(k.app, k.key, value); }
-    // A text with its NUL, as the pages store them.
-    static void SetText(const SettingKey& k, const std::string& text) {
-        HINI hini = IniOpen(INI_FILE_NAME);
-        ASSERT_NE(hini, 0u);
-        IniWrite(hini, k.app, k.key, text.c_str(), ULONG(text.size() + 1));
-        IniClose(hini);
-    }
-    // A profile string, as the main window stores "Format" and "Bitrate".
-    static void SetString(const SettingKey& k, const std::string& text) {
-        HINI hini = IniOpen(INI_FILE_NAME);
-        ASSERT_NE(hini, 0u);
-        IniWrite(hini, k.app, k.key, text.c_str(), 0);
-        IniClose(hini);
-    }
 
     // ---- Plug-ins --------------------------------------------------------
 
