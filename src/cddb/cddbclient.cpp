@@ -438,8 +438,11 @@ LONG CddbQueryLine(CddbClient* client, const char* queryLine, CddbMatch* match) 
         if (CddbIsCancelled(client)) return 0;
         return CddbParseMatch(client->matchLine, match) >= 2 ? 1 : 0;
     }
-    if (line[0] == '4') return 0;
-    return CddbReplyClass(line);
+    // Any other reply names no match (a bare "2", 220, 230, 100): taken as
+    // one, the read would ask for the entry of an empty category and disc
+    // id 0, whatever disc is in the drive.
+    if (line[0] == '3') return 2;
+    return 0;
 }
 
 LONG CddbRequestSites(CddbClient* client) {

@@ -109,7 +109,9 @@ LONG CddbReplyClass(const char* line);
 LONG CddbReadBanner(CddbClient* client);
 LONG CddbNegotiateProto(CddbClient* client);
 LONG CddbHello(CddbClient* client, const char* user, const char* host);
-// 1 found, -1 not found, 0 failed, 2 for a reply whose code begins with "3".
+// 1 found (a 200 that names a category and a disc id, or the line taken
+// from a 21x list), -1 not found, 2 for a reply whose code begins with "3",
+// 0 for every other reply and when the query failed.
 LONG CddbQuery(CddbClient* client, ULONG drive, CddbMatch* match);
 // The query of CddbQuery for a given query line (the disc already read).
 LONG CddbQueryLine(CddbClient* client, const char* queryLine, CddbMatch* match);
