@@ -250,11 +250,19 @@ LONG CddbSendCommand(CddbClient* client, const char* text, LONG length) {
         return -1;
     }
 
-    // What is left of an earlier reply would be taken for this one.
+    if (client->httpRefused) {
+        CddbUrlReset();
+        return -1;
+    }
+    // What is left of an earlier reply would be taken for this one. A body
+    // too long to skip, or one without a length (it ends only when the
+    // server closes, which a kept connection never does), ends the
+    // connection instead: the request goes out on a new one.
     if (t->bodyRemaining != 0 && !HttpSkipBody(t, kSkipBodyLimit)) SockClose(t);
     LONG status = HttpGet(t, HTTP_KEEP_ALIVE, CddbUrlBuffer);
     CddbUrlReset();
     if (status > 0 && status != 200 && !HttpSkipBody(t, kSkipBodyLimit)) SockClose(t);
+    if (status == 0 || status == 401 || status == 407) client->httpRefused = 1;
     CddbCopySocketState(client);
     return status == 200 ? length : -1;
 }

@@ -62,6 +62,11 @@ struct CddbClient : TcpSocket {
     LONG listComplete;  // 1 when the last list ended at its "." line
     ULONG listLines;    // lines of the open list read so far
     LONG cacheDirFixed;  // 1: the caller set cacheDir and the profile must not change it
+    // HTTP mode: 1 once the server or the proxy refused in a way that every
+    // later request would meet again (a reply that is no HTTP, a demand for
+    // credentials the client never gives); later commands then fail at
+    // once, and the user sees the refusal once.
+    LONG httpRefused;
 };
 
 // The result of a query or a cache lookup; the caller zeroes it.
