@@ -67,6 +67,12 @@ struct CddbClient : TcpSocket {
     // credentials the client never gives); later commands then fail at
     // once, and the user sees the refusal once.
     LONG httpRefused;
+    // A match list read whole before the chooser opens (a cancel while it
+    // arrives then opens no window): its lines as they came, each with its
+    // line end, and where the chooser's next line begins. None when the
+    // open list is read from the connection.
+    char* listText;
+    ULONG listTextAt;
 };
 
 // The result of a query or a cache lookup; the caller zeroes it.
@@ -109,6 +115,9 @@ LONG CddbOpenHttp(CddbClient* client, const char* serverUrl, const char* proxyUr
 // Commands and replies.
 LONG CddbSendCommand(CddbClient* client, const char* text, LONG length);
 char* CddbReadLine(CddbClient* client, char* buffer, LONG size);
+// The next line of the open list. A list longer than CDDB_LIST_MAX_LINES
+// ends there, and so does its connection: the rest of the list would be
+// read as the replies to the commands that follow.
 char* CddbReadListLine(CddbClient* client, char* buffer, LONG size);
 LONG CddbReplyClass(const char* line);
 LONG CddbReadBanner(CddbClient* client);

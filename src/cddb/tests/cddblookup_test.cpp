@@ -516,6 +516,32 @@ TEST_F(LookupTest, AReplyThatIsNoHttpFailsAtOnceAndSaysSoOnce) {
     }
 }
 
+// A list of matches longer than the client takes ends there, and so does
+// the connection: the rest of it is never read as the reply to the read
+// (a "210" entry hidden behind the cap would be cached for this disc).
+TEST_F(LookupTest, AListBeyondItsCapEndsItsConnection) {
+    std::string reply = R"x(["211 Found inexact matches, list follows (until terminating `.')")x";
+    for (ULONG i = 0; i <= CDDB_LIST_MAX_LINES; ++i)
+        reply += ", \"misc " + Hex(0x0badcafe) + " Match " + std::to_string(i) + "\"";
+    reply +=
+        R"x(, "210 misc 0badcafe CD database entry follows (until terminating `.')", "TTITLE0=smuggled", "."])x";
+    StartServer(R"({"faults": {"query": {"reply": )" + reply + "}}}", false);
+    cddbpeers::WriteEntry(dir_ / "db", "misc", "0badcafe", {"DTITLE=Real / Entry", "TTITLE0=Real"});
+    UseCddbp(server_->CddbpPort());
+    size_t shown = 0;
+    RunLookup([&](HWND) {
+        HWND chooser = cddbtest::WaitForChooser();
+        ASSERT_NE(chooser, 0u) << pmtest::Tree();
+        HWND list = WinWindowFromID(chooser, IDC_CDDB_MATCHLIST);
+        if (auto state = pmtest::Control<pmtest::ListBoxSnapshot>(list)) shown = state->items.size();
+        EXPECT_TRUE(pmtest::ClickId(chooser, DID_OK));
+    });
+    EXPECT_EQ(shown, CDDB_LIST_MAX_LINES);
+    EXPECT_EQ(gResults, (std::vector<Result>{{WM_CDDB_CATEGORY, 0, "misc"}}));
+    EXPECT_TRUE(CacheNames().empty());
+    EXPECT_TRUE(TakenTexts().empty()) << ::testing::PrintToString(TakenTexts());
+}
+
 // A proxy that asks for credentials (the client has none to give) refuses
 // every request alike: its challenge is shown once, and nothing more is
 // sent through it.
@@ -672,7 +698,24 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     false,
                     false},
-        FailureCase{"GreetingRefusedIsNotFatal", R"({"greeting": "433"})", false, {}, kAll, true, true},
+        // The server's refusal is shown; a server that talks on all the
+        // same is heard, one that closes ends the lookup with its refusal
+        // on the status line.
+        FailureCase{"GreetingRefusedIsNotFatal",
+                    R"({"faults": {"greeting": {"reply": ["433 No connections allowed: 9 users allowed"]}}})",
+                    false,
+                    {"CDDB Error: 433 No connections allowed: 9 users allowed"},
+                    kAll,
+                    true,
+                    true},
+        FailureCase{"GreetingRefusedThenClosed",
+                    R"({"faults": {"greeting": {"reply": ["433 No connections allowed: 9 users allowed"],)"
+                    R"( "close_after": true}}})",
+                    false,
+                    {"CDDB Error: 433 No connections allowed: 9 users allowed"},
+                    {},
+                    false,
+                    false},
         FailureCase{"NoProtocolLevel", R"({"proto_max": 0})", false, {}, {}, false, false},
         FailureCase{"ReadServerError",
                     R"({"faults": {"read": {"reply": ["402 Server error."]}}})",
