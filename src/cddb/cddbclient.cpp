@@ -57,13 +57,16 @@ void CddbStoreTransport(CddbClient* client, HttpConnection* transport) {
     std::atomic_ref<HttpConnection*>(client->transport).store(transport);
 }
 
-// In HTTP mode the client's callers see the transport's socket state.
+// In HTTP mode the client's callers see the transport's socket state. Both
+// the lookup thread and a cancel from another thread copy it.
+void CddbCopyState(CddbClient* client, HttpConnection* t) {
+    SockStoreState(client->connected, SockLoadState(t->connected));
+    SockStoreState(client->lastSockErr, SockLoadState(t->lastSockErr));
+    SockStoreState(client->lastResolvErr, SockLoadState(t->lastResolvErr));
+}
+
 void CddbCopySocketState(CddbClient* client) {
-    if (HttpConnection* t = client->transport) {
-        client->connected = t->connected;
-        client->lastSockErr = t->lastSockErr;
-        client->lastResolvErr = t->lastResolvErr;
-    }
+    if (HttpConnection* t = client->transport) CddbCopyState(client, t);
 }
 
 // Appends text (length bytes) to the request target, URL-encoded when
@@ -276,7 +279,10 @@ LONG CddbCancel(CddbClient* client) {
     // The mark goes on the client first: a transport made after this
     // looks at it and cancels itself.
     LONG accepted = SockCancel(client);
-    if (HttpConnection* t = CddbLoadTransport(client)) accepted = SockCancel(t);
+    if (HttpConnection* t = CddbLoadTransport(client)) {
+        accepted = SockCancel(t);
+        CddbCopyState(client, t);
+    }
     return accepted;
 }
 
@@ -295,7 +301,7 @@ LONG CddbOpenHttp(CddbClient* client, const char* serverUrl, const char* proxyUr
     if (CddbIsCancelled(client)) SockCancel(t);
     HttpOpen(t, serverUrl, proxyUrl);
     CddbCopySocketState(client);
-    return client->connected;
+    return SockLoadState(client->connected);
 }
 
 LONG CddbSendCommand(CddbClient* client, const char* text, LONG length) {
@@ -304,7 +310,7 @@ LONG CddbSendCommand(CddbClient* client, const char* text, LONG length) {
         // A connection that has ended (the server closed it, or a call on
         // it failed and said why) takes no command: a send would only add
         // "Broken pipe" over what the user should read.
-        if (!client->connected) return -1;
+        if (!SockLoadState(client->connected)) return -1;
         return SockSendAll(client, text, length);
     }
 

@@ -339,6 +339,27 @@ TEST_F(ClientTest, OverHttpAFailedStatusFailsTheCommandAndTheNextOneWorks) {
     EXPECT_STREQ(client->artist, "A");
 }
 
+// In HTTP mode the client's socket state is the transport's; a cancel
+// copies it too, so that the caller sees what the cancelled connection's
+// last call left there even before that call has come back.
+TEST_F(ClientTest, ACancelInHttpModeCopiesTheTransportsSocketState) {
+    fakenet::Script script;
+    fakenet::FakeNet net(script);
+    ClientHolder client;
+    ASSERT_EQ(CddbOpenHttp(client.client, "http://cddb.example", nullptr, "/~cddb/cddb.cgi"), 1);
+    // A call under way on the transport has left its state there; nothing
+    // of it has reached the client yet.
+    HttpConnection* t = client->transport;
+    t->connected = 0;
+    t->lastSockErr = 10054;
+    t->lastResolvErr = 2;
+    EXPECT_EQ(CddbCancel(client.client), 1);
+    EXPECT_EQ(script.cancels, 1);
+    EXPECT_EQ(client->connected, 0);
+    EXPECT_EQ(client->lastSockErr, 10054);
+    EXPECT_EQ(client->lastResolvErr, 2);
+}
+
 TEST_F(ClientTest, ARequestTooLongForItsBufferIsRefusedUnsent) {
     fakenet::Script script;
     fakenet::FakeNet net(script);
