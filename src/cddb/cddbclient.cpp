@@ -235,6 +235,12 @@ CddbClient* CddbNew() {
 
 void CddbLoadCacheDir(CddbClient* client) {
     if (client->cacheDirFixed) return;
+    // A profile not yet made holds no directory: the cache is off, as with
+    // the key missing, and the lookup makes no profile of its own.
+    if (!IniExists(INI_FILE_NAME)) {
+        client->cacheDir[0] = '\0';
+        return;
+    }
     HINI hini = IniOpen(INI_FILE_NAME);
     if (hini == 0) return;
     IniRead(hini, SK_CDDB_DIRECTORY.app, SK_CDDB_DIRECTORY.key, client->cacheDir, sizeof client->cacheDir,
