@@ -27,15 +27,24 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build build/asan -j "$jobs"
 
 # Fuzz targets: each for a bounded time (60 s at most, all of them together
-# well under 5 minutes).
+# well under 5 minutes), its corpus started from the seed directories the
+# build names for it (build/asan/fuzz/<target>.seeds, one a line). The
+# last line says how much of the instrumented code the run reached (cov:).
 for target in build/asan/bin/*_fuzz; do
     [ -x "$target" ] || continue
     name=$(basename "$target")
     corpus=build/asan/fuzz-corpus/$name
     mkdir -p "$corpus"
-    echo "fuzzing $name for 30 s"
-    "$target" -max_total_time=30 -timeout=10 "$corpus" > "build/asan/$name.log" 2>&1 \
+    seeds=()
+    if [ -f "build/asan/fuzz/$name.seeds" ]; then
+        while IFS= read -r dir; do
+            [ -n "$dir" ] && [ -d "$dir" ] && seeds+=("$dir")
+        done < "build/asan/fuzz/$name.seeds"
+    fi
+    echo "fuzzing $name for 30 s (${#seeds[@]} seed directories)"
+    "$target" -max_total_time=30 -timeout=10 "$corpus" "${seeds[@]}" > "build/asan/$name.log" 2>&1 \
         || { tail -50 "build/asan/$name.log"; exit 1; }
+    grep -E '^#[0-9]+.*DONE' "build/asan/$name.log" | tail -1 || true
 done
 
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -70,7 +70,7 @@ void CddbUnescape(char* text) {
 }
 
 // A heap copy of length bytes of text, trimmed and unquoted, with its
-// escapes turned; none when nothing is left.
+// escapes turned (empty when nothing is left).
 char* CddbTitlePart(const char* text, size_t length) {
     auto* part = static_cast<char*>(std::malloc(length + 1));
     if (part == nullptr) return nullptr;
@@ -78,10 +78,6 @@ char* CddbTitlePart(const char* text, size_t length) {
     part[length] = '\0';
     StrTrimUnquote(part);
     CddbUnescape(part);
-    if (part[0] == '\0') {
-        std::free(part);
-        return nullptr;
-    }
     return part;
 }
 
@@ -121,7 +117,8 @@ void CddbParseEntryLine(CddbClient* client, const char* line) {
     const char* value = equals + 1;
     size_t length = std::strcspn(value, "\r\n");
     if (length > 511) length = 511;
-    if (length == 0) return;
+    // An empty value still names its field: "TTITLE3=" gives track 3 an
+    // empty title, which the name pattern turns into the track number.
 
     if (CddbEqualsNoCase(key, "dtitle")) {
         CddbAppendValue(&client->dtitle, value, length);
@@ -153,6 +150,10 @@ void CddbFinishEntry(CddbClient* client) {
         client->discTitle =
             separator ? CddbTitlePart(separator + skip, std::strlen(separator + skip)) : nullptr;
         // No title: the disc is named after its artist.
+        if (client->discTitle && client->discTitle[0] == '\0') {
+            std::free(client->discTitle);
+            client->discTitle = nullptr;
+        }
         if (client->discTitle == nullptr && client->artist)
             client->discTitle = CddbTitlePart(d, artistLength);
         std::free(client->dtitle);
@@ -175,11 +176,21 @@ LONG CddbCachePath(const CddbClient* client, ULONG discId, const char* suffix, c
 
 char* CddbReadCacheLine(CddbClient* client, char* buffer, LONG size, FILE* file) {
     if (client->listOpen == 0) return nullptr;
+    // A file read as text ends its last line at its end: unlike a stream
+    // from the network, nothing was cut off there.
+    bool inLine = false;
     char* line = NetReadLine(
-        [file](char* c) {
+        [file, &inLine](char* c) {
             int got = std::fgetc(file);
-            if (got == EOF) return std::ferror(file) ? LONG(-1) : LONG(0);
+            if (got == EOF) {
+                if (std::ferror(file)) return LONG(-1);
+                if (!inLine) return LONG(0);
+                inLine = false;
+                *c = '\n';
+                return LONG(1);
+            }
             *c = static_cast<char>(got);
+            inLine = *c != '\n';
             return LONG(1);
         },
         buffer, size);

@@ -57,13 +57,16 @@ void CddbStoreTransport(CddbClient* client, HttpConnection* transport) {
     std::atomic_ref<HttpConnection*>(client->transport).store(transport);
 }
 
-// In HTTP mode the client's callers see the transport's socket state.
+// In HTTP mode the client's callers see the transport's socket state. Both
+// the lookup thread and a cancel from another thread copy it.
+void CddbCopyState(CddbClient* client, HttpConnection* t) {
+    SockStoreState(client->connected, SockLoadState(t->connected));
+    SockStoreState(client->lastSockErr, SockLoadState(t->lastSockErr));
+    SockStoreState(client->lastResolvErr, SockLoadState(t->lastResolvErr));
+}
+
 void CddbCopySocketState(CddbClient* client) {
-    if (HttpConnection* t = client->transport) {
-        client->connected = t->connected;
-        client->lastSockErr = t->lastSockErr;
-        client->lastResolvErr = t->lastResolvErr;
-    }
+    if (HttpConnection* t = client->transport) CddbCopyState(client, t);
 }
 
 // Appends text (length bytes) to the request target, URL-encoded when
@@ -120,6 +123,87 @@ char* CddbCleanPath(const char* path) {
     return out;
 }
 
+// Closes the connection (in HTTP mode the transport's, so that the next
+// request goes out on a new one).
+void CddbEndConnection(CddbClient* client) {
+    if (HttpConnection* t = client->transport) {
+        SockClose(t);
+        CddbCopySocketState(client);
+    } else {
+        SockClose(client);
+    }
+}
+
+// The next line of the list read whole, cut as a line read from the
+// connection would be; at its end the list is over.
+char* CddbNextListTextLine(CddbClient* client, char* buffer, LONG size) {
+    const char* at = client->listText + client->listTextAt;
+    if (*at == '\0' || size <= 1) {
+        client->listOpen = 0;
+        if (size >= 1) buffer[0] = '\0';
+        return nullptr;
+    }
+    const char* end = std::strchr(at, '\n');
+    size_t length = end ? static_cast<size_t>(end - at) + 1 : std::strlen(at);
+    client->listTextAt += static_cast<ULONG>(length);
+    ULONG consumed = 0;
+    return NetReadLine(
+        [&](char* c) {
+            if (consumed >= length) return LONG(0);
+            *c = at[consumed++];
+            return LONG(1);
+        },
+        buffer, size);
+}
+
+// Reads the open list from the connection to its end into listText; the
+// list is then open again, to be read from there. 0 when no memory was to
+// be had (the list has been read away all the same).
+LONG CddbReadListWhole(CddbClient* client) {
+    char* text = nullptr;
+    size_t used = 0;
+    bool fits = true;
+    char line[CDDB_MATCHLINE_SIZE];
+    while (CddbReadListLine(client, line, sizeof line)) {
+        size_t n = std::strlen(line);
+        auto* grown = fits ? static_cast<char*>(std::realloc(text, used + n + 1)) : nullptr;
+        if (grown == nullptr) {
+            fits = false;
+            continue;
+        }
+        std::memcpy(grown + used, line, n + 1);
+        text = grown;
+        used += n;
+    }
+    if (!fits) {
+        std::free(text);
+        return 0;
+    }
+    client->listText = text ? text : CddbDupText("");
+    client->listTextAt = 0;
+    if (client->listText == nullptr) return 0;
+    client->listOpen = 1;
+    return 1;
+}
+
+void CddbDropListText(CddbClient* client) {
+    std::free(client->listText);
+    client->listText = nullptr;
+    client->listTextAt = 0;
+}
+
+// The server's own words on the status line, its line end and control
+// bytes left out.
+void CddbReportRefusal(const char* line) {
+    char text[CDDB_LINE_SIZE];
+    size_t n = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(line);
+         *p && *p != '\r' && *p != '\n' && n + 1 < sizeof text; ++p)
+        text[n++] = (*p < 0x20 || *p == 0x7F) ? ' ' : static_cast<char>(*p);
+    text[n] = '\0';
+    StatusReportError("CDDB Error: %s", text);
+}
+
 void CddbOpenList(CddbClient* client) {
     client->listOpen = 1;
     client->listComplete = 0;
@@ -151,6 +235,12 @@ CddbClient* CddbNew() {
 
 void CddbLoadCacheDir(CddbClient* client) {
     if (client->cacheDirFixed) return;
+    // A profile not yet made holds no directory: the cache is off, as with
+    // the key missing, and the lookup makes no profile of its own.
+    if (!IniExists(INI_FILE_NAME)) {
+        client->cacheDir[0] = '\0';
+        return;
+    }
     HINI hini = IniOpen(INI_FILE_NAME);
     if (hini == 0) return;
     IniRead(hini, SK_CDDB_DIRECTORY.app, SK_CDDB_DIRECTORY.key, client->cacheDir, sizeof client->cacheDir,
@@ -181,6 +271,7 @@ LONG CddbDisconnect(CddbClient* client) {
 
 CddbClient* CddbDestroy(CddbClient* client, ULONG flags) {
     CddbClearEntry(client);
+    CddbDropListText(client);
     CddbReplaceText(&client->cgiPath, nullptr);
     CddbReplaceText(&client->helloUser, nullptr);
     CddbReplaceText(&client->helloHost, nullptr);
@@ -194,7 +285,10 @@ LONG CddbCancel(CddbClient* client) {
     // The mark goes on the client first: a transport made after this
     // looks at it and cancels itself.
     LONG accepted = SockCancel(client);
-    if (HttpConnection* t = CddbLoadTransport(client)) accepted = SockCancel(t);
+    if (HttpConnection* t = CddbLoadTransport(client)) {
+        accepted = SockCancel(t);
+        CddbCopyState(client, t);
+    }
     return accepted;
 }
 
@@ -213,12 +307,18 @@ LONG CddbOpenHttp(CddbClient* client, const char* serverUrl, const char* proxyUr
     if (CddbIsCancelled(client)) SockCancel(t);
     HttpOpen(t, serverUrl, proxyUrl);
     CddbCopySocketState(client);
-    return client->connected;
+    return SockLoadState(client->connected);
 }
 
 LONG CddbSendCommand(CddbClient* client, const char* text, LONG length) {
     HttpConnection* t = client->transport;
-    if (t == nullptr) return SockSendAll(client, text, length);
+    if (t == nullptr) {
+        // A connection that has ended (the server closed it, or a call on
+        // it failed and said why) takes no command: a send would only add
+        // "Broken pipe" over what the user should read.
+        if (!SockLoadState(client->connected)) return -1;
+        return SockSendAll(client, text, length);
+    }
 
     if (CddbUrlBuffer[0] == '\0') {
         CddbUrlOverflow = false;
@@ -250,11 +350,19 @@ LONG CddbSendCommand(CddbClient* client, const char* text, LONG length) {
         return -1;
     }
 
-    // What is left of an earlier reply would be taken for this one.
+    if (client->httpRefused) {
+        CddbUrlReset();
+        return -1;
+    }
+    // What is left of an earlier reply would be taken for this one. A body
+    // too long to skip, or one without a length (it ends only when the
+    // server closes, which a kept connection never does), ends the
+    // connection instead: the request goes out on a new one.
     if (t->bodyRemaining != 0 && !HttpSkipBody(t, kSkipBodyLimit)) SockClose(t);
     LONG status = HttpGet(t, HTTP_KEEP_ALIVE, CddbUrlBuffer);
     CddbUrlReset();
     if (status > 0 && status != 200 && !HttpSkipBody(t, kSkipBodyLimit)) SockClose(t);
+    if (status == 0 || status == 401 || status == 407) client->httpRefused = 1;
     CddbCopySocketState(client);
     return status == 200 ? length : -1;
 }
@@ -273,10 +381,16 @@ char* CddbReadLine(CddbClient* client, char* buffer, LONG size) {
 
 char* CddbReadListLine(CddbClient* client, char* buffer, LONG size) {
     if (client->listOpen == 0) return nullptr;
+    if (client->listText) return CddbNextListTextLine(client, buffer, size);
     char* line = CddbReadLine(client, buffer, size);
     if (line && line[0] == '.') client->listComplete = 1;
-    if (line == nullptr || line[0] == '\0' || line[0] == '.' || ++client->listLines > CDDB_LIST_MAX_LINES) {
+    if (line == nullptr || line[0] == '\0' || line[0] == '.') {
         client->listOpen = 0;
+        return nullptr;
+    }
+    if (++client->listLines > CDDB_LIST_MAX_LINES) {
+        client->listOpen = 0;
+        CddbEndConnection(client);
         return nullptr;
     }
     return line;
@@ -300,6 +414,9 @@ LONG CddbReadBanner(CddbClient* client) {
         case '2':
         case '3':
         case '4':
+            // The server's refusal ("433 No connections allowed: ...") is
+            // what the user needs to read; it usually closes next.
+            CddbReportRefusal(line);
             return 0;
         default:
             return CddbReplyClass(line);
@@ -431,15 +548,27 @@ LONG CddbQueryLine(CddbClient* client, const char* queryLine, CddbMatch* match) 
     if (line[0] == '2' && line[1] == '1') {
         CddbOpenList(client);
         client->matchLine[0] = '\0';
-        if (CddbIsCancelled(client)) return 0;
+        // The whole list first: a cancel while it arrives (a slow server
+        // sends it line by line) ends its read, and no chooser opens after
+        // the cancel.
+        LONG whole = CddbReadListWhole(client);
+        if (!whole || CddbIsCancelled(client)) {
+            CddbDropListText(client);
+            client->listOpen = 0;
+            return 0;
+        }
         CddbChooseMatch(client);
+        CddbDropListText(client);
         client->listOpen = 0;
         // A lookup cancelled while the chooser was up reads nothing more.
         if (CddbIsCancelled(client)) return 0;
         return CddbParseMatch(client->matchLine, match) >= 2 ? 1 : 0;
     }
-    if (line[0] == '4') return 0;
-    return CddbReplyClass(line);
+    // Any other reply names no match (a bare "2", 220, 230, 100): taken as
+    // one, the read would ask for the entry of an empty category and disc
+    // id 0, whatever disc is in the drive.
+    if (line[0] == '3') return 2;
+    return 0;
 }
 
 LONG CddbRequestSites(CddbClient* client) {

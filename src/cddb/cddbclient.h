@@ -62,6 +62,17 @@ struct CddbClient : TcpSocket {
     LONG listComplete;  // 1 when the last list ended at its "." line
     ULONG listLines;    // lines of the open list read so far
     LONG cacheDirFixed;  // 1: the caller set cacheDir and the profile must not change it
+    // HTTP mode: 1 once the server or the proxy refused in a way that every
+    // later request would meet again (a reply that is no HTTP, a demand for
+    // credentials the client never gives); later commands then fail at
+    // once, and the user sees the refusal once.
+    LONG httpRefused;
+    // A match list read whole before the chooser opens (a cancel while it
+    // arrives then opens no window): its lines as they came, each with its
+    // line end, and where the chooser's next line begins. None when the
+    // open list is read from the connection.
+    char* listText;
+    ULONG listTextAt;
 };
 
 // The result of a query or a cache lookup; the caller zeroes it.
@@ -104,12 +115,17 @@ LONG CddbOpenHttp(CddbClient* client, const char* serverUrl, const char* proxyUr
 // Commands and replies.
 LONG CddbSendCommand(CddbClient* client, const char* text, LONG length);
 char* CddbReadLine(CddbClient* client, char* buffer, LONG size);
+// The next line of the open list. A list longer than CDDB_LIST_MAX_LINES
+// ends there, and so does its connection: the rest of the list would be
+// read as the replies to the commands that follow.
 char* CddbReadListLine(CddbClient* client, char* buffer, LONG size);
 LONG CddbReplyClass(const char* line);
 LONG CddbReadBanner(CddbClient* client);
 LONG CddbNegotiateProto(CddbClient* client);
 LONG CddbHello(CddbClient* client, const char* user, const char* host);
-// 1 found, -1 not found, 0 failed, 2 for a reply whose code begins with "3".
+// 1 found (a 200 that names a category and a disc id, or the line taken
+// from a 21x list), -1 not found, 2 for a reply whose code begins with "3",
+// 0 for every other reply and when the query failed.
 LONG CddbQuery(CddbClient* client, ULONG drive, CddbMatch* match);
 // The query of CddbQuery for a given query line (the disc already read).
 LONG CddbQueryLine(CddbClient* client, const char* queryLine, CddbMatch* match);

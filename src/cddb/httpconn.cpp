@@ -104,6 +104,24 @@ char* HttpReadLine(HttpConnection* http, char* buffer, LONG size) {
     return NetReadLine([http](char* c) { return SockReceive(http, c, 1); }, buffer, size);
 }
 
+// A reply that cannot be read in step with the connection: reported, its
+// rest left unread and the connection closed, so that nothing of it is
+// taken for the next reply.
+void HttpRefuseReply(HttpConnection* http) {
+    http->bodyRemaining = 0;
+    http->chunked = 0;
+    SockClose(http);
+    StatusReportError("HTTP Error: Unknown error.");
+}
+
+// A body that cannot be read on in step: -1, the connection closed.
+LONG HttpBreakBody(HttpConnection* http) {
+    http->bodyRemaining = 0;
+    http->chunked = 0;
+    SockClose(http);
+    return -1;
+}
+
 // Opens the connection again, to where HttpOpen connected it.
 LONG HttpReconnect(HttpConnection* http) {
     SockClose(http);
@@ -254,6 +272,7 @@ LONG HttpSendRequest(HttpConnection* http, const char* method, const char* targe
 
 LONG HttpReadHeaders(HttpConnection* http) {
     bool named = false;
+    bool lengthSeen = false;
     ULONG lines = 0;
     for (;;) {
         char line[HTTP_LINE_SIZE];
@@ -285,8 +304,13 @@ LONG HttpReadHeaders(HttpConnection* http) {
             LONG length = 0;
             // A length that is no number or does not fit is not trusted:
             // the body then runs until the server closes.
-            http->contentLength =
+            LONG given =
                 HttpParseDecimal(value, value + std::strlen(value), 0x7FFFFFFF, &length) ? length : -1;
+            // Two lengths that disagree leave the body's end unknown, and
+            // which one a proxy on the way went by: the reply is refused.
+            if (lengthSeen && given != http->contentLength) return -1;
+            http->contentLength = given;
+            lengthSeen = true;
             named = true;
         }
     }
@@ -327,16 +351,21 @@ LONG HttpGet(HttpConnection* http, BYTE mode, const char* path) {
         first = false;
         char reason[512] = "";
         LONG major = 0, minor = 0, status = 0;
-        if (skipped <= HTTP_MAX_HEADER_LINES &&
-            HttpParseStatusLine(line, &major, &minor, &status, reason, sizeof reason)) {
-            http->versionMajor = major;
-            http->versionMinor = minor;
+        http->status = 0;
+        // A reply that is not HTTP (an HTTP/0.9 body, a cddbp greeting)
+        // has no header block and no framing: reading on could wait for
+        // ever, and what came is not understood. The connection ends here.
+        if (skipped > HTTP_MAX_HEADER_LINES ||
+            !HttpParseStatusLine(line, &major, &minor, &status, reason, sizeof reason)) {
+            HttpRefuseReply(http);
+            return 0;
         }
+        http->versionMajor = major;
+        http->versionMinor = minor;
         http->status = status;
         LONG named = HttpReadHeaders(http);
         if (named < 0) {
-            http->bodyRemaining = 0;
-            StatusReportError("HTTP Error: Unknown error.");
+            HttpRefuseReply(http);
             return 0;
         }
         ULONG klass = static_cast<ULONG>(status) / 100;
@@ -356,7 +385,7 @@ LONG HttpGet(HttpConnection* http, BYTE mode, const char* path) {
 
         if (klass == 1) {
             if (++interim > HTTP_MAX_INTERIM) {
-                StatusReportError("HTTP Error: Unknown error.");
+                HttpRefuseReply(http);
                 return 0;
             }
             continue;
@@ -395,7 +424,7 @@ LONG HttpReadBody(HttpConnection* http, void* buffer, LONG size) {
         if (!HttpReadLine(http, line, sizeof line)) return -1;
         if (HttpParseChunkSize(line, &chunk)) {
             if (chunk == 0) {
-                if (HttpReadHeaders(http) < 0) return -1;
+                if (HttpReadHeaders(http) < 0) return HttpBreakBody(http);
                 http->bodyRemaining = 0;
             } else {
                 http->bodyRemaining = chunk;
@@ -419,13 +448,16 @@ LONG HttpReadBody(HttpConnection* http, void* buffer, LONG size) {
         // The chunk is complete: its line end, then the next size line; the
         // last chunk's trailer is read at once, so the connection stands at
         // the next reply as soon as the body's last byte has been read.
+        // Data that runs on past the chunk's size is no chunk: the body is
+        // broken off rather than taken with bytes of no known place.
         if (!HttpReadLine(http, line, sizeof line)) return -1;
+        if (std::strcmp(line, "\r\n") != 0 && std::strcmp(line, "\n") != 0) return HttpBreakBody(http);
         if (!HttpReadLine(http, line, sizeof line)) return -1;
         if (!HttpParseChunkSize(line, &chunk)) {
             http->chunked = 0;
             http->bodyRemaining = -1;
         } else if (chunk == 0) {
-            if (HttpReadHeaders(http) < 0) return -1;
+            if (HttpReadHeaders(http) < 0) return HttpBreakBody(http);
         } else {
             http->bodyRemaining = chunk;
         }
@@ -455,6 +487,9 @@ LONG HttpSkipBody(HttpConnection* http, ULONG limit) {
     char buffer[512];
     ULONG total = 0;
     for (;;) {
+        // A body without a usable length ends only when the server closes,
+        // which a kept connection never does: it cannot be skipped.
+        if (http->bodyRemaining < 0 && !http->chunked) return 0;
         LONG got = HttpReadBody(http, buffer, sizeof buffer);
         if (got == 0) return 1;
         if (got < 0) return 0;

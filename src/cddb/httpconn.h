@@ -59,17 +59,20 @@ HttpConnection* HttpCreate(HttpConnection* http);
 // when a URL is invalid or the connection failed.
 LONG HttpOpen(HttpConnection* http, const char* serverUrl, const char* proxyUrl);
 // Sends a GET for path and reads the status line and headers. The status of
-// the final reply; 0 when no status line came; -1 when the request could
-// not be sent or the connection failed before a status line.
+// the final reply; 0 when the reply was no HTTP reply or its header block
+// was refused (reported, and the connection closed); -1 when the request
+// could not be sent or the connection failed before a status line.
 LONG HttpGet(HttpConnection* http, BYTE mode, const char* path);
 // Reads up to size bytes of the body: the bytes read, 0 when the body has
-// ended, -1 on an error.
+// ended, -1 on an error (a chunk whose data runs past its size, or a
+// trailer refused, also closes the connection).
 LONG HttpReadBody(HttpConnection* http, void* buffer, LONG size);
 // One line of the body with its line end (size - 1 bytes at most, a longer
 // line in pieces); an empty text once the body has ended; none on an error.
 char* HttpReadBodyLine(HttpConnection* http, char* buffer, LONG size);
 // Reads what is left of the body and drops it, at most limit bytes: 1 when
-// the body ended, 0 when it was longer or the read failed.
+// the body ended, 0 when it was longer, the read failed or the body has no
+// length to end by (it runs until the server closes).
 LONG HttpSkipBody(HttpConnection* http, ULONG limit);
 HttpConnection* HttpDestroy(HttpConnection* http, ULONG flags);
 
@@ -81,7 +84,8 @@ ULONG HttpRequestTarget(HttpConnection* http, char* dest, ULONG size, const char
 LONG HttpSendRequest(HttpConnection* http, const char* method, const char* target, BYTE mode,
                      const char* host, const char* userAgent);
 // 1 when the block named the body's length or end, 0 when not, -1 when it
-// had more than HTTP_MAX_HEADER_LINES lines.
+// had more than HTTP_MAX_HEADER_LINES lines or two Content-Length values
+// that disagree.
 LONG HttpReadHeaders(HttpConnection* http);
 
 // Parsers of the lines the server sends (also run by the fuzz targets).

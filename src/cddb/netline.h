@@ -6,7 +6,11 @@
 // placed behind byte 511). So a long line keeps its start and its line end
 // and the bytes between are read and dropped; a line longer than
 // NET_LINE_MAX bytes, or a stream that never ends its line, counts as a
-// failed read. NUL bytes, which no text line holds, are dropped.
+// failed read. A line that the end of the stream cut off is no line
+// either: a reply that a closed connection or a body's end cut short would
+// otherwise pass for a whole one ("200 rock 05" for "200 rock 05a1b2c3 ..."),
+// so it fails the read too. NUL bytes, which no text line holds, are
+// dropped.
 #pragma once
 
 #include "os2/types.h"
@@ -14,9 +18,9 @@
 inline constexpr ULONG NET_LINE_MAX = 65536;
 
 // readByte(char*) reads one byte: 1, 0 at the end of the stream or body, -1
-// on an error. Returns the buffer holding the line with its line end (none
-// when the stream ended inside the line), an empty text when nothing came
-// before the end, or none on an error or an endless line. size is at least 1.
+// on an error. Returns the buffer holding the line with its line end, an
+// empty text when nothing came before the end, or none on an error, an
+// endless line or a stream that ended inside the line. size is at least 1.
 template <class ReadByte>
 char* NetReadLine(ReadByte readByte, char* buffer, LONG size) {
     LONG length = 0;
@@ -29,7 +33,8 @@ char* NetReadLine(ReadByte readByte, char* buffer, LONG size) {
     for (;;) {
         char c;
         LONG got = readByte(&c);
-        if (got < 0 || (got > 0 && ++total > NET_LINE_MAX)) {
+        // Nothing before the end is the end; something is a cut line.
+        if (got < 0 || (got > 0 && ++total > NET_LINE_MAX) || (got == 0 && total > 0)) {
             buffer[length] = '\0';
             return nullptr;
         }

@@ -38,8 +38,8 @@ void SockReportError(LONG error) {
 // A call on a cancelled object fails at once, as the cancelled socket's
 // own calls would, and says nothing.
 LONG SockFailCancelled(TcpSocket* sock) {
-    sock->connected = 0;
-    sock->lastSockErr = SOCEINTR;
+    SockStoreState(sock->connected, 0);
+    SockStoreState(sock->lastSockErr, SOCEINTR);
     return -1;
 }
 
@@ -133,18 +133,18 @@ FILE* SockTraceFile = stdout;
 
 TcpSocket* SockCreate(TcpSocket* sock) {
     sock->handle = SOCK_NO_HANDLE;
-    sock->connected = 0;
-    sock->lastSockErr = 0;
-    sock->lastResolvErr = 0;
+    SockStoreState(sock->connected, 0);
+    SockStoreState(sock->lastSockErr, 0);
+    SockStoreState(sock->lastResolvErr, 0);
     sock->cancelled = 0;
     return sock;
 }
 
 LONG SockConnect(TcpSocket* sock, const char* host, LONG port) {
-    sock->lastSockErr = 0;
-    sock->lastResolvErr = 0;
+    SockStoreState(sock->lastSockErr, 0);
+    SockStoreState(sock->lastResolvErr, 0);
     if (SockLoadHandle(sock) != SOCK_NO_HANDLE) SockClose(sock);
-    sock->connected = 0;
+    SockStoreState(sock->connected, 0);
     if (SockIsCancelled(sock)) {
         SockFailCancelled(sock);
         return 0;
@@ -152,7 +152,7 @@ LONG SockConnect(TcpSocket* sock, const char* host, LONG port) {
     // A port the settings allow (up to 99999) but TCP does not would reach
     // another port by its low 16 bits: refuse it.
     if (port < 1 || port > 65535) {
-        sock->lastSockErr = SOCEINVAL;
+        SockStoreState(sock->lastSockErr, SOCEINVAL);
         SockReportError(SOCEINVAL);
         return 0;
     }
@@ -172,8 +172,8 @@ LONG SockConnect(TcpSocket* sock, const char* host, LONG port) {
     } else {
         hostent* entry = SockCalls.gethostbyname(host ? host : "");
         if (entry == nullptr || entry->h_addr_list == nullptr || entry->h_addr_list[0] == nullptr) {
-            sock->lastResolvErr = entry ? 0 : SockCalls.resolver_errno();
-            sock->lastSockErr = entry ? 0 : SockCalls.sock_errno();
+            SockStoreState(sock->lastResolvErr, entry ? 0 : SockCalls.resolver_errno());
+            SockStoreState(sock->lastSockErr, entry ? 0 : SockCalls.sock_errno());
             if (sock->lastResolvErr >= 1) {
                 if (const char* text = NetResolverErrorText(sock->lastResolvErr))
                     StatusReportError("TCP/IP Error: %s", text);
@@ -191,17 +191,17 @@ LONG SockConnect(TcpSocket* sock, const char* host, LONG port) {
     address.sin_port = htons(static_cast<uint16_t>(port));
 
     if (SockCalls.connect(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-        sock->connected = 1;
+        SockStoreState(sock->connected, 1);
     } else {
-        sock->connected = 0;
-        sock->lastSockErr = SockCalls.sock_errno();
+        SockStoreState(sock->connected, 0);
+        SockStoreState(sock->lastSockErr, SockCalls.sock_errno());
         SockReportError(sock->lastSockErr);
     }
     return sock->connected;
 }
 
 LONG SockSendAll(TcpSocket* sock, const char* data, LONG len) {
-    sock->lastSockErr = 0;
+    SockStoreState(sock->lastSockErr, 0);
     LONG sent = 0;
     bool failed = false;
     if (len > 0 && SockIsCancelled(sock)) {
@@ -213,11 +213,11 @@ LONG SockSendAll(TcpSocket* sock, const char* data, LONG len) {
         if (n > 0) {
             sent += n;
         } else if (n == 0) {
-            sock->connected = 0;
+            SockStoreState(sock->connected, 0);
             break;
         } else {
-            sock->connected = 0;
-            sock->lastSockErr = SockCalls.sock_errno();
+            SockStoreState(sock->connected, 0);
+            SockStoreState(sock->lastSockErr, SockCalls.sock_errno());
             SockReportError(sock->lastSockErr);
             failed = true;
         }
@@ -228,14 +228,14 @@ LONG SockSendAll(TcpSocket* sock, const char* data, LONG len) {
 }
 
 LONG SockReceive(TcpSocket* sock, void* buffer, LONG size) {
-    sock->lastSockErr = 0;
+    SockStoreState(sock->lastSockErr, 0);
     if (SockIsCancelled(sock)) return SockFailCancelled(sock);
     int n = SockCalls.recv(SockLoadHandle(sock), buffer, size, 0);
     if (n == 0) {
-        sock->connected = 0;
+        SockStoreState(sock->connected, 0);
     } else if (n < 0) {
-        sock->connected = 0;
-        sock->lastSockErr = SockCalls.sock_errno();
+        SockStoreState(sock->connected, 0);
+        SockStoreState(sock->lastSockErr, SockCalls.sock_errno());
         SockReportError(sock->lastSockErr);
         n = -1;
     } else {
@@ -261,7 +261,7 @@ char* SockReadLine(TcpSocket* sock, char* buffer, LONG size) {
 }
 
 LONG SockClose(TcpSocket* sock) {
-    sock->connected = 0;
+    SockStoreState(sock->connected, 0);
     LONG handle = SockLoadHandle(sock);
     if (handle == SOCK_NO_HANDLE) return 0;
     SockStoreHandle(sock, SOCK_NO_HANDLE);
@@ -276,7 +276,7 @@ TcpSocket* SockDestroy(TcpSocket* sock, ULONG flags) {
 
 LONG SockAttach(TcpSocket* sock, LONG handle) {
     SockStoreHandle(sock, handle);
-    sock->connected = 1;
+    SockStoreState(sock->connected, 1);
     return 1;
 }
 

@@ -15,6 +15,7 @@
 // read and written atomically.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 
 #include "os2/tcpip.h"
@@ -34,6 +35,17 @@ struct TcpSocket {
     // cancelled at once.
     LONG cancelled;
 };
+
+// `connected`, `lastSockErr` and `lastResolvErr` are written by the thread
+// that uses the object; another thread may read them (the CDDB client's
+// cancel copies a transport's into the client), so they are stored and read
+// across threads atomically.
+inline void SockStoreState(LONG& field, LONG value) {
+    std::atomic_ref<LONG>(field).store(value, std::memory_order_relaxed);
+}
+inline LONG SockLoadState(LONG& field) {
+    return std::atomic_ref<LONG>(field).load(std::memory_order_relaxed);
+}
 
 // The platform calls the object makes, in one table so that tests and the
 // fuzz targets can put a scripted peer in place of the network. The

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/settings_keys.h"
+#include "os2/dosfile.h"
 #include "os2/pmwin.h"
 #include "os2/prf.h"
 
@@ -15,6 +16,12 @@ const char* const INI_POS_KEYS[5] = {KEY_POS_STATE, KEY_POS_X, KEY_POS_Y, KEY_PO
 
 HINI IniOpen(const char* fileName) {
     return PrfOpenProfile(WinQueryAnchorBlock(HWND_DESKTOP), fileName);
+}
+
+BOOL IniExists(const char* fileName) {
+    FILESTATUS3 status;
+    return DosQueryPathInfo(fileName, FIL_STANDARD, &status, sizeof status) == NO_ERROR &&
+           (status.attrFile & FILE_DIRECTORY) == 0;
 }
 
 LONG IniRead(HINI hini, const char* app, const char* key, void* buffer, ULONG size, BOOL isText) {

@@ -8,8 +8,12 @@
 
 #include "os2/types.h"
 
-// The profile of that name, or 0 when it cannot be opened.
+// The profile of that name, or 0 when it cannot be opened. A profile that
+// does not exist yet is created, as the system's profiles are.
 HINI IniOpen(const char* fileName);
+// Whether the profile of that name exists (a reader that must not create
+// one asks first).
+BOOL IniExists(const char* fileName);
 // Text flag set: reads a text into buffer (size counts the NUL; a longer
 // value is cut) and returns its length, 0 when missing or empty, -1 when
 // the platform's query fails. Text flag clear: reads exactly size bytes

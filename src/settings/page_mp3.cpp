@@ -175,6 +175,9 @@ MRESULT Mp3PageDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
         case WM_INITDLG:
             WinDefDlgProc(hwnd, msg, mp1, mp2);
+            // The plug-in's file name as long as a path holds, not the
+            // field's default 32 characters.
+            PageSetTextLimit(hwnd, IDC_MP3_PLUGIN, PATH_BUFFER_SIZE - 1);
             for (ULONG id : {IDC_MP3_MINBITRATE, IDC_MP3_MAXBITRATE})
                 WinSendDlgItemMsg(hwnd, id, SPBM_SETARRAY, MPFROMP(Mp3BitrateTexts),
                                   MPFROMSHORT(MP3_BITRATE_COUNT));

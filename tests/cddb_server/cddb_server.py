@@ -25,22 +25,33 @@ The configuration (JSON) may hold:
     "interim": true                a "100 Continue" before every HTTP reply
     "http_status": {"<command>": [404, "Not Found"]}
     "http_close_after": 2          close the HTTP connection after n replies
+    "http_raw": {"<command>": "HTTP/1.1 200 OK\r\n..."}   the whole HTTP reply
+                                   to that command, bytes as they stand; the
+                                   connection stays open for the next request
 A FAULT is an object with one or more of:
     "reply": ["403 Database entry is corrupt."]   lines sent instead
     "raw": "text"                  bytes sent instead, as they stand
     "close": true                  close without a reply
+    "close_after": true            close right after the reply (cddbp)
     "close_after_lines": n         send n lines of the reply, then close
     "hang": true                   never answer (until the client goes)
     "delay": seconds               wait before the reply
     "trickle": seconds             wait before every line of the reply
+    "stall_after_lines": n         send n lines of the reply, then never
+                                   another (until the client goes)
+    "signal": "path"               with "stall_after_lines": the file made
+                                   once the lines sent have reached the client
     "times": n                     the fault holds for the first n uses only
 """
 
 import argparse
+import fcntl
 import json
 import os
 import socket
+import struct
 import sys
+import termios
 import threading
 import time
 import urllib.parse
@@ -163,9 +174,9 @@ class Server:
 
     # --- sending with faults ------------------------------------------------------------------
 
-    def send_reply(self, send, command, lines):
+    def send_reply(self, send, command, lines, conn=None):
         """Sends the reply of one command through send(bytes); False when the
-        connection is to end."""
+        connection is to end, "hang" when it is to stay silent."""
         fault = self.fault(command) or {}
         if fault.get("hang"):
             return "hang"
@@ -175,17 +186,36 @@ class Server:
             return False
         if "raw" in fault:
             send(fault["raw"].encode("latin-1"))
-            return True
+            return not fault.get("close_after")
         if "reply" in fault:
             lines = list(fault["reply"])
         limit = fault.get("close_after_lines")
+        stall = fault.get("stall_after_lines")
         for i, line in enumerate(lines):
             if limit is not None and i >= limit:
                 return False
+            if stall is not None and i >= stall:
+                self.stalled(conn, fault.get("signal"))
+                return "hang"
             if "trickle" in fault:
                 time.sleep(fault["trickle"])
             send((line + "\r\n").encode("latin-1"))
-        return True
+        return not fault.get("close_after")
+
+    @staticmethod
+    def stalled(conn, signal):
+        """Waits until the client's side has taken every byte sent (nothing
+        left unacknowledged), then makes the signal file."""
+        if conn is not None:
+            deadline = time.monotonic() + 20
+            while time.monotonic() < deadline:
+                queued = struct.unpack("i", fcntl.ioctl(conn.fileno(), termios.TIOCOUTQ, b"\0" * 4))[0]
+                if queued == 0:
+                    break
+                time.sleep(0.001)
+        if signal:
+            with open(signal, "w", encoding="latin-1"):
+                pass
 
     # --- cddbp --------------------------------------------------------------------------------
 
@@ -199,7 +229,7 @@ class Server:
         code = self.config.get("greeting", "201")
         outcome = self.send_reply(send, "greeting",
                                   ["%s test.server CDDBP server v1.5.2PL0 ready at %s"
-                                   % (code, time.strftime("%a %b %d %H:%M:%S %Y"))])
+                                   % (code, time.strftime("%a %b %d %H:%M:%S %Y"))], conn)
         if outcome == "hang":
             self.hang(conn)
             return
@@ -209,7 +239,7 @@ class Server:
             line = raw.decode("latin-1").rstrip("\r\n")
             self.record({"via": "cddbp", "line": line})
             command, lines = self.execute(line, state)
-            outcome = self.send_reply(send, command, lines)
+            outcome = self.send_reply(send, command, lines, conn)
             if outcome == "hang":
                 self.hang(conn)
                 return
@@ -264,6 +294,11 @@ class Server:
             if len(hello_words) == 4:
                 state["hello"] = True
             command, lines = self.execute(cmd, state)
+            raw = self.config.get("http_raw", {}).get(command)
+            if raw is not None:
+                conn.sendall(raw.encode("latin-1"))
+                replies += 1
+                continue
             status = self.config.get("http_status", {}).get(command)
             keep = not self.send_http(conn, command, lines, status, headers)
             replies += 1
@@ -274,7 +309,7 @@ class Server:
     def send_http(self, conn, command, lines, status, request_headers):
         """One HTTP reply; True when the connection is to close after it."""
         chunks = []
-        outcome = self.send_reply(chunks.append, command, lines)
+        outcome = self.send_reply(chunks.append, command, lines, conn)
         if outcome == "hang":
             self.hang(conn)
             return True

@@ -240,7 +240,7 @@ std::vector<LoggedRequest> CddbServer::Requests() const {
     return out;
 }
 
-Tinyproxy::Tinyproxy(const fs::path& workDir) {
+Tinyproxy::Tinyproxy(const fs::path& workDir, const std::string& extraConfig) {
     fs::create_directories(workDir);
     log_ = workDir / "tinyproxy.log";
     // A port nothing holds at this moment; tinyproxy takes it a moment later.
@@ -257,7 +257,8 @@ Tinyproxy::Tinyproxy(const fs::path& workDir) {
                           << "LogFile \"" << log_.string() << "\"\n"
                           << "LogLevel Info\n"
                           << "MaxClients 20\n"
-                          << "Allow 127.0.0.1\n";
+                          << "Allow 127.0.0.1\n"
+                          << extraConfig;
     pid_ = Spawn({TINYPROXY_PROGRAM, "-d", "-c", config.string()}, -1, -1, workDir / "tinyproxy.err");
     auto deadline = std::chrono::steady_clock::now() + kStartGuard;
     while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {

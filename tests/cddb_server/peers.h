@@ -53,10 +53,11 @@ class CddbServer {
     std::filesystem::path log_;
 };
 
-// tinyproxy on a free loopback port, allowing 127.0.0.1 only.
+// tinyproxy on a free loopback port, allowing 127.0.0.1 only; extraConfig
+// holds further lines of its configuration ("BasicAuth user password\n").
 class Tinyproxy {
   public:
-    explicit Tinyproxy(const std::filesystem::path& workDir);
+    explicit Tinyproxy(const std::filesystem::path& workDir, const std::string& extraConfig = "");
     ~Tinyproxy();
     Tinyproxy(const Tinyproxy&) = delete;
     Tinyproxy& operator=(const Tinyproxy&) = delete;

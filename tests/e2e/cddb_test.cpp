@@ -1,6 +1,7 @@
 // A CDDB lookup against the project's test server (cddbp on 127.0.0.1):
-// what it fills in, and that the server's titles never put a file outside
-// the output directory.
+// what it fills in, that the server's titles never put a file outside the
+// output directory, and that a Cancel while the server is still sending its
+// list of matches opens no chooser.
 #include <cstdio>
 
 #include "cddb_server/peers.h"
@@ -18,11 +19,12 @@ std::string Hex(uint32_t id) {
 class Cddb : public E2eTest {
   protected:
     // The server with one entry for the disc, and the program set to ask it.
-    void Serve(const Disc& disc, const std::string& category, const std::vector<std::string>& lines) {
+    void Serve(const Disc& disc, const std::string& category, const std::vector<std::string>& lines,
+               const std::string& config = "{}") {
         std::vector<std::string> entry = {"# xmcd", "DISCID=" + Hex(disc.DiscId())};
         entry.insert(entry.end(), lines.begin(), lines.end());
-        cddbpeers::WriteEntry(dir / "db", category, Hex(disc.DiscId()), entry);
-        server = std::make_unique<cddbpeers::CddbServer>(dir / "server", dir / "db");
+        if (!lines.empty()) cddbpeers::WriteEntry(dir / "db", category, Hex(disc.DiscId()), entry);
+        server = std::make_unique<cddbpeers::CddbServer>(dir / "server", dir / "db", config);
         ASSERT_TRUE(server->Running());
         fs::create_directories(dir / "cache");
         ProfileText("CDDB", "Server", "127.0.0.1");
@@ -98,6 +100,47 @@ TEST_F(Cddb, HostileTitlesFromTheServerGiveFilesOnlyInsideTheOutputDirectory) {
             EXPECT_EQ(f.rfind("a/b/out/", 0), 0u) << f;
         }
     }
+}
+
+// The server sends the line that announces inexact matches and two of them,
+// then nothing more: the user cancels while the list is still coming. The
+// lookup ends, and no chooser opens after the cancel (the program would
+// then wait for it to be answered).
+TEST_F(Cddb, CancelWhileTheMatchesArriveOpensNoChooser) {
+    Disc disc = MakeDisc("disc", {300, 450, 375});
+    UsedBefore();
+    fs::path stalled = dir / "stalled";
+    std::string id = Hex(disc.DiscId());
+    Serve(disc, "rock", {},
+          R"({"inexact": {")" + id +
+              R"(": ["rock 0badcafe A / B", "jazz 0badf00d C / D", "blues 00c0ffee E / F"]},)"
+              R"( "faults": {"query": {"stall_after_lines": 3, "signal": ")" +
+              stalled.string() + R"("}}})");
+    ChildEnd e =
+        Run("wait-items $cnr 3\n"
+            "click $tools/509\n"
+            "let lookup \"CDDB Connection...\"\n"
+            "wait-text $lookup/431 \"Quering CD\"\n"
+            "wait-file " +
+                stalled.string() +
+                "\n"
+                "click $lookup/2\n"
+                "wait-gone $lookup\n"
+                "check-gone \"Found inexact matches, list follows:\"\n"
+                "dump " +
+                DumpPath("after.dump") +
+                "\n"
+                "close $frame\n",
+            ImageDrive(disc));
+    ASSERT_EQ(e.exitCode, 0) << Describe(e);
+    std::string dump = Dump("after.dump");
+    EXPECT_EQ(DumpLine(dump, "Found inexact matches"), "") << dump;
+    // Nothing was read, cached or named.
+    for (const auto& r : server->Requests()) EXPECT_EQ(r.line.rfind("cddb read", 0), std::string::npos);
+    EXPECT_TRUE(FilesIn(dir / "cache").empty());
+    EXPECT_EQ(Records(dump).size(), 3u);
+    for (const std::string& record : Records(dump))
+        EXPECT_NE(record.find("Audio - Track"), std::string::npos) << record;
 }
 
 }  // namespace

@@ -14,7 +14,10 @@
 //       Prints the category, disc id, artist, disc title and every track's
 //       title and extended text; on failure the status texts the dialog and
 //       the status line would show, and exits with 1 (2: CDDB does not know
-//       the disc).
+//       the disc). Control bytes in what the server sent are shown as \xHH
+//       (a title must not steer the terminal); line feeds and tabs, which
+//       the entry format itself escapes, stay. It reads the profile when
+//       there is one and never writes or creates it.
 //         --server HOST  --port N      the cddbp server (and the HTTP server's host)
 //         --http                       CDDB over HTTP
 //         --cgi PATH                   the HTTP server's CGI path
@@ -31,6 +34,7 @@
 
 #include "cddb/cddblookup.h"
 #include "cdrom/cdutils.h"
+#include "common/ini.h"
 #include "common/settings_keys.h"
 #include "common/status.h"
 #include "os2/dosproc.h"
@@ -172,6 +176,21 @@ MRESULT StatusProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
+// A text from the server or the cache as the terminal is to show it.
+std::string Shown(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 // The user at the chooser: the line asked for, else the first.
 void ChooseMatch(CddbClient* client) {
     std::vector<std::string> lines;
@@ -184,7 +203,7 @@ void ChooseMatch(CddbClient* client) {
     ULONG index = gOutcome.choose >= 1 && gOutcome.choose <= lines.size() ? gOutcome.choose - 1 : 0;
     std::printf("inexact matches:\n");
     for (size_t i = 0; i < lines.size(); ++i)
-        std::printf("  %c %zu: %s\n", i == index ? '*' : ' ', i + 1, lines[i].c_str());
+        std::printf("  %c %zu: %s\n", i == index ? '*' : ' ', i + 1, Shown(lines[i]).c_str());
     std::snprintf(client->matchLine, sizeof client->matchLine, "%s", lines[index].c_str());
 }
 
@@ -224,7 +243,8 @@ int Usage() {
 
 int Lookup(int argc, char** argv) {
     CddbLookupSettings s;
-    if (!CddbReadLookupSettings(&s)) {
+    // Without a profile the defaults hold: reading one would create it.
+    if (!IniExists(INI_FILE_NAME) || !CddbReadLookupSettings(&s)) {
         std::memset(&s, 0, sizeof s);
         s.port = DEFAULT_CDDB_PORT;
         s.proxyPort = 80;
@@ -336,19 +356,19 @@ int Lookup(int argc, char** argv) {
 
     int exitCode = 0;
     if (gOutcome.found) {
-        std::printf("category %s\n", gOutcome.category.c_str());
+        std::printf("category %s\n", Shown(gOutcome.category).c_str());
         std::printf("disc id  %08x\n", client->localDiscId);
-        std::printf("artist   %s\n", gOutcome.artist.c_str());
-        std::printf("title    %s\n", gOutcome.discTitle.c_str());
+        std::printf("artist   %s\n", Shown(gOutcome.artist).c_str());
+        std::printf("title    %s\n", Shown(gOutcome.discTitle).c_str());
         for (ULONG t = 0; t < tracks; ++t) {
-            std::printf("track %02u %s\n", t + 1, gOutcome.titles[t].c_str());
-            if (t < CDDB_MAX_TRACKS && client->tracks[t].ext)
-                std::printf("         %s\n", client->tracks[t].ext);
+            std::printf("track %02u %s\n", t + 1, Shown(gOutcome.titles[t]).c_str());
+            if (t < CDDB_MAX_TRACKS && client->tracks[t].ext && client->tracks[t].ext[0])
+                std::printf("         %s\n", Shown(client->tracks[t].ext).c_str());
         }
     } else {
         exitCode = gOutcome.notFound ? 2 : 1;
         if (gOutcome.notFound) std::printf("%s\n", CDDB_NOT_FOUND_TEXT);
-        for (const std::string& text : gOutcome.statusLine) std::printf("%s\n", text.c_str());
+        for (const std::string& text : gOutcome.statusLine) std::printf("%s\n", Shown(text).c_str());
         if (!gOutcome.lastStatus.empty()) std::printf("status: %s\n", gOutcome.lastStatus.c_str());
     }
     CddbDestroy(client, 3);

@@ -1,5 +1,7 @@
-// libFuzzer target: any entry text, line by line and as a cache file, gives
-// an entry whose texts are terminated and within their limits.
+// libFuzzer target: any entry text, line by line, as a cache file and as
+// the disc's cache file with its category attribute (the first line of the
+// text, whatever its length), gives an entry whose texts are terminated and
+// within their limits, and a category that fits its field.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,9 +19,14 @@ void Check(CddbClient* client) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzworld::MakeWorld("cddb_entry_fuzz");
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
-    CddbClient* client = FuzzClient();
+    CddbClient* client = FuzzCachingClient();
 
     // The lines of a "cddb read" reply, each as the reader hands it over.
     size_t start = 0;
@@ -40,7 +47,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(client);
     }
 
+    // And as the disc's own cache file, found by the lookup.
+    fuzzworld::EmptyCache();
     CddbMatch match{};
+    if (CddbLookupCache(client, 0, &match) != -1) std::abort();
+    std::string category = text.substr(0, text.find_first_of("\r\n"));
+    fuzzworld::PlantCacheFile(client->localDiscId, text, category.substr(0, 40));
+    if (CddbLookupCache(client, 0, &match) != 1 || match.discId != client->localDiscId ||
+        std::strlen(match.category) > 23)
+        std::abort();
+    Check(client);
+
     if (CddbParseMatch(text.c_str(), &match) > 3 || match.category[sizeof match.category - 1] != '\0')
         std::abort();
     CddbDestroy(client, 1);

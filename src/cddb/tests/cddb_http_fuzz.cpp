@@ -46,6 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CddbMatch match{};
         if (CddbQueryLine(client, "cddb query 01020304 2 150 300 10\n", &match) == 1)
             CddbReadEntry(client, match.category, match.discId);
+        // The dialogue stays in step: a further command still gets a result.
+        if (CddbRequestSites(client) == 2) {
+            char address[1100];
+            while (client->listOpen) CddbParseSiteLine(client, address, sizeof address);
+        }
         CddbDestroy(client, 1);
         CddbUser = {};
     }

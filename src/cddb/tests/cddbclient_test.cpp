@@ -254,13 +254,20 @@ TEST_F(ClientTest, EachQueryReplyGivesItsResult) {
          0x22222222,
          "B",
          {"rock 11111111 A", "misc 22222222 B"}},
-        {"list cut off by the server",
-         "211 close matches\r\nrock 11111111 A\r\njazz 22222222 C",
+        {"list cut off by the server: a cut line is no line",
+         "211 close matches\r\nrock 11111111 A\r\nmisc 33333333 B\r\njazz 22222222 C",
          1,
-         "jazz",
-         0x22222222,
-         "C",
-         {"rock 11111111 A", "jazz 22222222 C"}},
+         "misc",
+         0x33333333,
+         "B",
+         {"rock 11111111 A", "misc 33333333 B"}},
+        {"an exact match cut off by the server", "200 rock 05", 0, NONE, 0, "", {}},
+        // Only a 200 or a line of a list is a match; taken for one, any
+        // other reply would read the entry of disc id 0.
+        {"a bare 2", "2\r\n", 0, NONE, 0, "", {}},
+        {"another success code", "220 rock 7a0b3c0d Some Band / Some Album\r\n", 0, NONE, 0, "", {}},
+        {"closing", "230 test.server Closing connection.  Goodbye.\r\n", 0, NONE, 0, "", {}},
+        {"informational", "100 rock 7a0b3c0d Some Band / Some Album\r\n", 0, NONE, 0, "", {}},
         {"entry corrupt", "403 Database entry is corrupt.\r\n", 0, NONE, 0, "", {}},
         {"no handshake", "409 No handshake.\r\n", 0, NONE, 0, "", {}},
         {"more to come", "310 odd\r\n", 2, NONE, 0, "", {}},
@@ -330,6 +337,27 @@ TEST_F(ClientTest, OverHttpAFailedStatusFailsTheCommandAndTheNextOneWorks) {
     // The error reply's body was read away, so the next reply is read whole.
     EXPECT_EQ(CddbReadEntry(client.client, "rock", 0x01020304), 1);
     EXPECT_STREQ(client->artist, "A");
+}
+
+// In HTTP mode the client's socket state is the transport's; a cancel
+// copies it too, so that the caller sees what the cancelled connection's
+// last call left there even before that call has come back.
+TEST_F(ClientTest, ACancelInHttpModeCopiesTheTransportsSocketState) {
+    fakenet::Script script;
+    fakenet::FakeNet net(script);
+    ClientHolder client;
+    ASSERT_EQ(CddbOpenHttp(client.client, "http://cddb.example", nullptr, "/~cddb/cddb.cgi"), 1);
+    // A call under way on the transport has left its state there; nothing
+    // of it has reached the client yet.
+    HttpConnection* t = client->transport;
+    t->connected = 0;
+    t->lastSockErr = 10054;
+    t->lastResolvErr = 2;
+    EXPECT_EQ(CddbCancel(client.client), 1);
+    EXPECT_EQ(script.cancels, 1);
+    EXPECT_EQ(client->connected, 0);
+    EXPECT_EQ(client->lastSockErr, 10054);
+    EXPECT_EQ(client->lastResolvErr, 2);
 }
 
 TEST_F(ClientTest, ARequestTooLongForItsBufferIsRefusedUnsent) {

@@ -448,6 +448,120 @@ TEST_F(LookupTest, AProxyIsForHttpOnly) {
     EXPECT_EQ(gResults, Found());
 }
 
+// A reply on a kept connection whose body has no length to end by (it
+// would end only when the server closes, which this server never does):
+// the next command goes out on a new connection instead of waiting for
+// that close, and the lookup finds the disc.
+TEST_F(LookupTest, ABodyWithoutAUsableLengthEndsItsConnectionNotTheLookup) {
+    const std::string body = "201 OK, protocol version now: 3\r\n";
+    struct Case {
+        const char* name;
+        std::string head;  // header lines of the proto reply
+        std::string data;  // its body as sent
+    } cases[] = {
+        {"negative length", "Content-Length: -5\r\n", body},
+        {"length with a sign", "Content-Length: +33\r\n", body},
+        {"length beyond 32 bits", "Content-Length: 4294967329\r\n", body},
+        {"length beyond 63 bits", "Content-Length: 9223372036854775808\r\n", body},
+        {"chunk size beyond 64 bits", "Transfer-Encoding: chunked\r\n", "ffffffffffffffff1\r\n" + body},
+        {"negative chunk size", "Transfer-Encoding: chunked\r\n", "-21\r\n" + body},
+        {"a coding before chunked", "Transfer-Encoding: gzip, chunked\r\n",
+         "21\r\n" + body + "\r\n0\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(cache_);
+        fs::create_directories(cache_);
+        std::string raw = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n" + c.head + "\r\n" + c.data;
+        std::string json;
+        for (char ch : raw) {
+            if (ch == '\r')
+                json += "\\r";
+            else if (ch == '\n')
+                json += "\\n";
+            else
+                json += ch;
+        }
+        StartServer(R"({"http_raw": {"proto": ")" + json + R"("}})");
+        UseHttp(server_->HttpPort(), false);
+        RunLookup();
+        EXPECT_EQ(gResults, Found());
+        EXPECT_TRUE(TakenTexts().empty()) << ::testing::PrintToString(TakenTexts());
+        std::string query = QueryLine();
+        query.pop_back();
+        EXPECT_EQ(Commands(), (std::vector<std::string>{"proto 3", query, "cddb read rock " + Hex(id_)}));
+    }
+}
+
+// A first line that is no status line (an HTTP/0.9 reply, a cddbp server
+// at the HTTP server's address) fails at once and says so, once: the
+// headers that would follow never come.
+TEST_F(LookupTest, AReplyThatIsNoHttpFailsAtOnceAndSaysSoOnce) {
+    struct Case {
+        const char* name;
+        bool cddbpPort;
+        const char* config;
+    } cases[] = {
+        {"HTTP/0.9", false, R"({"http_raw": {"proto": "201 OK, protocol version now: 3\r\n"}})"},
+        {"a cddbp server", true, "{}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartServer(c.config);
+        UseHttp(c.cddbpPort ? server_->CddbpPort() : server_->HttpPort(), false);
+        RunLookup();
+        EXPECT_EQ(TakenTexts(), std::vector<std::string>{"HTTP Error: Unknown error."});
+        EXPECT_TRUE(gResults.empty());
+        EXPECT_TRUE(CacheNames().empty());
+    }
+}
+
+// A list of matches longer than the client takes ends there, and so does
+// the connection: the rest of it is never read as the reply to the read
+// (a "210" entry hidden behind the cap would be cached for this disc).
+TEST_F(LookupTest, AListBeyondItsCapEndsItsConnection) {
+    std::string reply = R"x(["211 Found inexact matches, list follows (until terminating `.')")x";
+    for (ULONG i = 0; i <= CDDB_LIST_MAX_LINES; ++i)
+        reply += ", \"misc " + Hex(0x0badcafe) + " Match " + std::to_string(i) + "\"";
+    reply +=
+        R"x(, "210 misc 0badcafe CD database entry follows (until terminating `.')", "TTITLE0=smuggled", "."])x";
+    StartServer(R"({"faults": {"query": {"reply": )" + reply + "}}}", false);
+    cddbpeers::WriteEntry(dir_ / "db", "misc", "0badcafe", {"DTITLE=Real / Entry", "TTITLE0=Real"});
+    UseCddbp(server_->CddbpPort());
+    size_t shown = 0;
+    RunLookup([&](HWND) {
+        HWND chooser = cddbtest::WaitForChooser();
+        ASSERT_NE(chooser, 0u) << pmtest::Tree();
+        HWND list = WinWindowFromID(chooser, IDC_CDDB_MATCHLIST);
+        if (auto state = pmtest::Control<pmtest::ListBoxSnapshot>(list)) shown = state->items.size();
+        EXPECT_TRUE(pmtest::ClickId(chooser, DID_OK));
+    });
+    EXPECT_EQ(shown, CDDB_LIST_MAX_LINES);
+    EXPECT_EQ(gResults, (std::vector<Result>{{WM_CDDB_CATEGORY, 0, "misc"}}));
+    EXPECT_TRUE(CacheNames().empty());
+    EXPECT_TRUE(TakenTexts().empty()) << ::testing::PrintToString(TakenTexts());
+}
+
+// A proxy that asks for credentials (the client has none to give) refuses
+// every request alike: its challenge is shown once, and nothing more is
+// sent through it.
+TEST_F(LookupTest, AProxysDemandForCredentialsShowsOnce) {
+    StartServer();
+    proxy_.emplace(dir_ / "proxy", "BasicAuth joe secret\n");
+    ASSERT_TRUE(proxy_->Running()) << proxy_->Log();
+    WriteProfileNumber(SK_CDDB_USEHTTP, 1);
+    WriteProfileText(SK_CDDB_HTTPSERVER, "127.0.0.1:" + std::to_string(server_->HttpPort()));
+    WriteProfileText(SK_CDDB_HTTPDIR, "/~cddb/cddb.cgi");
+    WriteProfileNumber(SK_CDDB_USEPROXY, 1);
+    WriteProfileText(SK_CDDB_PROXYSERVER, "127.0.0.1");
+    WriteProfileNumber(SK_CDDB_PROXYPORT, proxy_->Port());
+    RunLookup();
+    ASSERT_EQ(TakenTexts().size(), 1u) << ::testing::PrintToString(TakenTexts());
+    EXPECT_EQ(TakenTexts()[0].rfind("HTTP Error: Proxy challenge is Basic", 0), 0u) << TakenTexts()[0];
+    EXPECT_TRUE(gResults.empty());
+    EXPECT_TRUE(server_->Requests().empty());
+}
+
 // --- failures: a clear text, or no result; never a hang or a wrong entry --------------------
 
 struct FailureCase {
@@ -529,7 +643,79 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     false},
         FailureCase{"QueryClosed", R"({"faults": {"query": {"close": true}}})", false, {}, {}, false, false},
-        FailureCase{"GreetingRefusedIsNotFatal", R"({"greeting": "433"})", false, {}, kAll, true, true},
+        // Only a 200 or a line of a list names a match: any other reply,
+        // taken for one, would read (and cache, and copy to this disc's id)
+        // the entry of an empty category and disc id 0.
+        FailureCase{"QueryBare2", R"({"faults": {"query": {"reply": ["2"]}}})", false, {}, {}, false, false},
+        FailureCase{"Query220",
+                    R"({"faults": {"query": {"reply": ["220 rock 0badcafe A / B"]}}})",
+                    false,
+                    {},
+                    {},
+                    false,
+                    false},
+        FailureCase{"Query230",
+                    R"({"faults": {"query": {"reply": ["230 test.server Goodbye."]}}})",
+                    false,
+                    {},
+                    {},
+                    false,
+                    false},
+        FailureCase{"Query100",
+                    R"({"faults": {"query": {"reply": ["100 rock 0badcafe A / B"]}}})",
+                    false,
+                    {},
+                    {},
+                    false,
+                    false},
+        // A match that the end of the stream cut short is no match: "200
+        // rock 05" would read the entry of disc id 5.
+        FailureCase{"QueryCutByTheClose",
+                    R"({"faults": {"query": {"raw": "200 rock 05", "close_after": true}}})",
+                    false,
+                    {},
+                    {},
+                    false,
+                    false},
+        FailureCase{"HttpQueryCutByTheClose",
+                    R"({"framing": "close", "faults": {"query": {"raw": "200 rock 05"}}})",
+                    true,
+                    {},
+                    {},
+                    false,
+                    false},
+        FailureCase{"HttpQueryCutByItsLength",
+                    R"({"framing": "length", "faults": {"query": {"raw": "200 rock 05"}}})",
+                    true,
+                    {},
+                    {},
+                    false,
+                    false},
+        FailureCase{"HttpQueryCutByTheLastChunk",
+                    R"({"framing": "chunked", "faults": {"query": {"raw": "200 rock 05"}}})",
+                    true,
+                    {},
+                    {},
+                    false,
+                    false},
+        // The server's refusal is shown; a server that talks on all the
+        // same is heard, one that closes ends the lookup with its refusal
+        // on the status line.
+        FailureCase{"GreetingRefusedIsNotFatal",
+                    R"({"faults": {"greeting": {"reply": ["433 No connections allowed: 9 users allowed"]}}})",
+                    false,
+                    {"CDDB Error: 433 No connections allowed: 9 users allowed"},
+                    kAll,
+                    true,
+                    true},
+        FailureCase{"GreetingRefusedThenClosed",
+                    R"({"faults": {"greeting": {"reply": ["433 No connections allowed: 9 users allowed"],)"
+                    R"( "close_after": true}}})",
+                    false,
+                    {"CDDB Error: 433 No connections allowed: 9 users allowed"},
+                    {},
+                    false,
+                    false},
         FailureCase{"NoProtocolLevel", R"({"proto_max": 0})", false, {}, {}, false, false},
         FailureCase{"ReadServerError",
                     R"({"faults": {"read": {"reply": ["402 Server error."]}}})",
@@ -568,6 +754,25 @@ INSTANTIATE_TEST_SUITE_P(
                     {kCategory},
                     true,
                     false},
+        // Framing that leaves the body's end in doubt is refused: two
+        // lengths that disagree, chunk data that runs past its size.
+        FailureCase{"HttpTwoLengthsThatDisagree",
+                    R"({"http_raw": {"query": "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n)"
+                    R"(Content-Length: 25\r\n\r\n200 rock 0badcafe A / B\r\n"}})",
+                    true,
+                    {"HTTP Error: Unknown error."},
+                    {},
+                    false,
+                    false},
+        FailureCase{
+            "HttpChunkRunningPastItsSize",
+            R"({"http_raw": {"read": "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n)"
+            R"(c\r\n210 rock 1\r\nDTITLE=Garbage\r\ne\r\nTTITLE0=Junk\r\n\r\n3\r\n.\r\n\r\n0\r\n\r\n"}})",
+            true,
+            {},
+            {kCategory},
+            true,
+            false},
         FailureCase{"HttpCutOffInsideTheBody",
                     R"({"framing": "chunked", "faults": {"read": {"close_after_lines": 5}}})",
                     true,

@@ -266,6 +266,68 @@ TEST_F(HttpTest, BodiesEndWhereTheirFramingSays) {
     }
 }
 
+// Framing that leaves the body's end in doubt is refused, and the
+// connection it came on ends: nothing of it is read as the next reply.
+TEST_F(HttpTest, FramingInDoubtIsRefusedAndEndsTheConnection) {
+    struct Case {
+        const char* name;
+        std::string reply;
+        LONG status;
+        std::vector<std::string> lines;  // what the body reads as
+        std::vector<std::string> texts;
+        int closes;  // by the client, before it is destroyed
+    } cases[] = {
+        {"two lengths that agree",
+         "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nContent-Length: 4\r\n\r\nabc\n",
+         200,
+         {"abc\n", ""},
+         {},
+         0},
+        {"two lengths that disagree",
+         "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 4\r\n\r\nabc\n",
+         0,
+         {""},
+         {"HTTP Error: Unknown error."},
+         1},
+        {"a length that is no number and one that is",
+         "HTTP/1.1 200 OK\r\nContent-Length: x\r\nContent-Length: 4\r\n\r\nabc\n",
+         0,
+         {""},
+         {"HTTP Error: Unknown error."},
+         1},
+        {"chunk data running past its size",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcdef\r\n0\r\n\r\n",
+         200,
+         {NONE, ""},
+         {},
+         1},
+        {"chunk data ended by a bare line feed",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nabc\n\n0\r\n\r\n",
+         200,
+         {"abc\n", ""},
+         {},
+         0},
+        {"no status line",
+         "201 OK, protocol version now: 3\r\nX: y\r\n\r\n",
+         0,
+         {""},
+         {"HTTP Error: Unknown error."},
+         1},
+    };
+    for (const Case& c : cases) {
+        TakenTexts().clear();
+        fakenet::Script script;
+        script.incoming = c.reply;
+        fakenet::FakeNet net(script);
+        HttpHolder h;
+        ASSERT_EQ(HttpOpen(&h.http, "http://cddb.example", nullptr), 1);
+        EXPECT_EQ(HttpGet(&h.http, HTTP_KEEP_ALIVE, "/"), c.status) << c.name;
+        for (const std::string& want : c.lines) EXPECT_EQ(Line(&h.http), want) << c.name;
+        EXPECT_EQ(Texts(), c.texts) << c.name;
+        EXPECT_EQ(script.closes, c.closes) << c.name;
+    }
+}
+
 // --- against the CDDB test server and tinyproxy ----------------------------------------------
 
 struct FramingCase {

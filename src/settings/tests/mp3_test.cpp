@@ -117,6 +117,19 @@ TEST_F(Mp3Test, AnInvalidFileStoresNothingAndSaysWhy) {
     }
 }
 
+// A plug-in whose file name is longer than an entry field's default limit
+// shows whole.
+TEST_F(Mp3Test, ALongPluginFileNameShowsWhole) {
+    const std::string name = std::string(60, 'L') + ".DLL";
+    fs::copy_file(LAME_PLUGIN_FILE, dir_ / name);
+    WriteText(SK_MP3_PLUGIN, rwtest::Os2PathOf(dir_ / name));
+    RunSettings([&](const Notebook& nb) {
+        ASSERT_TRUE(nb.TurnTo("MP3 Options", SETTINGS_PAGE_MP3));
+        EXPECT_EQ(Text(nb.Item(SETTINGS_PAGE_MP3, IDC_MP3_PLUGIN)), name);
+        EXPECT_TRUE(nb.Cancel());
+    });
+}
+
 TEST_F(Mp3Test, CancellingTheFileDialogChangesNothing) {
     RunSettings([&](const Notebook& nb) {
         ASSERT_TRUE(nb.TurnTo("MP3 Options", SETTINGS_PAGE_MP3));

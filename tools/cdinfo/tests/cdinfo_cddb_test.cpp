@@ -10,7 +10,9 @@
 #include <string>
 
 #include "cddb_server/peers.h"
+#include "os2/prf.h"
 #include "os2test/disc_writer.h"
+#include "support/child.h"
 #include "support/testdir.h"
 
 namespace {
@@ -63,7 +65,7 @@ class CdinfoCddbTest : public ::testing::Test {
             cddbpeers::WriteEntry(
                 dir_ / "db", "rock", id_,
                 {"# xmcd", "DISCID=" + id_, "DTITLE=Some Band / Some Album", "TTITLE0=First",
-                 "TTITLE1=Second", "EXTT1=Live\\nin the studio", "TTITLE2=Third"});
+                 "TTITLE1=Second", "EXTT0=", "EXTT1=Live\\nin the studio", "TTITLE2=Third", "EXTT2="});
     }
     std::string Cddbp() {
         return "--cddb --server 127.0.0.1 --port " + std::to_string(server_->CddbpPort()) + " --cache cache";
@@ -131,6 +133,44 @@ TEST_F(CdinfoCddbTest, FailuresPrintTheirTextAndExitNonZero) {
     Outcome refused = Cdinfo("--cddb --server 127.0.0.1 --port " + std::to_string(cddbpeers::UnusedPort()));
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.out, "Socket Error: Connection refused\nstatus: Connecting...\n");
+}
+
+// The profile is read when there is one, and never created or written.
+TEST_F(CdinfoCddbTest, ReadsTheProfileAndNeverMakesOrChangesIt) {
+    Serve();
+    Outcome first = Cdinfo(Cddbp());
+    EXPECT_EQ(first.out, Found());
+    EXPECT_FALSE(fs::exists(dir_ / "RIPWELL.INI"));
+    fs::remove_all(dir_ / "cache");
+    fs::create_directories(dir_ / "cache");
+    {
+        HINI h = PrfOpenProfile(0, rwtest::Os2PathOf(dir_ / "RIPWELL.INI").c_str());
+        ASSERT_NE(h, 0u);
+        int32_t port = server_->CddbpPort();
+        EXPECT_TRUE(PrfWriteProfileString(h, "CDDB", "Server", "127.0.0.1"));
+        EXPECT_TRUE(PrfWriteProfileData(h, "CDDB", "Port", &port, sizeof port));
+        EXPECT_TRUE(PrfWriteProfileString(h, "CDDB", "Directory", rwtest::Os2PathOf(dir_ / "cache").c_str()));
+        PrfCloseProfile(h);
+    }
+    std::string before = rwtest::ReadWholeFile(dir_ / "RIPWELL.INI");
+    auto stamp = fs::last_write_time(dir_ / "RIPWELL.INI");
+    Outcome fromProfile = Cdinfo("--cddb");
+    EXPECT_EQ(fromProfile.out, Found()) << "the server and the cache of the profile";
+    EXPECT_EQ(fs::directory_iterator(dir_ / "cache") == fs::directory_iterator(), false);
+    EXPECT_EQ(rwtest::ReadWholeFile(dir_ / "RIPWELL.INI"), before);
+    EXPECT_EQ(fs::last_write_time(dir_ / "RIPWELL.INI"), stamp);
+}
+
+// Bytes of a title that would steer the terminal are shown escaped.
+TEST_F(CdinfoCddbTest, ControlBytesFromTheServerAreShownEscaped) {
+    Serve("{}", false);
+    cddbpeers::WriteEntry(
+        dir_ / "db", "rock", id_,
+        {"DTITLE=Bell\x07 / Clear\x1b[2J", "TTITLE0=Back\x08space", "TTITLE1=Tab\\there", "TTITLE2=Del\x7f"});
+    Outcome run = Cdinfo(Cddbp());
+    EXPECT_EQ(run.out, "category rock\ndisc id  " + id_ +
+                           "\nartist   Bell\\x07\ntitle    Clear\\x1b[2J\ntrack 01 Back\\x08space\n"
+                           "track 02 Tab\there\ntrack 03 Del\\x7f\n");
 }
 
 }  // namespace
