@@ -243,6 +243,8 @@ MRESULT WriteDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         case WM_WRITE_TRACKDONE:
             if (LONGFROMMP(mp1) != 0) WriteDlg.failed = 1;
+            // The tracks still to come are not on the disc in the drive.
+            if (LONGFROMMP(mp1) == ERR_CDU_DISC_CHANGED) WriteDlg.cancelled = 1;
             WriteDlgNextJob(hwnd, &WriterThreadId);
             return nullptr;
         case WM_DESTROY: {
