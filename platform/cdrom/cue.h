@@ -59,8 +59,8 @@ struct DiscImage {
 // directory. "REM SESSION nn" (01, 02, ... in turn) begins a session with
 // the TRACK that follows; a later session lies kSessionGapFrames after
 // the end of the one before it, before the first frame its first track
-// has in its file (its INDEX 00 there, else its INDEX 01). On failure *err is "file:line: reason" (line 0 for the
-// sheet as a whole).
+// has in its file (its INDEX 00 there, else its INDEX 01). On failure *err is "file:line: reason" (line 0 for
+// the sheet as a whole).
 bool ParseCueSheet(const std::string& cuePath, DiscImage* out, std::string* err);
 // The same for a sheet held in memory; name is used in messages.
 bool ParseCueText(std::string_view text, std::string_view name, const std::string& baseDir, DiscImage* out,

@@ -131,8 +131,7 @@ class LinuxBackend final : public DriveBackend {
         if (int rc = Call(CDROMMULTISESSION, &ms, "read the session table"); rc < 0)
             return MapErrno(-rc, false);
         sessions->multisession = ms.addr.lba > 0;
-        sessions->lastSessionFrame =
-            ms.addr.lba > 0 ? static_cast<uint32_t>(ms.addr.lba) + kLeadInFrames : 0;
+        sessions->lastSessionFrame = ms.addr.lba > 0 ? static_cast<uint32_t>(ms.addr.lba) + kLeadInFrames : 0;
         return kRcOk;
     }
 

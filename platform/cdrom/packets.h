@@ -54,9 +54,9 @@ enum : uint32_t {
     kRcAccessDenied = 5,    // the host refuses us the device
     kRcUnknownCommand = 3,  // function not known, or audio read on a drive without CD-DA
     kRcSectorNotFound = 8,
-    kRcBusy = 13,  // a busy drive (stop, play)
+    kRcBusy = 13,            // a busy drive (stop, play)
     kRcUncertainMedia = 16,  // the first request of the medium after the disc was changed
-    kRcBadParameter = 19,  // packet too short, no "CD01", bad addressing mode or count
+    kRcBadParameter = 19,    // packet too short, no "CD01", bad addressing mode or count
     kRcInUse = 20,
     kRcInvalidDrive = 15,   // unit requests for a unit that is no CD-ROM drive
     kRcDriveNotReady = 21,  // open, seek and the other requests without a disc
@@ -157,7 +157,7 @@ struct TrackInfoData {  // 81h/62h
 };
 static_assert(sizeof(TrackInfoData) == 5);
 
-struct SessionInfoData {  // 81h/66h
+struct SessionInfoData {      // 81h/66h
     uint8_t multisession;     // 1: the disc has more than one session
     RedBookAddr lastSession;  // the start of the last session's first track (when multisession)
 };

@@ -120,8 +120,8 @@ struct CduTrackInfoData {  // 81h/62h
 static_assert(sizeof(CduTrackInfoData) == 5);
 
 struct CduSessionInfoData {  // 81h/66h
-    BYTE multisession;          // 1: the disc has more than one session
-    BYTE lastSession[4];        // start of the last session's first track: frame, second, minute, reserved
+    BYTE multisession;       // 1: the disc has more than one session
+    BYTE lastSession[4];     // start of the last session's first track: frame, second, minute, reserved
 };
 static_assert(sizeof(CduSessionInfoData) == 5 && offsetof(CduSessionInfoData, lastSession) == 1);
 

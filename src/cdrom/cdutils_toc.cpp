@@ -46,8 +46,8 @@ APIRET CduSessionInfoRequest(HFILE h, CduSessionInfoData* info) {
     CduSigParm parm;
     CduSetSignature(parm.sig);
     ULONG parmLen = sizeof parm, dataLen = sizeof *info;
-    return DosDevIOCtl(h, CDU_CAT_AUDIO, CDU_AU_SESSIONINFO, &parm, sizeof parm, &parmLen, info,
-                       sizeof *info, &dataLen);
+    return DosDevIOCtl(h, CDU_CAT_AUDIO, CDU_AU_SESSIONINFO, &parm, sizeof parm, &parmLen, info, sizeof *info,
+                       &dataLen);
 }
 
 bool CduIsDataTrack(const CdTrackNode* node) {
@@ -121,7 +121,8 @@ CduResult CduReadTable(HFILE h, CduDiscInfoData* disc) {
     CduSessionInfoData sessions = {};
     APIRET rc = CduSessionInfoRequest(h, &sessions);
     if (rc == CDU_RC_UNCERTAIN_MEDIA) return static_cast<CduResult>(rc);
-    CduState.lastSessionFrame = rc == NO_ERROR && sessions.multisession == 1 ? CduFrame(sessions.lastSession) : 0;
+    CduState.lastSessionFrame =
+        rc == NO_ERROR && sessions.multisession == 1 ? CduFrame(sessions.lastSession) : 0;
     return 0;
 }
 
@@ -133,7 +134,8 @@ APIRET CduCompareTable(HFILE h) {
     if (disc.highestTrack != CduState.trackCount || disc.lowestTrack != 1) return ERR_CDU_DISC_CHANGED;
     const CdTrackNode* last = nullptr;
     ULONG t = 1;
-    for (const CdTrackNode* node = CduState.trackList; node && t <= CduState.trackCount; node = node->next, ++t) {
+    for (const CdTrackNode* node = CduState.trackList; node && t <= CduState.trackCount;
+         node = node->next, ++t) {
         BYTE entry[5];
         if (APIRET rc = CduTrackInfoRequest(h, t, entry); rc != NO_ERROR) return rc;
         if (CduFrame(entry) != node->startFrame || entry[CDU_ADDR_CONTROL] != node->start[CDU_ADDR_CONTROL])

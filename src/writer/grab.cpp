@@ -289,10 +289,9 @@ void GrabReadTrack(Grab& g, ULONG position, ULONG end) {
         if (g.callback) g.callback(g.owner, &g.progress);
         ULONG count = end - position < s.secBurst ? end - position : s.secBurst;
         BYTE* into = g.readBuffer + pending;
-        APIRET rc = s.secRetry > 0
-                        ? _CduReadSectorsRetry(g.cd, position, count, into, s.secRetry, s.spinDelay,
-                                               &AbortWriteFlag)
-                        : _CduReadLong(g.cd, position, count, into);
+        APIRET rc = s.secRetry > 0 ? _CduReadSectorsRetry(g.cd, position, count, into, s.secRetry,
+                                                          s.spinDelay, &AbortWriteFlag)
+                                   : _CduReadLong(g.cd, position, count, into);
         if (rc != NO_ERROR) {
             // Retries that a cancel ended are the user's end, not the drive's.
             if (AbortWriteFlag.load() != 0) {

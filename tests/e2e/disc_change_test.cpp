@@ -39,8 +39,9 @@ TEST_F(DiscChange, AnotherDiscBetweenTwoTracksEndsTheJobAndNoFileGetsAnythingOfI
                 "close $frame\n",
             ImageDrive(listed));
     ASSERT_EQ(e.exitCode, 0) << Describe(e);
-    EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"01 - Audio - Track  1.WAV", "02 - Audio - Track  2.WAV",
-                                                      "03 - Audio - Track  3.WAV"}));
+    EXPECT_EQ(FilesIn(out),
+              (std::vector<std::string>{"01 - Audio - Track  1.WAV", "02 - Audio - Track  2.WAV",
+                                        "03 - Audio - Track  3.WAV"}));
     ExpectWholeWav(out / "01 - Audio - Track  1.WAV", listed.Pcm(0));
     ExpectWholeWav(out / "02 - Audio - Track  2.WAV", listed.Pcm(1));
     EXPECT_EQ(ReadBytes(out / "03 - Audio - Track  3.WAV"), (std::vector<uint8_t>{'o', 'l', 'd'}));

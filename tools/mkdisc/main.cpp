@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
             pregaps.emplace_back(*track, *frames);
         } else if (a == "--session") {
             auto track = os2::cdrom::ParseDecimal(v, 99);
-            if (!track || *track < 2) return Bad(a, v, "wants the track that begins the next session, 2 to 99");
+            if (!track || *track < 2)
+                return Bad(a, v, "wants the track that begins the next session, 2 to 99");
             sessionStarts.push_back(*track);
         } else if (a == "--files") {
             std::string l = v;

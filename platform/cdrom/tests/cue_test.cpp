@@ -176,8 +176,7 @@ TEST(CueSheet, BadSheetsNameFileAndLine) {
         {head + "  TRACK 01 AUDIO\n  INDEX -4294967295 00:00:00\n", "x.cue:3: bad index number"},
         {head + "  TRACK 01 AUDIO\n  INDEX 100 00:00:00\n", "x.cue:3: bad index number"},
         // Sessions follow each other from 01, each with a track.
-        {"REM SESSION 02\n" + head + "  TRACK 01 AUDIO\n  INDEX 01 00:00:00\n",
-         "x.cue:1: sessions must run"},
+        {"REM SESSION 02\n" + head + "  TRACK 01 AUDIO\n  INDEX 01 00:00:00\n", "x.cue:1: sessions must run"},
         {head + "  TRACK 01 AUDIO\n  INDEX 01 00:00:00\nREM SESSION 03\n", "x.cue:4: sessions must run"},
         {head + "  TRACK 01 AUDIO\n  INDEX 01 00:00:00\nREM SESSION 02\nREM SESSION 03\n",
          "x.cue:5: sessions must run"},

@@ -53,7 +53,7 @@ struct FakeDrive {
     // since it was last asked (the kernel clears it on asking), or -errno.
     bool mediumChanged = false;
     int mediumChangedErrno = 0;
-    int tocEntryErrno = 0;  // one failed CDROMREADTOCENTRY
+    int tocEntryErrno = 0;   // one failed CDROMREADTOCENTRY
     int lastSessionLba = 0;  // what CDROMMULTISESSION says: 0 for a disc of one session
     int multisessionErrno = 0;
     int status = CDS_DISC_OK;

@@ -462,9 +462,9 @@ TEST_F(CduTest, TheLoadedDiscIsTheOneInTheDriveOnlyWhenItsWholeTableIs) {
 
     // Tables that differ only in one thing.
     const FakeToc loaded = FakeToc::Of({150, 1000, 2000}, 3000, {3});
-    std::vector<FakeToc> differing = {FakeToc::Of({150, 1000, 2000}, 3001, {3}),
-                                      FakeToc::Of({150, 1000, 2000}, 3000), FakeToc::Of({150, 1001, 2000}, 3000, {3}),
-                                      FakeToc::Of({150, 1000}, 3000)};
+    std::vector<FakeToc> differing = {
+        FakeToc::Of({150, 1000, 2000}, 3001, {3}), FakeToc::Of({150, 1000, 2000}, 3000),
+        FakeToc::Of({150, 1001, 2000}, 3000, {3}), FakeToc::Of({150, 1000}, 3000)};
     Drives("image:" + listed);
     for (size_t i = 0; i <= differing.size(); ++i) {
         SCOPED_TRACE("table " + std::to_string(i));

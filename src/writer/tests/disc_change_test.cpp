@@ -124,8 +124,9 @@ TEST_F(WriterTest, AnotherDiscInTheMiddleOfATrackEndsItWithTheFirstDiscsSectorsO
         } else {
             EXPECT_EQ(rc, ERR_CDU_DISC_CHANGED);
             ASSERT_EQ(g_seen.boxes.size(), 1u);
-            EXPECT_EQ(g_seen.boxes[0].text,
-                      "Fatal error on your CD-ROM (RIPWELL CD IMAGE DRIVE 1.0)\nDescription\nUncertain media.");
+            EXPECT_EQ(
+                g_seen.boxes[0].text,
+                "Fatal error on your CD-ROM (RIPWELL CD IMAGE DRIVE 1.0)\nDescription\nUncertain media.");
             ASSERT_FALSE(g_seen.status.empty());
             EXPECT_EQ(g_seen.status.back(), kChanged);
         }
