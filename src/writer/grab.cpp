@@ -280,7 +280,7 @@ void GrabReadTrack(Grab& g, ULONG position, ULONG end) {
     const GrabSettings& s = g.settings;
     const ULONG chunkBytes = 2 * g.chunkSamples;
     ULONG pending = 0;
-    bool readAgain = false;  // this burst met a disc change and the same disc
+    bool readAgain = false;  // the burst is read again: the disc changed, and the same came back
     while (position < end) {
         if (AbortWriteFlag.load() != 0) {
             g.result = ERR_CDU_CANCELLED;

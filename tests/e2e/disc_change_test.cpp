@@ -47,6 +47,28 @@ TEST_F(DiscChange, AnotherDiscBetweenTwoTracksEndsTheJobAndNoFileGetsAnythingOfI
     EXPECT_EQ(ReadBytes(out / "03 - Audio - Track  3.WAV"), (std::vector<uint8_t>{'o', 'l', 'd'}));
 }
 
+TEST_F(DiscChange, AnotherDiscLookedUpInCddbButNotRescannedIsNotWrittenUnderTheListsNames) {
+    Disc listed = MakeDisc("listed", {300, 450});
+    Disc other = MakeDisc("other", {600, 525, 450});
+    UsedBefore();
+    // The lookup reads the table of the disc in the drive and refuses its
+    // titles; the list still shows the first disc's tracks.
+    ChildEnd e = Run(
+        "wait-items $cnr 2\n"
+        "load E: \"" +
+            other.cue +
+            "\"\n"
+            "click $tools/509\n"
+            "wait-text $status \"The disc in the drive has changed: rescan it before the lookup\"\n"
+            "select-all $cnr\n"
+            "click $tools/507\n"
+            "wait-text $status \"The disc was changed since the track list was read: writing stopped.*\"\n"
+            "close $frame\n",
+        ImageDrive(listed));
+    ASSERT_EQ(e.exitCode, 0) << Describe(e);
+    EXPECT_TRUE(FilesIn(out).empty());
+}
+
 TEST_F(DiscChange, AnotherDiscInTheMiddleOfATrackLeavesItTheFirstDiscsSectorsOnly) {
     Disc listed = MakeDisc("listed", {300, 450, 600});
     Disc other = MakeDisc("other", {450, 450, 450});
