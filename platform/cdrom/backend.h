@@ -32,6 +32,13 @@ struct Toc {
     uint32_t leadOutFrame = 0;
 };
 
+// Where the disc's last session begins. A disc of one session (or a
+// drive that cannot tell) has multisession false.
+struct SessionInfo {
+    bool multisession = false;
+    uint32_t lastSessionFrame = 0;  // the first frame of the last session's first track
+};
+
 struct MediaState {
     bool trayOpen = false;
     bool discPresent = false;
@@ -52,6 +59,11 @@ class DriveBackend {
     [[nodiscard]] virtual APIRET Ready() = 0;
     [[nodiscard]] virtual MediaState QueryMedia() = 0;
     [[nodiscard]] virtual APIRET ReadToc(Toc* toc) = 0;
+    [[nodiscard]] virtual APIRET ReadSessions(SessionInfo* sessions) = 0;
+    // Whether the medium may have been changed (ejected and loaded, or
+    // replaced) since the last call; asking clears it. A drive that cannot
+    // tell answers false.
+    [[nodiscard]] virtual bool MediumChanged() = 0;
     // count raw 2,352-byte sectors from startFrame into out (count * 2352 bytes).
     [[nodiscard]] virtual APIRET ReadFrames(uint32_t startFrame, uint32_t count, std::span<uint8_t> out) = 0;
     [[nodiscard]] virtual APIRET Seek(uint32_t frame) = 0;

@@ -10,7 +10,9 @@
 // 2 READ LONG without a readable disc; 3 unknown request (or READ LONG on a
 // drive without CD-DA); 5 a real drive the host does not let us use
 // (EACCES, EPERM); 8 sector not found (outside 00:02:00 .. lead-out, a
-// read error of a real drive, or injected); 13 busy (injected); 15 unit
+// read error of a real drive, or injected); 13 busy (injected); 16 the
+// first request of the medium after the disc was changed (a disc mounted
+// or removed here counts as a change); 15 unit
 // request for a letter that is no CD-ROM drive; 19 bad packet (short, no
 // "CD01", bad addressing mode, sector count 0, data packet too small,
 // track number not on the disc); 20 a real drive busy; 21 the other

@@ -30,6 +30,7 @@ struct PendingTrack {
     uint32_t pregap = 0;
     int pregapLine = 0;
     int line = 0;
+    bool beginsSession = false;  // the first track of a session after the first
 };
 
 class CueParser {
@@ -51,6 +52,10 @@ class CueParser {
         }
         if (tracks_.empty()) {
             error_ = Where(0) + "no TRACK in the sheet";
+            return Fail(err);
+        }
+        if (nextSessionLine_) {
+            error_ = Where(nextSessionLine_) + "session holds no TRACK";
             return Fail(err);
         }
         if (!Layout(out)) return Fail(err);
@@ -102,6 +107,7 @@ class CueParser {
         if (!Words(l, &w)) return Error(line, "unclosed quote");
         if (w.empty()) return true;
         std::string key = Upper(w[0]);
+        if (key == "REM" && w.size() >= 2 && Upper(w[1]) == "SESSION") return ParseSession(w, line);
         static const char* const kIgnored[] = {"REM",     "TITLE", "PERFORMER", "SONGWRITER",
                                                "CATALOG", "ISRC",  "FLAGS",     "CDTEXTFILE"};
         for (const char* k : kIgnored)
@@ -119,6 +125,21 @@ class CueParser {
             return true;
         }
         return Error(line, "unsupported command \"" + w[0] + "\"");
+    }
+
+    // "REM SESSION nn": the tracks that follow are in session nn, which is
+    // the current session (a sheet may name the first before its first
+    // track) or the next one.
+    bool ParseSession(const std::vector<std::string>& w, int line) {
+        if (w.size() != 3) return Error(line, "REM SESSION needs a number");
+        auto n = ParseDecimal(w[2], 99);
+        if (!n || *n < 1) return Error(line, "bad session number \"" + w[2] + "\"");
+        uint32_t current = nextSessionLine_ ? session_ + 1 : session_;
+        if (*n == current) return true;
+        if (*n != current + 1 || tracks_.empty() || nextSessionLine_)
+            return Error(line, "sessions must run 01, 02, 03 ... each with a TRACK");
+        nextSessionLine_ = line;
+        return true;
     }
 
     bool ParseFile(const std::vector<std::string>& w, int line) {
@@ -172,6 +193,11 @@ class CueParser {
         t.number = *n;
         t.fileIndex = static_cast<int32_t>(files_.size() - 1);
         t.line = line;
+        if (nextSessionLine_) {
+            t.beginsSession = true;
+            ++session_;
+            nextSessionLine_ = 0;
+        }
         tracks_.push_back(t);
         return true;
     }
@@ -229,12 +255,22 @@ class CueParser {
             };
             for (; ti < tracks_.size() && tracks_[ti].fileIndex == static_cast<int32_t>(fi); ++ti) {
                 const PendingTrack& t = tracks_[ti];
+                if (t.beginsSession) {
+                    // The frames of the file before the track's own belong
+                    // to the session before.
+                    bool ownIndex0 = t.index0 && t.index0File == t.fileIndex;
+                    addFile(ownIndex0 ? *t.index0 : *t.index1);
+                    img.segments.push_back({cursor, kSessionGapFrames, kSessionGapSegment, 0});
+                    cursor += kSessionGapFrames;
+                    if (cursor > kLastMsfFrame && !pastEnd) pastEnd = t.line;
+                }
                 addFile(*t.index1);
                 if (t.pregap) {
-                    img.segments.push_back({cursor, t.pregap, -1, 0});
+                    img.segments.push_back({cursor, t.pregap, kSilenceSegment, 0});
                     cursor += t.pregap;
                     if (cursor > kLastMsfFrame && !pastEnd) pastEnd = t.pregapLine;
                 }
+                if (t.beginsSession) img.sessions = {true, cursor};
                 img.toc.tracks.push_back({cursor, static_cast<uint8_t>(t.data ? 0x40 : 0x00)});
             }
             addFile(files_[fi].frames);
@@ -258,6 +294,8 @@ class CueParser {
     std::vector<ImageFile> files_;
     std::vector<int> fileLines_;  // the FILE line of each file
     std::vector<PendingTrack> tracks_;
+    uint32_t session_ = 1;     // the session of the last TRACK
+    int nextSessionLine_ = 0;  // the line of a REM SESSION that waits for its first TRACK
     std::string error_;
 };
 

@@ -29,12 +29,22 @@ struct ImageFile {
     uint32_t frames = 0;  // dataBytes / 2352, a short last frame counted
 };
 
-// A run of frames of the disc: from a file, or silence (fileIndex -1,
-// a PREGAP that the sheet asks for but no file holds).
+// Between the last track of one session and the first of the next lie
+// the session's lead-out (6,750 frames), the next session's lead-in
+// (4,500) and the pregap of its first track (150).
+constexpr uint32_t kSessionGapFrames = 11400;
+
+// The fileIndex of segments that hold nothing: silence (a PREGAP that the
+// sheet asks for but no file holds), or the gap between two sessions,
+// where a drive finds no sector.
+constexpr int32_t kSilenceSegment = -1;
+constexpr int32_t kSessionGapSegment = -2;
+
+// A run of frames of the disc: from a file, or one of the two above.
 struct ImageSegment {
     uint32_t startFrame = 0;
     uint32_t frames = 0;
-    int32_t fileIndex = -1;
+    int32_t fileIndex = kSilenceSegment;
     uint32_t fileFrame = 0;
 };
 
@@ -42,11 +52,15 @@ struct DiscImage {
     std::vector<ImageFile> files;
     std::vector<ImageSegment> segments;  // in disc order, back to back from frame 150
     Toc toc;
+    SessionInfo sessions;
 };
 
 // Reads a cue sheet. File names in it are relative to the sheet's
-// directory. On failure *err is "file:line: reason" (line 0 for the
-// sheet as a whole).
+// directory. "REM SESSION nn" (01, 02, ... in turn) begins a session with
+// the TRACK that follows; a later session lies kSessionGapFrames after
+// the end of the one before it, before the first frame its first track
+// has in its file (its INDEX 00 there, else its INDEX 01). On failure *err is "file:line: reason" (line 0 for
+// the sheet as a whole).
 bool ParseCueSheet(const std::string& cuePath, DiscImage* out, std::string* err);
 // The same for a sheet held in memory; name is used in messages.
 bool ParseCueText(std::string_view text, std::string_view name, const std::string& baseDir, DiscImage* out,

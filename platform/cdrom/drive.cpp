@@ -141,6 +141,22 @@ uint32_t Drive::StatusWordLocked() {
     return st;
 }
 
+void Drive::NoteMediumChangeLocked() {
+    if (backend_->MediumChanged()) mediumChanged_ = true;
+}
+
+// A request of the medium after the disc was changed answers uncertain
+// media once and does nothing, as an OS/2 CD-ROM driver does, so that a
+// program learns that what it knew of the disc may be another disc's.
+// Without a disc the request gives its own answer and the change waits
+// for the next disc.
+bool Drive::TakeMediumChangeLocked() {
+    NoteMediumChangeLocked();
+    if (!mediumChanged_ || backend_->Ready() != kRcOk) return false;
+    mediumChanged_ = false;
+    return true;
+}
+
 APIRET Drive::Cdrom(const void*, ULONG function, std::span<const uint8_t> p, ULONG* parmLen,
                     std::span<uint8_t> d, ULONG* dataLen) {
     switch (function) {
@@ -155,6 +171,7 @@ APIRET Drive::Cdrom(const void*, ULONG function, std::span<const uint8_t> p, ULO
             if (!start || rl->sectors == 0) return kRcBadParameter;
             size_t bytes = size_t(rl->sectors) * kRawSectorBytes;
             if (d.size() < bytes) return kRcBadParameter;
+            if (TakeMediumChangeLocked()) return kRcUncertainMedia;
             APIRET rc = ReadLocked(*start, rl->sectors, d.first(bytes));
             if (rc == kRcOk && dataLen) *dataLen = static_cast<ULONG>(bytes);
             return rc;
@@ -165,6 +182,7 @@ APIRET Drive::Cdrom(const void*, ULONG function, std::span<const uint8_t> p, ULO
             auto at = Address(sk->addrMode, sk->start);
             if (!at) return kRcBadParameter;
             ++counters_.seeks;
+            if (TakeMediumChangeLocked()) return kRcUncertainMedia;
             if (busy_) return busy_;
             return backend_->Seek(*at);
         }
@@ -179,6 +197,7 @@ APIRET Drive::Cdrom(const void*, ULONG function, std::span<const uint8_t> p, ULO
         case kCdHeadLocation: {
             auto hl = Take<HeadLocationParm>(p, parmLen);
             if (!hl || hl->addrMode > kAddrRedBook) return kRcBadParameter;
+            if (TakeMediumChangeLocked()) return kRcUncertainMedia;
             uint32_t frame = 0;
             if (APIRET rc = backend_->HeadLocation(&frame); rc != kRcOk) return rc;
             if (hl->addrMode == kAddrRedBook) return Give(ToRedBook(frame), d, dataLen);
@@ -186,6 +205,7 @@ APIRET Drive::Cdrom(const void*, ULONG function, std::span<const uint8_t> p, ULO
         }
         case kCdVolumeSize: {
             if (!Take<SigParm>(p, parmLen)) return kRcBadParameter;
+            if (TakeMediumChangeLocked()) return kRcUncertainMedia;
             Toc toc;
             if (APIRET rc = backend_->ReadToc(&toc); rc != kRcOk) return rc;
             return Give<uint32_t>(toc.leadOutFrame - kLeadInFrames, d, dataLen);
@@ -200,6 +220,7 @@ APIRET Drive::Audio(ULONG function, std::span<const uint8_t> p, ULONG* parmLen, 
     switch (function) {
         case kAudioDiscInfo: {
             if (!Take<SigParm>(p, parmLen)) return kRcBadParameter;
+            if (TakeMediumChangeLocked()) return kRcUncertainMedia;
             Toc toc;
             if (APIRET rc = backend_->ReadToc(&toc); rc != kRcOk) return rc;
             return Give(DiscInfoData{toc.firstTrack, toc.lastTrack, ToRedBook(toc.leadOutFrame)}, d, dataLen);
@@ -207,11 +228,21 @@ APIRET Drive::Audio(ULONG function, std::span<const uint8_t> p, ULONG* parmLen, 
         case kAudioTrackInfo: {
             auto ti = Take<TrackInfoParm>(p, parmLen);
             if (!ti) return kRcBadParameter;
+            if (TakeMediumChangeLocked()) return kRcUncertainMedia;
             Toc toc;
             if (APIRET rc = backend_->ReadToc(&toc); rc != kRcOk) return rc;
             if (ti->track < toc.firstTrack || ti->track > toc.lastTrack) return kRcBadParameter;
             const TocEntry& e = toc.tracks[ti->track - toc.firstTrack];
             return Give(TrackInfoData{ToRedBook(e.startFrame), e.control}, d, dataLen);
+        }
+        case kAudioSessionInfo: {
+            if (!Take<SigParm>(p, parmLen)) return kRcBadParameter;
+            if (TakeMediumChangeLocked()) return kRcUncertainMedia;
+            SessionInfo si;
+            if (APIRET rc = backend_->ReadSessions(&si); rc != kRcOk) return rc;
+            return Give(SessionInfoData{uint8_t(si.multisession ? 1 : 0),
+                                        ToRedBook(si.multisession ? si.lastSessionFrame : kLeadInFrames)},
+                        d, dataLen);
         }
         case kAudioPlay: {
             auto pl = Take<PlayParm>(p, parmLen);
@@ -220,6 +251,7 @@ APIRET Drive::Audio(ULONG function, std::span<const uint8_t> p, ULONG* parmLen, 
             auto to = Address(pl->addrMode, pl->end);
             if (!from || !to) return kRcBadParameter;
             ++counters_.plays;
+            if (TakeMediumChangeLocked()) return kRcUncertainMedia;
             if (busy_) return busy_;
             return backend_->Play(*from, *to);
         }
@@ -249,6 +281,10 @@ APIRET Drive::UnitRequest(ULONG function, void* parm, ULONG parmMax, ULONG* parm
             dp.sectorsPerCluster = 1;
             dp.sectorsPerTrack = 0xFFFF;
             dp.heads = 1;
+            // The table may be asked for here, so what the drive knows of a
+            // change is taken in first and kept for the next request of
+            // the medium.
+            NoteMediumChangeLocked();
             Toc toc;
             if (backend_->ReadToc(&toc) == kRcOk) dp.largeSectors = toc.leadOutFrame - kLeadInFrames;
             dp.deviceType = 7;

@@ -73,6 +73,8 @@ class Drive {
     APIRET Audio(ULONG function, std::span<const uint8_t> parm, ULONG* parmLen, std::span<uint8_t> data,
                  ULONG* dataLen);
     uint32_t StatusWordLocked();
+    void NoteMediumChangeLocked();
+    bool TakeMediumChangeLocked();
     APIRET ReadLocked(uint32_t startFrame, uint32_t count, std::span<uint8_t> out);
 
     std::mutex mu_;
@@ -85,6 +87,8 @@ class Drive {
     std::optional<InquiryText> inquiry_;
     bool retired_ = false;
     const void* volumeOwner_ = nullptr;
+    // The disc was changed and no request of the medium has said so yet.
+    bool mediumChanged_ = false;
     DriveCounters counters_;
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "cdrom/backend.h"
 #include "cdrom/cue.h"
@@ -50,6 +51,16 @@ class ImageBackend final : public DriveBackend {
         return kRcOk;
     }
 
+    APIRET ReadSessions(SessionInfo* sessions) override {
+        if (!HaveDisc()) return kRcDriveNotReady;
+        *sessions = disc_->sessions;
+        return kRcOk;
+    }
+
+    bool MediumChanged() override { return std::exchange(changed_, false); }
+    // A disc put in or taken out by the test control.
+    void NoteChange() { changed_ = true; }
+
     APIRET ReadFrames(uint32_t start, uint32_t count, std::span<uint8_t> out) override {
         if (!HaveDisc()) return kRcNotReady;
         if (!InDisc(start) || !InDisc(start + count - 1)) return kRcSectorNotFound;
@@ -86,6 +97,8 @@ class ImageBackend final : public DriveBackend {
     }
 
     APIRET CloseTray() override {
+        // A tray that was open may have taken another disc.
+        if (trayOpen_) changed_ = true;
         trayOpen_ = false;
         return kRcOk;
     }
@@ -152,7 +165,8 @@ class ImageBackend final : public DriveBackend {
         uint32_t n = std::min(count, s.startFrame + s.frames - frame);
         if (n == 0) return 0;
         std::span<uint8_t> run = out.first(size_t(n) * kRawSectorBytes);
-        if (s.fileIndex < 0) {
+        if (s.fileIndex == kSessionGapSegment) return 0;
+        if (s.fileIndex == kSilenceSegment) {
             std::fill(run.begin(), run.end(), 0);
             return n;
         }
@@ -179,6 +193,7 @@ class ImageBackend final : public DriveBackend {
     std::vector<RegularFile> streams_;
     std::set<int32_t> failing_;  // files whose last read failed (reported)
     bool trayOpen_ = false;
+    bool changed_ = false;  // since MediumChanged was last asked
     bool locked_ = false;
     std::optional<PlayState> play_;
     uint32_t head_ = kLeadInFrames;
@@ -197,6 +212,8 @@ std::unique_ptr<DriveBackend> MakeImageBackend(std::string_view cuePath, bool st
 std::string ImageInsertDisc(DriveBackend* backend, std::string_view cuePath) {
     auto* image = dynamic_cast<ImageBackend*>(backend);
     if (!image) return "not an image drive";
+    // Whatever was in the drive is gone, also when the new sheet fails.
+    image->NoteChange();
     return image->Insert(cuePath);
 }
 

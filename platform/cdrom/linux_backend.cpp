@@ -108,10 +108,10 @@ class LinuxBackend final : public DriveBackend {
     // The program asks for the disc's info and then for each track's, and
     // every answer comes from the table: read from the drive each time,
     // one disc costs (tracks + 1) * (tracks + 2) ioctls. The table is kept
-    // until the medium may have changed; a drive that cannot tell is read
-    // every time.
+    // until the medium may have changed (the driver asks MediumChanged
+    // before every request of the medium); a drive that cannot tell is
+    // read every time.
     APIRET ReadToc(Toc* toc) override {
-        if (!MediumUnchanged()) toc_.reset();
         if (!toc_) {
             // A failed read leaves no table, so the next request reads again.
             Toc t;
@@ -120,6 +120,35 @@ class LinuxBackend final : public DriveBackend {
         }
         *toc = *toc_;
         return kRcOk;
+    }
+
+    // The start of the last session as the kernel knows it from the
+    // drive's session table: LBA 0 for a disc of one session (the first
+    // track's offset is not given).
+    APIRET ReadSessions(SessionInfo* sessions) override {
+        cdrom_multisession ms{};
+        ms.addr_format = CDROM_LBA;
+        if (int rc = Call(CDROMMULTISESSION, &ms, "read the session table"); rc < 0)
+            return MapErrno(-rc, false);
+        sessions->multisession = ms.addr.lba > 0;
+        sessions->lastSessionFrame = ms.addr.lba > 0 ? static_cast<uint32_t>(ms.addr.lba) + kLeadInFrames : 0;
+        return kRcOk;
+    }
+
+    // The kernel answers from the drive's change events, which it already
+    // polls, and clears the answer on asking. A drive without the call
+    // says so (ENOSYS and the like) and keeps saying so; it cannot tell
+    // of a change, so its table is read anew for every request.
+    bool MediumChanged() override {
+        if (!tellsOfChanges_) {
+            toc_.reset();
+            return false;
+        }
+        int rc = Call(CDROM_MEDIA_CHANGED, reinterpret_cast<void*>(static_cast<uintptr_t>(CDSL_CURRENT)),
+                      "ask for a medium change");
+        if (rc == -ENOSYS || rc == -EINVAL || rc == -ENOTTY || rc == -EOPNOTSUPP) tellsOfChanges_ = false;
+        if (rc != 0) toc_.reset();
+        return rc > 0;
     }
 
     APIRET ReadFrames(uint32_t start, uint32_t count, std::span<uint8_t> out) override {
@@ -283,19 +312,6 @@ class LinuxBackend final : public DriveBackend {
                       "drive status", true);
         if (st != CDS_DISC_OK) toc_.reset();
         return st;
-    }
-
-    // Whether the medium is the one the kept table was read from. The
-    // kernel answers from the drive's change events, which it already
-    // polls, and clears the answer on asking, so it is asked before every
-    // read of the table as well. A drive without the call says so
-    // (ENOSYS and the like) and keeps saying so.
-    bool MediumUnchanged() {
-        if (!tellsOfChanges_) return false;
-        int rc = Call(CDROM_MEDIA_CHANGED, reinterpret_cast<void*>(static_cast<uintptr_t>(CDSL_CURRENT)),
-                      "ask for a medium change");
-        if (rc == -ENOSYS || rc == -EINVAL || rc == -ENOTTY || rc == -EOPNOTSUPP) tellsOfChanges_ = false;
-        return rc == 0;
     }
 
     APIRET ReadTocFromDrive(Toc* toc) {

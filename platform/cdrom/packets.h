@@ -34,6 +34,10 @@ enum : uint32_t {
     kAudioStop = 0x51,
     kAudioDiscInfo = 0x61,
     kAudioTrackInfo = 0x62,
+    // This driver's own request (no OS/2 driver has it): where the disc's
+    // last session begins, so that the gap between the sessions of an
+    // enhanced CD can be told from audio.
+    kAudioSessionInfo = 0x66,
 
     kManagerDriveCount = 0x60,
 
@@ -50,9 +54,9 @@ enum : uint32_t {
     kRcAccessDenied = 5,    // the host refuses us the device
     kRcUnknownCommand = 3,  // function not known, or audio read on a drive without CD-DA
     kRcSectorNotFound = 8,
-    kRcBusy = 13,  // a busy drive (stop, play)
-    kRcUncertainMedia = 16,
-    kRcBadParameter = 19,  // packet too short, no "CD01", bad addressing mode or count
+    kRcBusy = 13,            // a busy drive (stop, play)
+    kRcUncertainMedia = 16,  // the first request of the medium after the disc was changed
+    kRcBadParameter = 19,    // packet too short, no "CD01", bad addressing mode or count
     kRcInUse = 20,
     kRcInvalidDrive = 15,   // unit requests for a unit that is no CD-ROM drive
     kRcDriveNotReady = 21,  // open, seek and the other requests without a disc
@@ -89,7 +93,7 @@ struct RedBookAddr {
 };
 static_assert(sizeof(RedBookAddr) == 4);
 
-struct SigParm {  // 80h/60h, 80h/78h, 81h/51h, 81h/61h
+struct SigParm {  // 80h/60h, 80h/78h, 81h/51h, 81h/61h, 81h/66h
     char sig[4];
 };
 static_assert(sizeof(SigParm) == 4);
@@ -152,6 +156,12 @@ struct TrackInfoData {  // 81h/62h
     uint8_t control;  // 0x40: data track
 };
 static_assert(sizeof(TrackInfoData) == 5);
+
+struct SessionInfoData {      // 81h/66h
+    uint8_t multisession;     // 1: the disc has more than one session
+    RedBookAddr lastSession;  // the start of the last session's first track (when multisession)
+};
+static_assert(sizeof(SessionInfoData) == 5 && offsetof(SessionInfoData, lastSession) == 1);
 
 struct UnitParm {  // 08h/63h, 08h/20h, 08h/40h by unit
     uint8_t command;

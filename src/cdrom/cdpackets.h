@@ -32,6 +32,7 @@ enum : ULONG {
     CDU_AU_STOP = 0x51,
     CDU_AU_DISCINFO = 0x61,
     CDU_AU_TRACKINFO = 0x62,
+    CDU_AU_SESSIONINFO = 0x66,  // the stand-in driver's own: where the last session begins
 
     CDU_MGR_DRIVECOUNT = 0x60,
 
@@ -52,7 +53,7 @@ enum : BYTE { CDU_EJECT = 2, CDU_LOAD = 3 };
 
 #pragma pack(push, 1)
 
-struct CduSigParm {  // 80h/60h, 80h/78h, 81h/51h, 81h/61h
+struct CduSigParm {  // 80h/60h, 80h/78h, 81h/51h, 81h/61h, 81h/66h
     char sig[4];
 };
 static_assert(sizeof(CduSigParm) == 4);
@@ -117,6 +118,12 @@ struct CduTrackInfoData {  // 81h/62h
     BYTE control;
 };
 static_assert(sizeof(CduTrackInfoData) == 5);
+
+struct CduSessionInfoData {  // 81h/66h
+    BYTE multisession;       // 1: the disc has more than one session
+    BYTE lastSession[4];     // start of the last session's first track: frame, second, minute, reserved
+};
+static_assert(sizeof(CduSessionInfoData) == 5 && offsetof(CduSessionInfoData, lastSession) == 1);
 
 struct CduUnitParm {  // 08h/63h, 08h/20h, 08h/40h on handle -1
     BYTE command;

@@ -15,6 +15,8 @@
 // No lock is taken: the program runs one use of a disc at a time.
 #pragma once
 
+#include <atomic>
+
 #include "os2/types.h"
 
 using CduResult = int32_t;
@@ -36,8 +38,15 @@ enum : CduResult {
     ERR_CDU_ENCODER_INIT = 315,
     ERR_CDU_PLUGIN_LOAD = 316,
     ERR_CDU_PLUGIN_ENTRY = 317,
+    // The disc in the drive is not the one whose table of contents is
+    // loaded (also given by `_CduCheckLoadedDisc`).
+    ERR_CDU_DISC_CHANGED = 318,
     ERR_CDU_CANCELLED = -1,
 };
+
+// The driver's answer to the first request of the medium after the disc
+// was changed (ejected and loaded, or replaced); the request did nothing.
+constexpr APIRET CDU_RC_UNCERTAIN_MEDIA = 16;
 
 // Device status word bits (request 80h/60h).
 enum : ULONG {
@@ -104,6 +113,9 @@ struct CdDiscState {
     ULONG trackCount;
     ULONG firstTrackFrame;  // read sector numbers count from this absolute frame
     LONG leadOutSector;     // the lead-out, counted from firstTrackFrame
+    // Absolute frame at which the disc's last session begins; 0 for a disc
+    // of one session or a drive that cannot tell.
+    ULONG lastSessionFrame;
     char* queryLine;
     char* discTextA;
     char* discTextB;
@@ -185,8 +197,13 @@ void _CduFreeDriveList(CdDriveNode* first);
 
 // Reads the table of contents of the disc in the drive and replaces the
 // loaded one; 0, 301, 302, 304, 305, 306 (a table the driver answers
-// that cannot be a disc's), 312.
+// that cannot be a disc's), 312. The start of the disc's last session
+// comes with it, when the drive tells it.
 CduResult _CduReadTOC(ULONG drive, ULONG* discId);
+// Whether the disc in the open drive is the one whose table of contents
+// is loaded (the same tracks, kinds and lead-out): 0; 306 when no table is
+// loaded; 318 when it is another disc or the drive does not say.
+CduResult _CduCheckLoadedDisc(HFILE drive);
 CduResult _CduGetTrackCount(ULONG drive, ULONG* count);
 // The node of the table loaded last, whatever drive it is of.
 CduResult _CduGetTrack(ULONG drive, ULONG track, CdTrackNode** node);
@@ -215,9 +232,11 @@ CduResult _CduSetDiscText(ULONG drive, const char* text, ULONG kind);
 // (count x 2,352 bytes). Returns the driver's code.
 APIRET _CduReadLong(HFILE drive, ULONG sector, ULONG count, PVOID buffer);
 // Retries reads answered 8 (sector not found): each failure waits delayMs
-// and seeks; at most `attempts` reads, at least one.
+// and seeks; at most `attempts` reads, at least one. A cancel flag that is
+// set ends the retries at the next wait (also within one), with the last
+// read's answer.
 APIRET _CduReadSectorsRetry(HFILE drive, ULONG sector, ULONG count, PVOID buffer, ULONG attempts,
-                            ULONG delayMs);
+                            ULONG delayMs, const std::atomic<ULONG>* cancel = nullptr);
 // The whole read on a drive index with its checks; 0, -1 (the driver
 // refused the read) or a code.
 CduResult _CduReadSectors(ULONG drive, ULONG sector, ULONG count, PVOID buffer);

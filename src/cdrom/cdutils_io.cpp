@@ -11,6 +11,8 @@
 namespace {
 
 constexpr ULONG CDU_TRAY_SETTLE_MS = 200;
+// A wait that a cancel may end is slept in pieces this long at most.
+constexpr ULONG CDU_CANCEL_SLICE_MS = 20;
 // The driver's HSG sector 0 is this absolute frame (00:02:00).
 constexpr ULONG CDU_HSG_ORIGIN = 150;
 
@@ -63,6 +65,39 @@ APIRET CduPlay(HFILE h, const BYTE* start, const BYTE* end) {
     return CduSend(h, CDU_CAT_AUDIO, CDU_AU_PLAY, parm);
 }
 
+// A request that takes what it does from the caller or from the disc as
+// it is now goes out once more when the driver answers that the disc was
+// changed and did nothing: the change is the caller's to find out, not a
+// reason to lose the request.
+template <class Send>
+APIRET CduAgainIfUncertain(Send send) {
+    APIRET rc = send();
+    return rc == CDU_RC_UNCERTAIN_MEDIA ? send() : rc;
+}
+
+ULONG CduMsCount() {
+    ULONG ms = 0;
+    DosQuerySysInfo(QSV_MS_COUNT, QSV_MS_COUNT, &ms, sizeof ms);
+    return ms;
+}
+
+// Waits delayMs; false when a set cancel flag ended the wait (or stood
+// before it).
+bool CduWaitUnlessCancelled(ULONG delayMs, const std::atomic<ULONG>* cancel) {
+    if (!cancel) {
+        DosSleep(delayMs);
+        return true;
+    }
+    const ULONG start = CduMsCount();
+    for (;;) {
+        if (cancel->load() != 0) return false;
+        ULONG waited = CduMsCount() - start;
+        if (waited >= delayMs) return true;
+        ULONG left = delayMs - waited;
+        DosSleep(left < CDU_CANCEL_SLICE_MS ? left : CDU_CANCEL_SLICE_MS);
+    }
+}
+
 APIRET CduEjectLoad(const char* driveName, BYTE command) {
     BYTE unit = 0;
     if (!CduUnitOfName(driveName, &unit)) return ERROR_INVALID_DRIVE;
@@ -92,13 +127,15 @@ APIRET _CduReadLong(HFILE drive, ULONG sector, ULONG count, PVOID buffer) {
 }
 
 APIRET _CduReadSectorsRetry(HFILE drive, ULONG sector, ULONG count, PVOID buffer, ULONG attempts,
-                            ULONG delayMs) {
+                            ULONG delayMs, const std::atomic<ULONG>* cancel) {
     ULONG failed = 0;
     for (;;) {
         APIRET rc = _CduReadLong(drive, sector, count, buffer);
         if (rc != CDU_RC_SECTOR_NOT_FOUND) return rc;
         ++failed;
-        DosSleep(delayMs);
+        // Up to 999 waits of up to 999 ms: a user who cancels does not
+        // wait them out.
+        if (!CduWaitUnlessCancelled(delayMs, cancel)) return rc;
         // The seek only moves the head away before the next try, and where
         // it lands changes no read. So it keeps naming firstTrackFrame, the
         // literal start sector of track 1, while the reads address the HSG
@@ -169,7 +206,7 @@ CduResult _CduPlayTrack(ULONG drive, ULONG track) {
     HFILE h = 0;
     if (CduOpenDrive(node->name, &h) != NO_ERROR) return ERR_CDU_NO_DISC;
     APIRET stop = CduStop(h);
-    APIRET play = CduPlay(h, t->start, t->end);
+    APIRET play = CduAgainIfUncertain([&] { return CduPlay(h, t->start, t->end); });
     DosClose(h);
     return stop == CDU_RC_BUSY || play == CDU_RC_BUSY ? ERR_CDU_BUSY : 0;
 }
@@ -197,9 +234,11 @@ CduResult _CduGetPlayState(ULONG drive, CdPlayState* state) {
     CduHeadLocationParm parm = {};
     CduSetSignature(parm.sig);
     parm.addrMode = CDU_ADDR_REDBOOK;
-    ULONG parmLen = sizeof parm, dataLen = sizeof state->headPosition;
-    DosDevIOCtl(h, CDU_CAT_CDROM, CDU_CD_HEADLOCATION, &parm, sizeof parm, &parmLen, state->headPosition,
-                sizeof state->headPosition, &dataLen);
+    CduAgainIfUncertain([&] {
+        ULONG parmLen = sizeof parm, dataLen = sizeof state->headPosition;
+        return DosDevIOCtl(h, CDU_CAT_CDROM, CDU_CD_HEADLOCATION, &parm, sizeof parm, &parmLen,
+                           state->headPosition, sizeof state->headPosition, &dataLen);
+    });
     ULONG head = CduFrame(state->headPosition);
 
     bool set = false;
@@ -235,9 +274,12 @@ CduResult _CduGetVolumeSize(ULONG drive, ULONG* size) {
     if (CduOpenDrive(node->name, &h) != NO_ERROR) return ERR_CDU_NO_DISC;
     CduSigParm parm;
     CduSetSignature(parm.sig);
-    ULONG sectors = 0, parmLen = sizeof parm, dataLen = sizeof sectors;
-    APIRET rc = DosDevIOCtl(h, CDU_CAT_CDROM, CDU_CD_VOLUMESIZE, &parm, sizeof parm, &parmLen, &sectors,
-                            sizeof sectors, &dataLen);
+    ULONG sectors = 0;
+    APIRET rc = CduAgainIfUncertain([&] {
+        ULONG parmLen = sizeof parm, dataLen = sizeof sectors;
+        return DosDevIOCtl(h, CDU_CAT_CDROM, CDU_CD_VOLUMESIZE, &parm, sizeof parm, &parmLen, &sectors,
+                           sizeof sectors, &dataLen);
+    });
     DosClose(h);
     if (rc != NO_ERROR) return -1;
     *size = sectors;

@@ -12,6 +12,10 @@ namespace {
 
 constexpr ULONG CDU_MAX_TRACK = 99;
 constexpr ULONG CDU_LEAD_IN_FRAMES = 150;
+// Reads of a table that a disc change cut short before the module gives
+// up: the driver answers only the first request after a change with 16,
+// so a second read is whole unless the disc keeps changing.
+constexpr ULONG CDU_TABLE_ATTEMPTS = 3;
 
 // "cddb query", the id, the count, 99 frames and the seconds, each
 // number at its widest, with the line feed and the terminator.
@@ -38,19 +42,34 @@ APIRET CduTrackInfoRequest(HFILE h, ULONG track, BYTE entry[5]) {
     return rc;
 }
 
+APIRET CduSessionInfoRequest(HFILE h, CduSessionInfoData* info) {
+    CduSigParm parm;
+    CduSetSignature(parm.sig);
+    ULONG parmLen = sizeof parm, dataLen = sizeof *info;
+    return DosDevIOCtl(h, CDU_CAT_AUDIO, CDU_AU_SESSIONINFO, &parm, sizeof parm, &parmLen, info, sizeof *info,
+                       &dataLen);
+}
+
 bool CduIsDataTrack(const CdTrackNode* node) {
     return (node->start[CDU_ADDR_CONTROL] & CDU_CONTROL_DATA) != 0;
 }
 
-// Builds the nodes of tracks 1 to count. 0, 301 (the driver refused a
+// A refused request as the table's result: 16 (the disc changed, read
+// again) passes, any other answer means no disc can be read.
+CduResult CduTableAnswer(APIRET rc) {
+    if (rc == NO_ERROR) return 0;
+    return rc == CDU_RC_UNCERTAIN_MEDIA ? static_cast<CduResult>(rc) : ERR_CDU_NO_DISC;
+}
+
+// Builds the nodes of tracks 1 to count. 0, 16, 301 (the driver refused a
 // request) or 305.
 CduResult CduReadTrackNodes(HFILE h, const CduDiscInfoData& disc) {
     CdTrackNode* last = nullptr;
     for (ULONG t = 1; t <= disc.highestTrack; ++t) {
         BYTE entry[5], following[5];
-        if (CduTrackInfoRequest(h, t, entry) != NO_ERROR) return ERR_CDU_NO_DISC;
+        if (CduResult rc = CduTableAnswer(CduTrackInfoRequest(h, t, entry)); rc != 0) return rc;
         if (t < disc.highestTrack) {
-            if (CduTrackInfoRequest(h, t + 1, following) != NO_ERROR) return ERR_CDU_NO_DISC;
+            if (CduResult rc = CduTableAnswer(CduTrackInfoRequest(h, t + 1, following)); rc != 0) return rc;
         } else {
             std::memcpy(following, disc.leadOut, 3);
             following[3] = entry[3];
@@ -87,6 +106,45 @@ bool CduTablePlausible(const CduDiscInfoData& disc) {
     return CduFrame(disc.leadOut) > previous;
 }
 
+// Reads the disc's table into the state (the track nodes from none).
+// 0; 16 when the disc changed meanwhile; 301, 305 or 306.
+CduResult CduReadTable(HFILE h, CduDiscInfoData* disc) {
+    _CduFreeTrackList(CduState.trackList);
+    CduState.trackList = nullptr;
+    CduState.trackCount = 0;
+    if (CduResult rc = CduTableAnswer(CduDiscInfoRequest(h, disc)); rc != 0) return rc;
+    if (disc->highestTrack < 1 || disc->highestTrack > CDU_MAX_TRACK) return ERR_CDU_NO_TOC;
+    if (CduResult rc = CduReadTrackNodes(h, *disc); rc != 0) return rc;
+    if (!CduTablePlausible(*disc)) return ERR_CDU_NO_TOC;
+    // A drive that cannot tell of sessions has a disc of one, as far as
+    // the module knows.
+    CduSessionInfoData sessions = {};
+    APIRET rc = CduSessionInfoRequest(h, &sessions);
+    if (rc == CDU_RC_UNCERTAIN_MEDIA) return static_cast<CduResult>(rc);
+    CduState.lastSessionFrame =
+        rc == NO_ERROR && sessions.multisession == 1 ? CduFrame(sessions.lastSession) : 0;
+    return 0;
+}
+
+// 0 when the drive's table is the loaded one, 16 when the disc changed
+// since the last request, another code when it differs or is refused.
+APIRET CduCompareTable(HFILE h) {
+    CduDiscInfoData disc = {};
+    if (APIRET rc = CduDiscInfoRequest(h, &disc); rc != NO_ERROR) return rc;
+    if (disc.highestTrack != CduState.trackCount || disc.lowestTrack != 1) return ERR_CDU_DISC_CHANGED;
+    const CdTrackNode* last = nullptr;
+    ULONG t = 1;
+    for (const CdTrackNode* node = CduState.trackList; node && t <= CduState.trackCount;
+         node = node->next, ++t) {
+        BYTE entry[5];
+        if (APIRET rc = CduTrackInfoRequest(h, t, entry); rc != NO_ERROR) return rc;
+        if (CduFrame(entry) != node->startFrame || entry[CDU_ADDR_CONTROL] != node->start[CDU_ADDR_CONTROL])
+            return ERR_CDU_DISC_CHANGED;
+        last = node;
+    }
+    return last && last->endFrame == CduFrame(disc.leadOut) ? NO_ERROR : APIRET(ERR_CDU_DISC_CHANGED);
+}
+
 void CduFreeTexts() {
     std::free(CduState.queryLine);
     std::free(CduState.discTextA);
@@ -114,6 +172,7 @@ void CduForgetTable() {
     CduState.trackCount = 0;
     CduState.firstTrackFrame = 0;
     CduState.leadOutSector = 0;
+    CduState.lastSessionFrame = 0;
     CduState.trackList = nullptr;
 }
 
@@ -124,16 +183,15 @@ CduResult _CduReadTOC(ULONG drive, ULONG* discId) {
     HFILE h = 0;
     if (CduOpenDrive(node->name, &h) != NO_ERROR) return ERR_CDU_NO_DISC;
 
-    _CduFreeTrackList(CduState.trackList);
-    CduState.trackList = nullptr;
-    CduState.trackCount = 0;
     CduState.loadedDrive = drive;
-
     CduDiscInfoData disc = {};
-    CduResult rc = CduDiscInfoRequest(h, &disc) == NO_ERROR ? 0 : ERR_CDU_NO_DISC;
-    if (rc == 0 && (disc.highestTrack < 1 || disc.highestTrack > CDU_MAX_TRACK)) rc = ERR_CDU_NO_TOC;
-    if (rc == 0) rc = CduReadTrackNodes(h, disc);
-    if (rc == 0 && !CduTablePlausible(disc)) rc = ERR_CDU_NO_TOC;
+    // The driver answers the first request after a disc change with 16
+    // and nothing else, and a change while the table is read makes what
+    // was read before it another disc's: the table is read from its start.
+    CduResult rc = static_cast<CduResult>(CDU_RC_UNCERTAIN_MEDIA);
+    for (ULONG attempt = 0; attempt < CDU_TABLE_ATTEMPTS && rc == CDU_RC_UNCERTAIN_MEDIA; ++attempt)
+        rc = CduReadTable(h, &disc);
+    if (rc == CDU_RC_UNCERTAIN_MEDIA) rc = ERR_CDU_NO_DISC;
     if (rc != 0) {
         // No table stays loaded, and neither the id nor the query line of
         // a disc read before.
@@ -317,6 +375,16 @@ CduResult _CduGetDiscInfo(ULONG drive, CdDiscInfo* info, ULONG* size) {
         area += lengths[i] + 1;
     }
     return 0;
+}
+
+CduResult _CduCheckLoadedDisc(HFILE drive) {
+    if (!CduState.trackList) return ERR_CDU_NO_TOC;
+    // 16 says only that the disc was changed: the same disc may be back.
+    for (ULONG attempt = 0; attempt < CDU_TABLE_ATTEMPTS; ++attempt) {
+        APIRET rc = CduCompareTable(drive);
+        if (rc != CDU_RC_UNCERTAIN_MEDIA) return rc == NO_ERROR ? 0 : ERR_CDU_DISC_CHANGED;
+    }
+    return ERR_CDU_DISC_CHANGED;
 }
 
 ULONG _CduGetDiscSeconds() {

@@ -61,6 +61,12 @@ HWND WriteDlgContainer(HWND hwnd) {
 
 // Starts the writer of the item; 1 when it runs.
 ULONG WriteDlgStartThread(HWND hwnd, WriteJobItem* item, ULONG stack, TID* threadId) {
+    // A lookup since the rescan reads the table of the disc in the drive;
+    // when that is another disc, the tracks listed are not the loaded ones.
+    if (CduState.discId != WriteDlg.request->discId) {
+        StatusReportError("%s", WRITE_DISC_CHANGED_TEXT);
+        return 0;
+    }
     WinSetDlgItemText(hwnd, IDC_WRITE_SONG, item->baseName);
     AbortWriteFlag = 0;
     int tid = _beginthread(WriteJobThread, nullptr, stack, item);
@@ -243,6 +249,8 @@ MRESULT WriteDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         case WM_WRITE_TRACKDONE:
             if (LONGFROMMP(mp1) != 0) WriteDlg.failed = 1;
+            // The tracks still to come are not on the disc in the drive.
+            if (LONGFROMMP(mp1) == ERR_CDU_DISC_CHANGED) WriteDlg.cancelled = 1;
             WriteDlgNextJob(hwnd, &WriterThreadId);
             return nullptr;
         case WM_DESTROY: {

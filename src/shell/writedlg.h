@@ -47,6 +47,10 @@ inline constexpr ULONG WRITE_DLG_NOT_ALL = DID_CANCEL;
 
 // The text a write request takes for an empty disc title or artist.
 inline constexpr char WRITE_UNKNOWN_TEXT[] = "Unknown";
+// The status-line text when the loaded table of contents is no longer the
+// listed disc's (a lookup read another disc's).
+inline constexpr char WRITE_DISC_CHANGED_TEXT[] =
+    "The disc was changed since the track list was read: writing stopped. Rescan the disc to write from it";
 
 // The process-wide values of the writing.
 extern TID WriterThreadId;

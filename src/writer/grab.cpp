@@ -77,10 +77,14 @@ bool GrabIsData(const CdTrackNode* node) {
 
 // The frame after the track's audio. The table ends the last audio track
 // of an enhanced CD at its data track, past the gap between the sessions,
-// where nothing can be read.
+// where nothing can be read. Only a data track that the drive places in a
+// later session has that gap before it; in the same session it follows
+// the audio at once.
 ULONG GrabEndFrame(const CdTrackNode* node) {
     const CdTrackNode* next = node->next;
     if (GrabIsData(node) || next == nullptr || !GrabIsData(next)) return node->endFrame;
+    const ULONG session = CduState.lastSessionFrame;
+    if (session == 0 || node->startFrame >= session || next->startFrame < session) return node->endFrame;
     for (const CdTrackNode* later = next->next; later; later = later->next)
         if (!GrabIsData(later)) return node->endFrame;
     if (node->endFrame - node->startFrame <= GRAB_SESSION_GAP) return node->endFrame;
@@ -136,6 +140,14 @@ void GrabWriteFailed(Grab& g, APIRET rc) {
     if (!g.writeFailed) StatusReportError("Can not write file %s (DosWrite rc=%u)", g.path, unsigned(rc));
     g.writeFailed = true;
     if (g.result == 0) g.result = static_cast<CduResult>(rc);
+}
+
+// The disc in the drive is not the one the track list was read from; the
+// tracks still to come are not on it either.
+void GrabDiscChanged(Grab& g) {
+    StatusReportError("The disc in drive %s was changed: writing stopped. Rescan the disc to write from it",
+                      g.driveNode->name);
+    g.result = ERR_CDU_DISC_CHANGED;
 }
 
 // Writes all of data or reports the failure; *reached counts what did
@@ -268,6 +280,7 @@ void GrabReadTrack(Grab& g, ULONG position, ULONG end) {
     const GrabSettings& s = g.settings;
     const ULONG chunkBytes = 2 * g.chunkSamples;
     ULONG pending = 0;
+    bool readAgain = false;  // the burst is read again: the disc changed, and the same came back
     while (position < end) {
         if (AbortWriteFlag.load() != 0) {
             g.result = ERR_CDU_CANCELLED;
@@ -276,14 +289,28 @@ void GrabReadTrack(Grab& g, ULONG position, ULONG end) {
         if (g.callback) g.callback(g.owner, &g.progress);
         ULONG count = end - position < s.secBurst ? end - position : s.secBurst;
         BYTE* into = g.readBuffer + pending;
-        APIRET rc = s.secRetry > 0
-                        ? _CduReadSectorsRetry(g.cd, position, count, into, s.secRetry, s.spinDelay)
-                        : _CduReadLong(g.cd, position, count, into);
+        APIRET rc = s.secRetry > 0 ? _CduReadSectorsRetry(g.cd, position, count, into, s.secRetry,
+                                                          s.spinDelay, &AbortWriteFlag)
+                                   : _CduReadLong(g.cd, position, count, into);
         if (rc != NO_ERROR) {
+            // Retries that a cancel ended are the user's end, not the drive's.
+            if (AbortWriteFlag.load() != 0) {
+                g.result = ERR_CDU_CANCELLED;
+                return;
+            }
+            // The disc was changed since the last request: with the same
+            // disc back the burst is read again; another disc ends the job
+            // before a sector of it reaches the file.
+            if (rc == CDU_RC_UNCERTAIN_MEDIA && !readAgain && _CduCheckLoadedDisc(g.cd) == 0) {
+                readAgain = true;
+                continue;
+            }
             GrabReportReadError(g.owner, rc, g.driveNode->description);
             g.result = static_cast<CduResult>(rc);
+            if (rc == CDU_RC_UNCERTAIN_MEDIA) GrabDiscChanged(g);
             return;
         }
+        readAgain = false;
         if (g.format != GRAB_FORMAT_MP3) {
             if (!GrabWrite(g, into, count * CDU_RAW_SECTOR, &g.dataBytes)) return;
         } else {
@@ -453,6 +480,14 @@ CduResult GrabTrack(ULONG drive, ULONG track, const char* directory, const char*
             g.result = ERR_CDU_CANCELLED;
             return GrabEnd(g);
         }
+    }
+
+    // The disc may have been changed since the list was read or since the
+    // last track; another disc's sectors never go into a file named after
+    // this one's track.
+    if (_CduCheckLoadedDisc(g.cd) != 0) {
+        GrabDiscChanged(g);
+        return GrabEnd(g);
     }
 
     orc = DosOpen(g.path, &g.file, &action, 0, FILE_NORMAL,

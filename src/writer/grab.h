@@ -65,7 +65,10 @@ static_assert(offsetof(WavHeader, riffSize) == 4 && offsetof(WavHeader, dataSize
 // format code that is none of the three (nothing is done), the CD-ROM
 // module's code (drive, track, table of another drive: 306), 313 (no
 // CD-DA), 301 (no disc, or the file cannot be created), -1 (the user kept
-// an existing file, or the abort flag stopped the grab), 305 (memory),
+// an existing file, or the abort flag stopped the grab, also in the
+// middle of a burst's retries), 318 (the disc in the drive is not the one
+// whose table is loaded: compared before the file is made, and when a
+// read answers that the disc was changed), 305 (memory),
 // 206 (the path would not fit), the plug-in loader's code, 315 (the
 // encoder refused its stream), the driver's code of a failed read, or the
 // platform's code of a failed write.

@@ -8,7 +8,9 @@
 //                      (before every burst and once at the end); mp2 0.
 //   WM_WRITE_TRACKDONE mp1: the grab's result (0: the whole track is in its
 //                      file; 311 for an output type that is none of the
-//                      three); mp2 0. In every case, as the thread's last act.
+//                      three; 318 when the disc in the drive is not the
+//                      listed one, after which the dialog starts no further
+//                      track); mp2 0. In every case, as the thread's last act.
 #pragma once
 
 #include "os2/pmwin.h"

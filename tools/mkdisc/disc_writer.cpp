@@ -153,6 +153,10 @@ bool WriteDisc(const std::string& cuePath, const DiscSpec& spec, std::string* er
         *err = "track 1 cannot start before 00:02:00";
         return false;
     }
+    if (spec.tracks[0].beginsSession) {
+        *err = "track 1 is in the first session";
+        return false;
+    }
     for (size_t t = 0; t < spec.tracks.size(); ++t) {
         if (spec.tracks[t].pregapFrames > os2::cdrom::kLastMsfFrame) {
             *err = "the pregap of track " + std::to_string(t + 1) + " is longer than 99:59:74";
@@ -206,21 +210,33 @@ bool WriteDisc(const std::string& cuePath, const DiscSpec& spec, std::string* er
     // No time of the sheet and no lead-out may pass 99:59:74, which a
     // reader would refuse; the sum is taken before anything is written.
     uint64_t leadOut = spec.track1StartFrame;
-    for (size_t t = 0; t < spec.tracks.size(); ++t)
+    bool sessions = false;
+    for (size_t t = 0; t < spec.tracks.size(); ++t) {
         leadOut += uint64_t(spec.tracks[t].pregapFrames) + lengths[t];
+        if (spec.tracks[t].beginsSession) leadOut += os2::cdrom::kSessionGapFrames;
+        sessions = sessions || spec.tracks[t].beginsSession;
+    }
     if (leadOut > os2::cdrom::kLastMsfFrame) {
         *err = "the disc would end after 99:59:74 (" + std::to_string(leadOut) + " frames)";
         return false;
     }
 
     std::string sheet = "REM written by mkdisc\n";
+    if (sessions) sheet += "REM SESSION 01\n";
     Output out;
     uint8_t frame[kFrameBytes];
     uint32_t abs = kLeadIn;
     uint32_t fileFrame = 0;
+    uint32_t session = 1;
     for (size_t t = 0; t < spec.tracks.size(); ++t) {
         const TrackSpec& ts = spec.tracks[t];
         bool data = ts.kind == SourceKind::Data;
+        if (ts.beginsSession) {
+            char line[32];
+            std::snprintf(line, sizeof line, "REM SESSION %02u\n", ++session);
+            sheet += line;
+            abs += os2::cdrom::kSessionGapFrames;
+        }
         if (t == 0 || spec.layout != FileLayout::SingleBin) {
             bool wave = spec.layout == FileLayout::WavPerTrack && !data;
             std::string name = fileName(t, wave);

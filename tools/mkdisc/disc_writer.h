@@ -22,6 +22,10 @@ struct TrackSpec {
     double hz = 440.0;
     std::string wavPath;
     uint32_t pregapFrames = 0;  // silence before the track that no file holds (PREGAP)
+    // The track begins the next session ("REM SESSION nn"): the disc has
+    // the gap between two sessions before it (and before its pregap),
+    // which no file holds and no drive reads.
+    bool beginsSession = false;
 };
 
 // A pattern track of that many frames, after a pregap of that many.

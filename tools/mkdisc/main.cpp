@@ -20,7 +20,7 @@ int Usage() {
     std::fprintf(
         stderr,
         "usage: mkdisc -o OUT.cue [--track1-start MM:SS:FF] [--pregap TRACK:FRAMES]...\n"
-        "              [--files single|bin|wav]\n"
+        "              [--session TRACK]... [--files single|bin|wav]\n"
         "              (--tone SECONDS:HZ | --pattern SECONDS | --data SECONDS | --wav FILE.wav)...\n");
     return 2;
 }
@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
     DiscSpec spec;
     std::string out;
     std::vector<std::pair<unsigned, uint32_t>> pregaps;
+    std::vector<unsigned> sessionStarts;  // tracks that begin the next session
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -75,6 +76,11 @@ int main(int argc, char** argv) {
             if (!track || *track < 1 || !frames)
                 return Bad(a, v, "wants TRACK:FRAMES, a track of 1 to 99 and up to 449999 frames (99:59:74)");
             pregaps.emplace_back(*track, *frames);
+        } else if (a == "--session") {
+            auto track = os2::cdrom::ParseDecimal(v, 99);
+            if (!track || *track < 2)
+                return Bad(a, v, "wants the track that begins the next session, 2 to 99");
+            sessionStarts.push_back(*track);
         } else if (a == "--files") {
             std::string l = v;
             spec.layout = l == "single" ? FileLayout::SingleBin
@@ -108,6 +114,13 @@ int main(int argc, char** argv) {
             return 2;
         }
         spec.tracks[track - 1].pregapFrames = frames;
+    }
+    for (unsigned track : sessionStarts) {
+        if (track > spec.tracks.size()) {
+            std::fprintf(stderr, "mkdisc: --session names track %u of %zu\n", track, spec.tracks.size());
+            return 2;
+        }
+        spec.tracks[track - 1].beginsSession = true;
     }
     std::string err;
     if (!discwriter::WriteDisc(out, spec, &err)) {

@@ -29,6 +29,7 @@ using namespace os2::cdrom;
 using discwriter::SourceKind;
 using os2test::Data;
 using os2test::DiscSpec;
+using os2test::InNextSession;
 using os2test::Pattern;
 using os2test::TrackSpec;
 

@@ -59,6 +59,73 @@ TEST(CueSheet, SeveralFilesIndexZeroPregapAndIgnoredLines) {
     EXPECT_EQ(img.segments[2].frames, 10u);
 }
 
+// An enhanced CD: the audio session, then a data session that lies the
+// lead-out, lead-in and pregap between two sessions further on, frames
+// that hold nothing and that the table counts to the last audio track.
+TEST(CueSheet, ALaterSessionLiesTheGapBetweenSessionsFurtherOn) {
+    auto dir = TestDir();
+    WriteFrames(dir / "audio.bin", 300);
+    WriteFrames(dir / "data.bin", 50);
+    struct Case {
+        const char* name;
+        std::string sheet;
+        std::vector<uint32_t> starts;
+        uint32_t gapAt;  // the first frame of the gap
+    } cases[] = {
+        {"the data session in a file of its own",
+         "REM SESSION 01\n"
+         "FILE \"audio.bin\" BINARY\n"
+         "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+         "  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n"
+         "REM SESSION 02\n"
+         "FILE \"data.bin\" BINARY\n"
+         "  TRACK 03 MODE1/2352\n    INDEX 01 00:00:00\n",
+         {150, 300, 450 + kSessionGapFrames},
+         450},
+        {"a later session inside one file, before its first track's INDEX 00",
+         "FILE \"audio.bin\" BINARY\n"
+         "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+         "REM SESSION 02\n"
+         "  TRACK 02 AUDIO\n    INDEX 00 00:01:00\n    INDEX 01 00:02:00\n",
+         {150, 300 + kSessionGapFrames},
+         225},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiscImage img;
+        std::string err;
+        ASSERT_TRUE(Parse(dir, c.sheet, &img, &err)) << err;
+        ASSERT_EQ(img.toc.tracks.size(), c.starts.size());
+        for (size_t t = 0; t < c.starts.size(); ++t)
+            EXPECT_EQ(img.toc.tracks[t].startFrame, c.starts[t]) << "track " << t + 1;
+        EXPECT_TRUE(img.sessions.multisession);
+        EXPECT_EQ(img.sessions.lastSessionFrame, c.starts.back());
+        EXPECT_EQ(img.toc.leadOutFrame, 150 + 350 + kSessionGapFrames - (c.starts.size() == 2 ? 50 : 0));
+        size_t gaps = 0;
+        for (const ImageSegment& seg : img.segments) {
+            if (seg.fileIndex != kSessionGapSegment) continue;
+            ++gaps;
+            EXPECT_EQ(seg.startFrame, c.gapAt);
+            EXPECT_EQ(seg.frames, kSessionGapFrames);
+        }
+        EXPECT_EQ(gaps, 1u);
+    }
+    // A sheet without sessions, or naming only the first, has one.
+    for (const char* head : {"", "REM SESSION 01\n"}) {
+        DiscImage img;
+        std::string err;
+        ASSERT_TRUE(Parse(dir,
+                          std::string(head) +
+                              "FILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                              "REM SESSION 01\n  TRACK 02 MODE1/2352\n    INDEX 01 00:01:00\n",
+                          &img, &err))
+            << err;
+        EXPECT_FALSE(img.sessions.multisession) << head;
+        EXPECT_EQ(img.toc.tracks[1].startFrame, 225u) << head;
+        EXPECT_EQ(img.toc.leadOutFrame, 450u) << head;
+    }
+}
+
 TEST(CueSheet, BadSheetsNameFileAndLine) {
     auto dir = TestDir();
     WriteFrames(dir / "a.bin", 100);
@@ -108,9 +175,21 @@ TEST(CueSheet, BadSheetsNameFileAndLine) {
         {head + "  TRACK +1 AUDIO\n", "x.cue:2: bad track number"},
         {head + "  TRACK 01 AUDIO\n  INDEX -4294967295 00:00:00\n", "x.cue:3: bad index number"},
         {head + "  TRACK 01 AUDIO\n  INDEX 100 00:00:00\n", "x.cue:3: bad index number"},
+        // Sessions follow each other from 01, each with a track.
+        {"REM SESSION 02\n" + head + "  TRACK 01 AUDIO\n  INDEX 01 00:00:00\n", "x.cue:1: sessions must run"},
+        {head + "  TRACK 01 AUDIO\n  INDEX 01 00:00:00\nREM SESSION 03\n", "x.cue:4: sessions must run"},
+        {head + "  TRACK 01 AUDIO\n  INDEX 01 00:00:00\nREM SESSION 02\nREM SESSION 03\n",
+         "x.cue:5: sessions must run"},
+        {head + "  TRACK 01 AUDIO\n  INDEX 01 00:00:00\nREM SESSION 02\n", "x.cue:4: session holds no TRACK"},
+        {head + "  TRACK 01 AUDIO\n  INDEX 01 00:00:00\nREM SESSION\n", "x.cue:4: REM SESSION needs"},
+        {head + "  TRACK 01 AUDIO\n  INDEX 01 00:00:00\nREM SESSION +2\n", "x.cue:4: bad session number"},
+        {head + "REM SESSION 00\n", "x.cue:2: bad session number"},
         // A lead-out past 99:59:74 (its Red Book minute would wrap).
         {head + "  TRACK 01 AUDIO\n  PREGAP 99:59:00\n  INDEX 01 00:00:00\n",
          "x.cue:3: the disc would end after 99:59:74"},
+        {head + "  TRACK 01 AUDIO\n  PREGAP 99:00:00\n  INDEX 01 00:00:00\nREM SESSION 02\n"
+                "  TRACK 02 AUDIO\n  INDEX 01 00:01:00\n",
+         "x.cue:6: the disc would end after 99:59:74"},
     };
     for (const Case& c : cases) {
         DiscImage img;

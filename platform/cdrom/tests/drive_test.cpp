@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "cdrom_test_util.h"
@@ -458,6 +459,185 @@ TEST(DriveSeek, SeekAnswersZeroOrSectorNotFound) {
     EXPECT_EQ(QueryCounters('E')->seeks, 2u);
     RemoveDisc('E');
     EXPECT_EQ(Ioctl(e.h, kCatCdrom, kCdSeek, &in, sizeof in, nullptr, 0), kRcDriveNotReady);
+}
+
+// The requests that name the medium, each sent once on a handle.
+struct MediumRequest {
+    const char* name;
+    std::function<APIRET(OpenDrive&)> send;
+};
+std::vector<MediumRequest> MediumRequests() {
+    return {
+        {"READ LONG",
+         [](OpenDrive& e) {
+             std::vector<uint8_t> buf;
+             return e.ReadHsg(0, 1, &buf);
+         }},
+        {"seek",
+         [](OpenDrive& e) {
+             SeekParm p{{'C', 'D', '0', '1'}, kAddrHsg, 10};
+             return Ioctl(e.h, kCatCdrom, kCdSeek, &p, sizeof p, nullptr, 0);
+         }},
+        {"disc info",
+         [](OpenDrive& e) {
+             DiscInfoData di{};
+             return e.DiscInfo(&di);
+         }},
+        {"track info",
+         [](OpenDrive& e) {
+             TrackInfoData ti{};
+             return e.TrackInfo(1, &ti);
+         }},
+        {"session info",
+         [](OpenDrive& e) {
+             SigParm p{{'C', 'D', '0', '1'}};
+             SessionInfoData si{};
+             return Ioctl(e.h, kCatAudio, kAudioSessionInfo, &p, sizeof p, &si, sizeof si);
+         }},
+        {"play",
+         [](OpenDrive& e) {
+             PlayParm p{{'C', 'D', '0', '1'}, kAddrHsg, 0, 20};
+             return Ioctl(e.h, kCatAudio, kAudioPlay, &p, sizeof p, nullptr, 0);
+         }},
+        {"head location",
+         [](OpenDrive& e) {
+             uint8_t p[7] = {'C', 'D', '0', '1', kAddrRedBook, 0, 0};
+             RedBookAddr at{};
+             return Ioctl(e.h, kCatCdrom, kCdHeadLocation, p, sizeof p, &at, sizeof at);
+         }},
+        {"volume size",
+         [](OpenDrive& e) {
+             SigParm p{{'C', 'D', '0', '1'}};
+             uint32_t size = 0;
+             return Ioctl(e.h, kCatCdrom, kCdVolumeSize, &p, sizeof p, &size, sizeof size);
+         }},
+    };
+}
+
+TEST(DriveMedia, AfterTheDiscChangedTheFirstRequestOfTheMediumAnswersUncertainMedia) {
+    auto dir = TestDir();
+    const std::string first = MakeDisc(dir, ThreeTrackDisc(), "first.cue");
+    const std::string other = MakeDisc(dir, LateTrackOneDisc(), "other.cue");
+    struct Case {
+        const char* name;
+        std::function<void()> happen;
+        bool changed;
+        uint8_t tracksAfter;
+    } cases[] = {
+        {"nothing", [] {}, false, 3},
+        {"another disc loaded", [&] { EXPECT_EQ(MountImage('E', other), ""); }, true, 2},
+        {"the same disc loaded again", [&] { EXPECT_EQ(MountImage('E', first), ""); }, true, 3},
+        {"taken out, then another put in",
+         [&] {
+             EXPECT_TRUE(RemoveDisc('E'));
+             EXPECT_EQ(MountImage('E', other), "");
+         },
+         true, 2},
+        {"the program's eject and load",
+         [] {
+             EXPECT_EQ(UnitRequest(kDiskEjectLoad, 2, 'E'), 0u);
+             EXPECT_EQ(UnitRequest(kDiskEjectLoad, 3, 'E'), 0u);
+         },
+         true, 3},
+        {"a load with the tray closed", [] { EXPECT_EQ(UnitRequest(kDiskEjectLoad, 3, 'E'), 0u); }, false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriveScope drives("image:" + first);
+        DiscInfoData di{};
+        {
+            OpenDrive e;
+            ASSERT_EQ(e.DiscInfo(&di), 0u);
+        }
+        c.happen();
+        OpenDrive e;
+        ASSERT_EQ(e.rc, NO_ERROR);
+        // What says nothing of the medium says nothing of the change.
+        uint32_t st = 0;
+        EXPECT_EQ(e.Status(&st), 0u);
+        EXPECT_EQ(e.DoorLock(0), 0u);
+        EXPECT_EQ(e.DiscInfo(&di), c.changed ? kRcUncertainMedia : 0u);
+        ASSERT_EQ(e.DiscInfo(&di), 0u);
+        EXPECT_EQ(di.highestTrack, c.tracksAfter);
+    }
+}
+
+TEST(DriveMedia, EveryRequestOfTheMediumTellsOfTheChangeAndOnlyTheFirstDoes) {
+    auto dir = TestDir();
+    const std::string cue = MakeDisc(dir, ThreeTrackDisc());
+    for (const MediumRequest& r : MediumRequests()) {
+        SCOPED_TRACE(r.name);
+        DriveScope drives("image:" + cue);
+        OpenDrive e;
+        ASSERT_EQ(MountImage('E', cue), "");
+        ResetCounters('E');
+        EXPECT_EQ(r.send(e), kRcUncertainMedia);
+        // The request was not carried out.
+        auto c = QueryCounters('E');
+        EXPECT_EQ(c->sectorsRead, 0u);
+        EXPECT_FALSE(c->playing);
+        EXPECT_EQ(r.send(e), 0u);
+        for (const MediumRequest& later : MediumRequests()) EXPECT_EQ(later.send(e), 0u) << later.name;
+    }
+}
+
+TEST(DriveMedia, AChangeWithoutADiscIsToldByTheNextDisc) {
+    auto dir = TestDir();
+    const std::string cue = MakeDisc(dir, ThreeTrackDisc());
+    DriveScope drives("image:" + cue);
+    OpenDrive e;
+    ASSERT_TRUE(RemoveDisc('E'));
+    std::vector<uint8_t> buf;
+    EXPECT_EQ(e.ReadHsg(0, 1, &buf), kRcNotReady);
+    DiscInfoData di{};
+    EXPECT_EQ(e.DiscInfo(&di), kRcDriveNotReady);
+    ASSERT_EQ(MountImage('E', cue), "");
+    EXPECT_EQ(e.ReadHsg(0, 1, &buf), kRcUncertainMedia);
+    EXPECT_EQ(e.ReadHsg(0, 1, &buf), 0u);
+    EXPECT_EQ(buf, PatternBytes(1, 150, 1));
+}
+
+TEST(DriveMedia, AnImageTellsWhereItsLastSessionBeginsAndItsGapHoldsNoSector) {
+    auto dir = TestDir();
+    DiscSpec enhanced;
+    enhanced.tracks = {Pattern(100), Pattern(80), InNextSession(Data(50))};
+    const uint32_t dataStart = 330 + 11400;
+    struct Case {
+        const char* name;
+        DiscSpec disc;
+        uint8_t multisession;
+        uint32_t lastSession;
+    } cases[] = {
+        {"audio, then data in a session of its own", enhanced, 1, dataStart},
+        {"one session", ThreeTrackDisc(), 0, 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriveScope drives("image:" + MakeDisc(dir, c.disc, std::string(c.name).substr(0, 3) + ".cue"));
+        OpenDrive e;
+        SigParm p{{'C', 'D', '0', '1'}};
+        SessionInfoData si{};
+        ASSERT_EQ(Ioctl(e.h, kCatAudio, kAudioSessionInfo, &p, sizeof p, &si, sizeof si), 0u);
+        EXPECT_EQ(si.multisession, c.multisession);
+        EXPECT_EQ(AbsFrame(si.lastSession), c.lastSession);
+        EXPECT_EQ(si.lastSession.reserved, 0);
+    }
+    DriveScope drives("image:" + MakeDisc(dir, enhanced));
+    OpenDrive e;
+    TrackInfoData ti{};
+    ASSERT_EQ(e.TrackInfo(3, &ti), 0u);
+    EXPECT_EQ(AbsFrame(ti.start), dataStart);
+    DiscInfoData di{};
+    ASSERT_EQ(e.DiscInfo(&di), 0u);
+    EXPECT_EQ(AbsFrame(di.leadOut), dataStart + 50);
+    // The audio reads to its end, the gap not at all, the data session again.
+    std::vector<uint8_t> buf;
+    ASSERT_EQ(e.ReadHsg(180 - 27, 27, &buf), 0u);
+    EXPECT_EQ(buf, PatternBytes(2, 330 - 27, 27));
+    EXPECT_EQ(e.ReadHsg(179, 2, &buf), kRcSectorNotFound);
+    EXPECT_EQ(e.ReadHsg(180 + 11399, 1, &buf), kRcSectorNotFound);
+    EXPECT_EQ(e.ReadHsg(dataStart - 150, 1, &buf), 0u);
+    EXPECT_EQ(buf[15], 1) << "a mode 1 data sector";
 }
 
 TEST(DriveManager, CountFirstLetterAndUnitRequests) {

@@ -53,7 +53,9 @@ struct FakeDrive {
     // since it was last asked (the kernel clears it on asking), or -errno.
     bool mediumChanged = false;
     int mediumChangedErrno = 0;
-    int tocEntryErrno = 0;  // one failed CDROMREADTOCENTRY
+    int tocEntryErrno = 0;   // one failed CDROMREADTOCENTRY
+    int lastSessionLba = 0;  // what CDROMMULTISESSION says: 0 for a disc of one session
+    int multisessionErrno = 0;
     int status = CDS_DISC_OK;
     int lockArg = -1;
     int audioStatus = CDROM_AUDIO_NO_STATUS;
@@ -142,6 +144,14 @@ struct FakeDrive {
                 }
                 e->cdte_addr.lba = t.lba;
                 e->cdte_ctrl = static_cast<uint8_t>(t.ctrl);
+                return 0;
+            }
+            case CDROMMULTISESSION: {
+                auto* ms = static_cast<cdrom_multisession*>(arg);
+                EXPECT_EQ(ms->addr_format, CDROM_LBA);
+                if (multisessionErrno) return -multisessionErrno;
+                ms->addr.lba = lastSessionLba;
+                ms->xa_flag = 1;  // a data session; says nothing of how many there are
                 return 0;
             }
             case CDROMREADAUDIO: {
@@ -327,11 +337,12 @@ TEST(LinuxBackend, ANewDiscIsReadWhenTheDriveMayHaveChangedIt) {
         const char* event;
         std::function<void(LinuxDrive&)> happen;
         bool newDiscSeen;
+        bool reported = false;  // by the kernel: the first request answers uncertain media
     };
     const Case cases[] = {
         // The fake swaps discs without telling, so only the event shows it.
         {"nothing", [](LinuxDrive&) {}, false},
-        {"the drive reports a new medium", [](LinuxDrive& d) { d.fake.mediumChanged = true; }, true},
+        {"the drive reports a new medium", [](LinuxDrive& d) { d.fake.mediumChanged = true; }, true, true},
         {"eject and load",
          [](LinuxDrive& d) {
              EXPECT_EQ(d.EjectLoad(2), 0u);
@@ -369,8 +380,81 @@ TEST(LinuxBackend, ANewDiscIsReadWhenTheDriveMayHaveChangedIt) {
         d.fake.leadOutLba = 15000;
         c.happen(d);
         d.fake.calls.clear();
+        DiscInfoData di{};
+        if (c.reported) {
+            EXPECT_EQ(d.DiscInfo(&di), kRcUncertainMedia) << c.event;
+        }
         EXPECT_EQ(ReadDiscAndTracks(d), c.newDiscSeen ? ExpectedDiscAndTracks(d.fake) : first) << c.event;
         EXPECT_EQ(d.TocCalls(), c.newDiscSeen ? 17u : 0u) << c.event;
+    }
+}
+
+TEST(LinuxBackend, TheKernelsReportOfANewMediumIsTheUncertainMediaOfTheFirstRequestOfTheMedium) {
+    std::vector<uint8_t> buf(kRawSectorBytes);
+    ReadLongParm read{{'C', 'D', '0', '1'}, kAddrHsg, 1, 0, 0, 0, 0};
+    auto readLong = [&](LinuxDrive& d) {
+        return d.Request(kCatCdrom, kCdReadLong, &read, sizeof read, buf.data(), ULONG(buf.size()));
+    };
+    {
+        LinuxDrive d;
+        d.fake.mediumChanged = true;
+        // The status and the door are the drive's, not the medium's.
+        uint32_t st = 0;
+        EXPECT_EQ(d.Status(&st), kRcOk);
+        EXPECT_EQ(d.Lock(1), kRcOk);
+        EXPECT_EQ(readLong(d), kRcUncertainMedia);
+        EXPECT_TRUE(d.fake.readLbas.empty()) << "nothing was read";
+        EXPECT_EQ(readLong(d), kRcOk);
+        EXPECT_EQ(buf, PatternBytes(9, 150, 1));
+        DiscInfoData di{};
+        EXPECT_EQ(d.DiscInfo(&di), kRcOk);
+    }
+    {
+        // Reported while the tray is open, the change is told by the disc
+        // that comes in.
+        LinuxDrive d;
+        d.fake.status = CDS_TRAY_OPEN;
+        d.fake.mediumChanged = true;
+        EXPECT_EQ(readLong(d), kRcNotReady);
+        d.fake.status = CDS_DISC_OK;
+        EXPECT_EQ(readLong(d), kRcUncertainMedia);
+        EXPECT_EQ(readLong(d), kRcOk);
+    }
+    for (int err : {ENOSYS, EINVAL, ENOTTY}) {
+        // A drive that cannot tell of changes never answers it.
+        LinuxDrive d;
+        d.fake.mediumChangedErrno = err;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(readLong(d), kRcOk) << err;
+        EXPECT_EQ(d.Sent(CDROM_MEDIA_CHANGED), 1u) << err;
+    }
+}
+
+TEST(LinuxBackend, TheLastSessionComesFromCdromMultisession) {
+    struct Case {
+        int lba;
+        int err;
+        APIRET rc;
+        uint8_t multisession;
+        uint32_t frame;
+    };
+    const Case cases[] = {
+        {0, 0, kRcOk, 0, 150},
+        {30000, 0, kRcOk, 1, 30150},
+        {0, ENOSYS, kRcUnknownCommand, 0, 0},
+        {0, EIO, kRcSectorNotFound, 0, 0},
+    };
+    for (const Case& c : cases) {
+        DiagLines diag;
+        LinuxDrive d;
+        d.fake.lastSessionLba = c.lba;
+        d.fake.multisessionErrno = c.err;
+        SigParm p{{'C', 'D', '0', '1'}};
+        SessionInfoData si{};
+        EXPECT_EQ(d.Request(kCatAudio, kAudioSessionInfo, &p, sizeof p, &si, sizeof si), c.rc) << c.lba;
+        if (c.rc != kRcOk) continue;
+        EXPECT_EQ(si.multisession, c.multisession) << c.lba;
+        EXPECT_EQ(AbsFrame(si.lastSession), c.frame) << c.lba;
+        EXPECT_EQ(d.Sent(CDROMMULTISESSION), 1u);
     }
 }
 
@@ -382,6 +466,7 @@ TEST(LinuxBackend, AFailedTableReadLeavesNoTableBehind) {
     d.fake.leadOutLba = 15000;
     d.fake.mediumChanged = true;
     d.fake.tocEntryErrno = EIO;
+    EXPECT_EQ(d.DiscInfo(&di), kRcUncertainMedia);
     EXPECT_EQ(d.DiscInfo(&di), kRcSectorNotFound);
     // The drive has told of its change once; the table must still be new.
     EXPECT_EQ(ReadDiscAndTracks(d), ExpectedDiscAndTracks(d.fake));

@@ -24,6 +24,12 @@ inline TrackSpec Pattern(uint32_t frames, uint32_t pregap = 0) {
 inline TrackSpec Data(uint32_t frames) {
     return discwriter::DataTrack(frames);
 }
+// The track as the first of the next session: the gap between two
+// sessions lies before it.
+inline TrackSpec InNextSession(TrackSpec t) {
+    t.beginsSession = true;
+    return t;
+}
 // A disc of those tracks, track 1 at that absolute frame.
 inline DiscSpec Disc(std::initializer_list<TrackSpec> tracks, uint32_t track1StartFrame = 150) {
     DiscSpec d;

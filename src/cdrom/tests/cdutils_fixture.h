@@ -30,6 +30,7 @@ using discwriter::SourceKind;
 using os2test::Data;
 using os2test::Disc;
 using os2test::DiscSpec;
+using os2test::InNextSession;
 using os2test::Pattern;
 using os2test::TrackSpec;
 

@@ -239,6 +239,61 @@ TEST_F(CduTest, RetryReadsWaitsAndSeeksAfterEachSectorNotFound) {
     }
 }
 
+TEST_F(CduTest, ACancelEndsTheRetriesAtTheNextWait) {
+    // 999 reads with 999 ms before each retry: about 16 minutes of waits
+    // when a cancel went unseen.
+    constexpr ULONG attempts = 999, delay = 999;
+    struct Case {
+        const char* name;
+        bool beforeTheRead;  // else once the first read has failed
+        bool cancel;
+    } cases[] = {
+        {"cancelled before the read that fails", true, true},
+        {"cancelled after the read failed, before or in its wait", false, true},
+        {"a flag that is never set lets every retry run", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadDisc(Disc({Pattern(400)}));
+        ASSERT_TRUE(cd::InjectReadFault('E', {0, 400, 8, 0}));
+        DriveHandle drive;
+        ASSERT_EQ(drive.rc, NO_ERROR);
+        os2::kernel::ClockUseVirtual();
+        cd::ResetCounters('E');
+        std::atomic<ULONG> cancel{c.beforeTheRead ? 1u : 0u};
+        std::atomic<bool> done{false};
+        APIRET rc = 0;
+        std::vector<BYTE> buf(5 * CDU_RAW_SECTOR);
+        const ULONG tries = c.cancel ? attempts : 3;
+        std::thread worker([&] {
+            rc = _CduReadSectorsRetry(drive.h, 100, 5, buf.data(), tries, delay, &cancel);
+            done = true;
+        });
+        while (Counters().failedReads == 0) std::this_thread::sleep_for(1ms);
+        if (c.cancel) cancel = 1;
+        // Time passes a millisecond at a time: a cancelled retry ends
+        // long before its wait would.
+        for (ULONG advanced = 0; c.cancel && !done && advanced < delay - 1; ++advanced) {
+            os2::kernel::ClockAdvanceMs(1);
+            std::this_thread::sleep_for(1ms);
+        }
+        bool endedInTime = done;
+        // A retry that went on is let run to its end.
+        while (!done) {
+            os2::kernel::ClockAdvanceMs(100000);
+            std::this_thread::sleep_for(1ms);
+        }
+        worker.join();
+        os2::kernel::ClockUseReal();
+        EXPECT_EQ(endedInTime, c.cancel);
+        EXPECT_EQ(rc, 8u);
+        cd::DriveCounters counters = Counters();
+        EXPECT_EQ(counters.readRequests, c.cancel ? 1u : 3u);
+        EXPECT_EQ(counters.seeks, c.cancel ? 0u : 3u);
+        _CduTerminate();
+    }
+}
+
 TEST_F(CduTest, RetrySeeksToTheFirstTrackFrameAndStopsOnASeekError) {
     LoadDisc(Disc({Pattern(400)}, 375));
     FakeDrive fake('E', [](FakeRequest& r) -> APIRET {
@@ -393,6 +448,20 @@ TEST_F(CduTest, PlayStateWhileTheModuleReads) {
     reader.join();
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(CduState.reading, 0u);
+}
+
+TEST_F(CduTest, PlayAndTheVolumeSizeAfterADiscChangeAreNotLost) {
+    LoadDisc(Disc({Pattern(300), Pattern(300)}));
+    const std::string cue = MakeDisc(Disc({Pattern(300), Pattern(300)}), "again.cue");
+    ASSERT_EQ(cd::MountImage('E', cue), "");
+    cd::ResetCounters('E');
+    ASSERT_EQ(_CduPlayTrack(0, 1), 0);
+    EXPECT_TRUE(Counters().playing);
+    EXPECT_EQ(Counters().plays, 2u) << "the play went out once more";
+    ASSERT_EQ(cd::MountImage('E', cue), "");
+    ULONG size = 0;
+    ASSERT_EQ(_CduGetVolumeSize(0, &size), 0);
+    EXPECT_EQ(size, 600u);
 }
 
 TEST_F(CduTest, EjectAndLoadNameTheDriveUnitByLetter) {

@@ -40,6 +40,7 @@ const CodeText kCodes[] = {
     {CODE(ERR_CDU_ENCODER_INIT), nullptr},
     {CODE(ERR_CDU_PLUGIN_LOAD), nullptr},
     {CODE(ERR_CDU_PLUGIN_ENTRY), nullptr},
+    {CODE(ERR_CDU_DISC_CHANGED), nullptr},
     {CODE(ERR_CDU_CANCELLED), nullptr},
 };
 #undef CODE

@@ -2,12 +2,16 @@
 // against libdiscid for the same table, and the records handed out.
 #include <discid/discid.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cdutils_fixture.h"
+#include "os2/dosfile.h"
 
 using namespace cdutest;
 
@@ -348,6 +352,134 @@ TEST_F(CduTest, ReadingTheSameDiscAgainGivesTheSameTable) {
     CdTrackNode* data = nullptr;
     ASSERT_EQ(_CduGetTrack(0, 2, &data), 0);
     EXPECT_EQ(data->sizeBytes, 100u * 2048);
+}
+
+TEST_F(CduTest, ATableReadAfterTheDiscChangedIsTheNewDiscsWhole) {
+    const std::string first = MakeDisc(Disc({Pattern(300), Pattern(200)}), "first.cue");
+    const std::string other = MakeDisc(Disc({Pattern(100), Pattern(100), Pattern(150)}), "other.cue");
+    Drives("image:" + first);
+    ASSERT_EQ(_CduReadTOC(0, nullptr), 0);
+    // The drive answers the first request after the change with uncertain
+    // media: the rescan of a new disc still reads its table.
+    ASSERT_EQ(os2::cdrom::MountImage('E', other), "");
+    ASSERT_EQ(_CduReadTOC(0, nullptr), 0);
+    EXPECT_EQ(CduState.trackCount, 3u);
+    EXPECT_EQ(TrackStarts(), (std::vector<int>{150, 250, 350}));
+
+    // A change between two requests of the read: what came before it was
+    // the other disc's, so the table is read again from its start.
+    const FakeToc toc = FakeToc::Of({150, 1000, 2000}, 3000);
+    std::atomic<int> trackRequests{0};
+    FakeDrive fake('E', [&, answer = TocHandler(toc)](FakeRequest& r) -> APIRET {
+        if (r.category == 0x81 && r.function == 0x62 && ++trackRequests == 3) return 16;
+        return answer(r);
+    });
+    ULONG id = 0;
+    ASSERT_EQ(_CduReadTOC(0, &id), 0);
+    EXPECT_EQ(fake.Requests(0x81, 0x61).size(), 2u);
+    EXPECT_EQ(TrackStarts(), (std::vector<int>{150, 1000, 2000}));
+    EXPECT_EQ(CduState.trackCount, 3u);
+    EXPECT_EQ(Hex(id), FromLibdiscid({150, 1000, 2000}, 3000).discId);
+}
+
+TEST_F(CduTest, ADriveThatKeepsAnsweringUncertainMediaHasNoTableRead) {
+    Drives("image:" + MakeDisc(Disc({Pattern(300)})));
+    ASSERT_EQ(_CduReadTOC(0, nullptr), 0);
+    FakeDrive fake('E', [](FakeRequest& r) -> APIRET { return r.category == 0x81 ? 16 : 0; });
+    ULONG id = 7;
+    EXPECT_EQ(_CduReadTOC(0, &id), ERR_CDU_NO_DISC);
+    EXPECT_EQ(id, 0u);
+    EXPECT_EQ(CduState.trackList, nullptr);
+    EXPECT_EQ(CduState.queryLine, nullptr);
+    EXPECT_LE(fake.Requests(0x81, 0x61).size(), 3u) << "it gives up";
+}
+
+TEST_F(CduTest, TheTableKeepsWhereTheDiscsLastSessionBegins) {
+    struct Case {
+        const char* name;
+        DiscSpec disc;
+        ULONG lastSession;
+    } cases[] = {
+        {"an enhanced CD", Disc({Pattern(300), Pattern(200), InNextSession(Data(100))}), 650 + 11400},
+        {"audio and data in one session", Disc({Pattern(300), Pattern(200), Data(100)}), 0},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drives("image:" + MakeDisc(c.disc, "disc" + std::to_string(++i) + ".cue"));
+        ASSERT_EQ(_CduReadTOC(0, nullptr), 0);
+        EXPECT_EQ(CduState.lastSessionFrame, c.lastSession);
+        CdTrackNode* data = nullptr;
+        ASSERT_EQ(_CduGetTrack(0, 2, &data), 0);
+        EXPECT_EQ(data->startFrame, 650 + (c.lastSession ? 11400u : 0u));
+        _CduTerminate();
+    }
+    // A drive that does not know the request has a disc of one session;
+    // the table is read all the same, and forgotten with the table.
+    Drives("image:" + MakeDisc(cases[0].disc, "again.cue"));
+    ASSERT_EQ(_CduReadTOC(0, nullptr), 0);
+    ASSERT_NE(CduState.lastSessionFrame, 0u);
+    ASSERT_EQ(_CduReleaseDrive(0, 1), 0);
+    EXPECT_EQ(CduState.lastSessionFrame, 0u);
+    FakeDrive fake('E', [answer = TocHandler(FakeToc::Of({150, 1000}, 2000, {2}))](FakeRequest& r) -> APIRET {
+        if (r.category == 0x81 && r.function == 0x66) return 3;
+        return answer(r);
+    });
+    ASSERT_EQ(_CduReadTOC(0, nullptr), 0);
+    EXPECT_EQ(CduState.lastSessionFrame, 0u);
+    EXPECT_EQ(CduState.trackCount, 2u);
+}
+
+TEST_F(CduTest, TheLoadedDiscIsTheOneInTheDriveOnlyWhenItsWholeTableIs) {
+    const std::string listed = MakeDisc(Disc({Pattern(300), Pattern(200)}), "listed.cue");
+    const std::string other = MakeDisc(Disc({Pattern(300), Pattern(201)}), "other.cue");
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        CduResult rc;
+    } cases[] = {
+        {"nothing changed", [] {}, 0},
+        {"the same disc again", [&] { EXPECT_EQ(os2::cdrom::MountImage('E', listed), ""); }, 0},
+        {"another disc (one frame longer)", [&] { EXPECT_EQ(os2::cdrom::MountImage('E', other), ""); },
+         ERR_CDU_DISC_CHANGED},
+        {"no disc", [] { EXPECT_TRUE(os2::cdrom::RemoveDisc('E')); }, ERR_CDU_DISC_CHANGED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drives("image:" + listed);
+        ASSERT_EQ(_CduReadTOC(0, nullptr), 0);
+        HFILE h = 0;
+        ULONG action = 0;
+        ASSERT_EQ(DosOpen("E:", &h, &action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS, 0xE040, nullptr), NO_ERROR);
+        c.change();
+        EXPECT_EQ(_CduCheckLoadedDisc(h), c.rc);
+        // The check changes nothing of what is loaded.
+        EXPECT_EQ(CduState.trackCount, 2u);
+        EXPECT_EQ(TrackStarts(), (std::vector<int>{150, 450}));
+        DosClose(h);
+        _CduTerminate();
+    }
+
+    // Tables that differ only in one thing.
+    const FakeToc loaded = FakeToc::Of({150, 1000, 2000}, 3000, {3});
+    std::vector<FakeToc> differing = {
+        FakeToc::Of({150, 1000, 2000}, 3001, {3}), FakeToc::Of({150, 1000, 2000}, 3000),
+        FakeToc::Of({150, 1001, 2000}, 3000, {3}), FakeToc::Of({150, 1000}, 3000)};
+    Drives("image:" + listed);
+    for (size_t i = 0; i <= differing.size(); ++i) {
+        SCOPED_TRACE("table " + std::to_string(i));
+        std::unique_ptr<FakeDrive> fake = std::make_unique<FakeDrive>('E', TocHandler(loaded));
+        ASSERT_EQ(_CduReadTOC(0, nullptr), 0);
+        fake = std::make_unique<FakeDrive>('E', TocHandler(i < differing.size() ? differing[i] : loaded));
+        HFILE h = 0;
+        ULONG action = 0;
+        ASSERT_EQ(DosOpen("E:", &h, &action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS, 0xE040, nullptr), NO_ERROR);
+        EXPECT_EQ(_CduCheckLoadedDisc(h), i < differing.size() ? ERR_CDU_DISC_CHANGED : 0);
+        DosClose(h);
+    }
+    _CduTerminate();
+    HFILE none = 0;
+    EXPECT_EQ(_CduCheckLoadedDisc(none), ERR_CDU_NO_TOC);
 }
 
 }  // namespace

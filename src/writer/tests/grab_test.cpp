@@ -83,18 +83,22 @@ TEST_F(WriterTest, TheHeaderOfAWholeTrackIsTheFixedFormat) {
 }
 
 // An enhanced CD ends its audio session with the gap before the data
-// session, which the table counts to the last audio track.
-TEST_F(WriterTest, TheLastAudioTrackBeforeADataTrackEndsBeforeTheSessionGap) {
+// session, which the table counts to the last audio track and where no
+// sector can be read. A data track in the same session has no such gap.
+TEST_F(WriterTest, TheLastAudioTrackBeforeADataSessionEndsBeforeTheSessionGap) {
+    const DiscSpec enhanced = Disc({Pattern(40), Pattern(300), InNextSession(Data(30))});
     struct Case {
         const char* name;
         DiscSpec disc;
         ULONG track;
         ULONG gap;  // frames left out at the end
     } cases[] = {
-        {"audio, audio, data: the last audio track", Disc({Pattern(40), Pattern(11410), Data(30)}), 1, 11400},
-        {"audio, audio, data: the first track", Disc({Pattern(40), Pattern(11410), Data(30)}), 0, 0},
+        {"an enhanced CD: the last audio track", enhanced, 1, 11400},
+        {"an enhanced CD: the first track", enhanced, 0, 0},
+        {"audio, audio, data in one session: the last audio track is whole",
+         Disc({Pattern(40), Pattern(11410), Data(30)}), 1, 0},
+        {"a short one too", Disc({Pattern(40), Pattern(300), Data(30)}), 1, 0},
         {"data, audio: mixed mode has no gap", Disc({Data(30), Pattern(50)}), 1, 0},
-        {"a track shorter than the gap stays whole", Disc({Pattern(40), Pattern(300), Data(30)}), 1, 0},
     };
     int disc = 0;
     for (const Case& c : cases) {

@@ -48,6 +48,7 @@ namespace fs = std::filesystem;
 using os2test::Data;
 using os2test::Disc;
 using os2test::DiscSpec;
+using os2test::InNextSession;
 using os2test::Pattern;
 using os2test::TrackSpec;
 

@@ -71,6 +71,34 @@ TEST(Mkdisc, TonesDataPregapAndLateTrackOne) {
     EXPECT_NEAR(ZeroCrossings(raw, 150, 75), 1760, 4);
 }
 
+TEST(Mkdisc, AnEnhancedCdHasItsDataTrackInASecondSessionBehindTheGap) {
+    auto dir = TestDir();
+    for (const char* files : {"single", "bin"}) {
+        SCOPED_TRACE(files);
+        std::string cue = (dir / (std::string(files) + ".cue")).string();
+        ASSERT_EQ(Mkdisc("-o '" + cue + "' --files " + files +
+                         " --pattern 2 --pattern 3 --data 1 --pregap 3:75 --session 3"),
+                  0);
+        DiscImage img;
+        std::string err;
+        ASSERT_TRUE(ParseCueSheet(cue, &img, &err)) << err;
+        ASSERT_EQ(img.toc.lastTrack, 3);
+        EXPECT_EQ(img.toc.tracks[1].startFrame, 300u);
+        // The gap comes before the data track's pregap.
+        EXPECT_EQ(img.toc.tracks[2].startFrame, 525u + kSessionGapFrames + 75);
+        EXPECT_TRUE(img.sessions.multisession);
+        EXPECT_EQ(img.sessions.lastSessionFrame, img.toc.tracks[2].startFrame);
+        EXPECT_EQ(img.toc.leadOutFrame, img.toc.tracks[2].startFrame + 75);
+    }
+    std::string plain = (dir / "plain.cue").string();
+    ASSERT_EQ(Mkdisc("-o '" + plain + "' --pattern 2 --data 1"), 0);
+    DiscImage img;
+    std::string err;
+    ASSERT_TRUE(ParseCueSheet(plain, &img, &err)) << err;
+    EXPECT_FALSE(img.sessions.multisession);
+    EXPECT_EQ(img.toc.tracks[1].startFrame, 300u);
+}
+
 TEST(Mkdisc, WavInputBecomesTheTrackAndWaveOutputIsCdAudio) {
     auto dir = TestDir();
     std::string in = (dir / "in.wav").string();
@@ -138,7 +166,11 @@ TEST(Mkdisc, BadCommandLinesAreRefused) {
         // Each fits; together they end the disc after 99:59:74.
         out + "--pattern 2 --pregap 1:449700",
         out + "--pattern 2 --pattern 2 --pregap 1:200000 --pregap 2:249550", out + "--files iso --pattern 1",
-        out + "--wav '" + (dir / "none.wav").string() + "'", out + "--frobnicate 1"};
+        out + "--wav '" + (dir / "none.wav").string() + "'", out + "--frobnicate 1",
+        out + "--pattern 1 --pattern 1 --session 1", out + "--pattern 1 --pattern 1 --session 3",
+        out + "--pattern 1 --pattern 1 --session 2x",
+        // A second session's gap ends the disc after 99:59:74.
+        out + "--pattern 1 --pattern 1 --pregap 1:440000 --session 2"};
     for (const std::string& args : bad) EXPECT_NE(Mkdisc(args), 0) << args;
     EXPECT_FALSE(fs::exists(dir / "x.cue"));
     EXPECT_FALSE(fs::exists(dir / "x.bin"));
