@@ -134,9 +134,9 @@ TEST(PrfDisk, ATemporaryFileLeftByAWriterThatDiedGoes) {
     // write, which leaves none behind.
     WriteFile(tmp, Bytes("half a profile, and longer than the next one"));
     ASSERT_TRUE(PrfWriteProfileString(h, "App", "Key", "new"));
+    EXPECT_TRUE(PrfCloseProfile(h));
     EXPECT_EQ(DirEntries(dir.path()), std::vector<std::string>{"RIPWELL.INI"});
     EXPECT_EQ(ValueOnDisk(file, "App", "Key"), "new");
-    PrfCloseProfile(h);
 
     // One that a live writer holds is left to it.
     int held = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -194,34 +194,50 @@ TEST(PrfDisk, AWriteNeverOverwritesAChangeMadeMeanwhile) {
         HINI h = Open(file);
         ASSERT_NE(h, 0u);
         ASSERT_TRUE(PrfWriteProfileString(h, "Mine", "Key", "mine"));
+        ASSERT_TRUE(PrfCloseProfile(h));
+        // keeper shows what the process holds; second makes the next try.
+        HINI keeper = Open(file);
+        HINI second = Open(file);
+        h = Open(file);
+        ASSERT_NE(keeper, 0u);
+        ASSERT_NE(second, 0u);
+        ASSERT_NE(h, 0u);
         c.change(file);
         std::vector<uint8_t> changed = fs::is_regular_file(file) ? ReadFile(file) : std::vector<uint8_t>{};
         Reports reports;
-        EXPECT_EQ(PrfWriteProfileString(h, "Mine", "Next", "next"), c.written ? TRUE : FALSE);
+        EXPECT_TRUE(PrfWriteProfileString(h, "Mine", "Next", "next")) << "the disk comes at the close";
+        EXPECT_EQ(PrfCloseProfile(h), c.written ? TRUE : FALSE);
         if (c.written) {
             EXPECT_EQ(ValueOnDisk(file, "Mine", "Next"), "next");
             EXPECT_EQ(ValueOnDisk(file, "Mine", "Key"), c.mineOnDisk);
             if (c.otherOnDisk) {
                 EXPECT_EQ(ValueOnDisk(file, "Other", "Key"), c.otherOnDisk);
                 char buf[16];
-                PrfQueryProfileString(h, "Other", "Key", "", buf, sizeof buf);
-                EXPECT_STREQ(buf, c.otherOnDisk) << "the handle reads what it wrote over";
+                PrfQueryProfileString(keeper, "Other", "Key", "", buf, sizeof buf);
+                EXPECT_STREQ(buf, c.otherOnDisk) << "the process reads what it wrote over";
             }
             EXPECT_TRUE(reports.Lines().empty());
         } else {
             EXPECT_EQ(reports.Lines().size(), 1u) << "the refusal is reported";
-            EXPECT_FALSE(PrfWriteProfileString(h, "Mine", "Next", "again")) << "and again on the next try";
+            EXPECT_TRUE(PrfWriteProfileString(second, "Mine", "Next", "again"));
+            EXPECT_FALSE(PrfCloseProfile(second)) << "and again on the next try";
+            second = 0;
             if (fs::is_regular_file(file)) {
                 EXPECT_EQ(ReadFile(file), changed) << "left as it was";
             } else {
                 EXPECT_TRUE(fs::is_fifo(file));
             }
+            EXPECT_EQ(Open(file), 0u) << "nor opened again";
             char buf[16];
-            PrfQueryProfileString(h, "Mine", "Key", "", buf, sizeof buf);
-            EXPECT_STREQ(buf, "mine") << "the handle still reads its copy";
+            PrfQueryProfileString(keeper, "Mine", "Key", "", buf, sizeof buf);
+            EXPECT_STREQ(buf, "mine") << "the process still reads its copy";
+            EXPECT_FALSE(ReadData(keeper, "Mine", "Next")) << "without the changes that were refused";
         }
         EXPECT_EQ(DirEntries(dir.path()), std::vector<std::string>{"RIPWELL.INI"});
-        PrfCloseProfile(h);
+        if (second) {
+            EXPECT_TRUE(PrfCloseProfile(second));
+        }
+        EXPECT_TRUE(PrfCloseProfile(keeper)) << "it changed nothing";
     }
 }
 
@@ -233,9 +249,9 @@ TEST(PrfDisk, DeletingWhatAnotherWriterAddedRemovesItFromTheFile) {
     ASSERT_TRUE(PrfWriteProfileString(h, "Mine", "Key", "mine"));
     ReplaceAsAnotherWriter(file, ProfileBytes({{"Mine", "Key", "mine"}, {"Other", "Key", "theirs"}}));
     EXPECT_TRUE(PrfWriteProfileString(h, "Other", "Key", nullptr));
+    EXPECT_TRUE(PrfCloseProfile(h));
     EXPECT_EQ(ValueOnDisk(file, "Other", "Key"), "<missing>");
     EXPECT_EQ(ValueOnDisk(file, "Mine", "Key"), "mine");
-    PrfCloseProfile(h);
 }
 
 // Processes that each keep a handle open and write their own keys: each

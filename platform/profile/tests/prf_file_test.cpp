@@ -48,8 +48,8 @@ TEST(PrfFile, WritesTheBinaryFormat) {
     ASSERT_TRUE(PrfWriteProfileString(h, "A", "k", "xy"));
     ASSERT_TRUE(PrfWriteProfileData(h, "A", "n", &one, 4));
     ASSERT_TRUE(PrfWriteProfileString(h, "B", "s", ""));
-    EXPECT_EQ(ReadFile(dir / "SMALL.INI"), kSmallProfile) << "on disk at once, before the close";
-    PrfCloseProfile(h);
+    EXPECT_TRUE(PrfCloseProfile(h));
+    EXPECT_EQ(ReadFile(dir / "SMALL.INI"), kSmallProfile) << "on disk once the handle is closed";
 }
 
 TEST(PrfFile, ReadsAHandMadeProfile) {
@@ -194,14 +194,17 @@ TEST(PrfFile, WritesReplaceTheFileWholeAndLeaveNoTemporaryFile) {
     struct stat before {};
     ASSERT_EQ(::stat(file.c_str(), &before), 0);
     ASSERT_TRUE(PrfWriteProfileString(h, "App", "Key", "value"));
+    EXPECT_TRUE(PrfCloseProfile(h));
     struct stat after {};
     ASSERT_EQ(::stat(file.c_str(), &after), 0);
     EXPECT_NE(after.st_ino, before.st_ino) << "a new file renamed over the old one, not rewritten in place";
     EXPECT_EQ(after.st_mode & 07777, 0600u) << "the permissions carry over";
     EXPECT_EQ(DirEntries(dir.path()), std::vector<std::string>{"RIPWELL.INI"});
-    PrfCloseProfile(h);
 }
 
+// The changes go to the disk when the handle is closed: a close that
+// cannot write them says so and takes them back, so the profile stays as
+// it is on disk.
 TEST(PrfFile, AWriteThatCannotReachTheDiskChangesNothing) {
     TempDir dir;
     const fs::path sub = dir / "gone";
@@ -209,14 +212,23 @@ TEST(PrfFile, AWriteThatCannotReachTheDiskChangesNothing) {
     HINI h = Open(sub / "RIPWELL.INI");
     ASSERT_NE(h, 0u);
     ASSERT_TRUE(PrfWriteProfileString(h, "App", "Key", "old"));
-    fs::remove_all(sub);  // no temporary file can be made there now
-    EXPECT_FALSE(PrfWriteProfileString(h, "App", "Key", "new"));
-    EXPECT_FALSE(PrfWriteProfileString(h, "App", "Other", "new"));
+    ASSERT_TRUE(PrfCloseProfile(h));
+    HINI keeper = Open(sub / "RIPWELL.INI");
+    h = Open(sub / "RIPWELL.INI");
+    ASSERT_NE(keeper, 0u);
+    ASSERT_NE(h, 0u);
+    EXPECT_TRUE(PrfWriteProfileString(h, "App", "Key", "new"));
+    EXPECT_TRUE(PrfWriteProfileString(h, "App", "Other", "new"));
     char buf[8];
-    PrfQueryProfileString(h, "App", "Key", "", buf, sizeof buf);
+    PrfQueryProfileString(keeper, "App", "Key", "", buf, sizeof buf);
+    EXPECT_STREQ(buf, "new") << "every handle reads a change at once";
+    fs::remove_all(sub);  // no temporary file can be made there now
+    EXPECT_FALSE(PrfCloseProfile(h));
+    EXPECT_FALSE(PrfCloseProfile(h)) << "closed all the same";
+    PrfQueryProfileString(keeper, "App", "Key", "", buf, sizeof buf);
     EXPECT_STREQ(buf, "old");
-    EXPECT_FALSE(ReadData(h, "App", "Other"));
-    PrfCloseProfile(h);
+    EXPECT_FALSE(ReadData(keeper, "App", "Other"));
+    EXPECT_TRUE(PrfCloseProfile(keeper)) << "it has nothing to write";
 }
 
 TEST(PrfFile, TheNextOpenAfterTheLastCloseSeesChangesOnDisk) {
