@@ -71,8 +71,9 @@ BOOL WriteValue(HINI hini, PCSZ app, PCSZ key, const void* data, size_t len) {
     if (key == nullptr) return os2::profile::ChangeProfile(hini, kRemoveApp, app, {}, {}) ? TRUE : FALSE;
     if (data == nullptr || len == 0)
         return os2::profile::ChangeProfile(hini, kRemoveKey, app, key, {}) ? TRUE : FALSE;
-    return os2::profile::ChangeProfile(hini, kSet, app, key, {static_cast<const uint8_t*>(data), len}) ? TRUE
-                                                                                                        : FALSE;
+    return os2::profile::ChangeProfile(hini, kSet, app, key, {static_cast<const uint8_t*>(data), len})
+               ? TRUE
+               : FALSE;
 }
 
 }  // namespace
