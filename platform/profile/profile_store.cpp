@@ -320,7 +320,8 @@ bool Refresh(SharedProfile& profile, Failure* why) {
 
 // Takes the pending changes of one handle back out of the copy.
 void TakeBack(SharedProfile& profile, HINI owner) {
-    std::erase_if(profile.pending, [owner](const PendingChange& c) { return c.owner == owner; });
+    if (std::erase_if(profile.pending, [owner](const PendingChange& c) { return c.owner == owner; }) == 0)
+        return;
     if (!profile.onDisk) return;
     ProfileData content = std::move(*profile.onDisk);
     Install(profile, std::move(content), profile.stamp);
@@ -345,14 +346,12 @@ bool Flush(SharedProfile& profile, HINI owner) {
         auto bytes = SerializeProfile(profile.data);
         FileStamp stamp;
         if (!bytes) {
-            ok = Fail(&why, "too large for the profile format, not written");
+            Fail(&why, "too large for the profile format, not written");
         } else if (lock.Write(profile.path, *bytes, true, &stamp, nullptr, &why)) {
             profile.stamp = stamp;
             profile.pending.clear();
             profile.onDisk.reset();
             return true;
-        } else {
-            ok = false;
         }
     }
     Report(why, profile.path);
