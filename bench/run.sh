@@ -6,6 +6,8 @@
 #   memory_growth_kb N  peak memory of a 10-minute track minus a 1-minute one
 #   startup_ms N        process start to the demo disc listed in the main
 #                       window, headless
+#   profile_100k_ms X   process start to the first run's settings notebook
+#                       with 100,000 keys more in the profile / with 10 keys
 # The runs behind them go to standard error. RUNS (default 5) sets how many
 # runs each median takes. Needs the lame command line (Debian package lame).
 set -euo pipefail

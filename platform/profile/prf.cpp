@@ -63,24 +63,15 @@ std::optional<std::string_view> AsText(const std::optional<std::vector<uint8_t>>
 // The text lies in the value: a temporary would leave it dangling.
 std::optional<std::string_view> AsText(std::optional<std::vector<uint8_t>>&&) = delete;
 
-using os2::profile::Change;
-
 BOOL WriteValue(HINI hini, PCSZ app, PCSZ key, const void* data, size_t len) {
     if (app == nullptr) return FALSE;
-    auto profile = LookupProfile(hini);
-    if (!profile) return FALSE;
-    std::lock_guard lock(profile->mu);
-    // The change reaches the disk before the call returns, or nothing
-    // changes.
-    return os2::profile::UpdateProfile(
-               *profile,
-               [&](ProfileData& next) {
-                   using enum Change;
-                   // Deleting what is not there is no change and needs no write.
-                   if (key == nullptr) return next.RemoveApp(app) ? kMade : kNone;
-                   if (data == nullptr || len == 0) return next.RemoveKey(app, key) ? kMade : kNone;
-                   return next.Set(app, key, {static_cast<const uint8_t*>(data), len}) ? kMade : kRefused;
-               })
+    using enum os2::profile::PendingChange::Kind;
+    // In the copy that every handle reads at once; on disk when the handle
+    // is closed.
+    if (key == nullptr) return os2::profile::ChangeProfile(hini, kRemoveApp, app, {}, {}) ? TRUE : FALSE;
+    if (data == nullptr || len == 0)
+        return os2::profile::ChangeProfile(hini, kRemoveKey, app, key, {}) ? TRUE : FALSE;
+    return os2::profile::ChangeProfile(hini, kSet, app, key, {static_cast<const uint8_t*>(data), len})
                ? TRUE
                : FALSE;
 }

@@ -183,8 +183,12 @@ const ProfileKey* ProfileData::FindKey(std::string_view app, std::string_view ke
     return it == a->keys.end() ? nullptr : &*it;
 }
 
+bool ProfileData::Fits(std::string_view app, std::string_view key, std::span<const uint8_t> value) {
+    return NameFits(app) && NameFits(key) && value.size() <= kMaxValueLen;
+}
+
 bool ProfileData::Set(std::string_view app, std::string_view key, std::span<const uint8_t> value) {
-    if (!NameFits(app) || !NameFits(key) || value.size() > kMaxValueLen) return false;
+    if (!Fits(app, key, value)) return false;
     ProfileApp* a = FindApp(app);
     if (!a) {
         apps.push_back(ProfileApp{std::string(app), {}});

@@ -59,19 +59,24 @@ constexpr size_t kMaxNameLen = 0xFFFF - 1;
 struct ProfileKey {
     std::string name;            // without the NUL
     std::vector<uint8_t> value;  // exactly the bytes written
+    bool operator==(const ProfileKey&) const = default;
 };
 struct ProfileApp {
     std::string name;
     std::vector<ProfileKey> keys;  // in file order; new keys go last
+    bool operator==(const ProfileApp&) const = default;
 };
 // The whole content of one profile file. Names compare exactly.
 struct ProfileData {
     std::vector<ProfileApp> apps;  // in file order; new applications go last
+    bool operator==(const ProfileData&) const = default;
 
     ProfileApp* FindApp(std::string_view app);
     const ProfileApp* FindApp(std::string_view app) const;
     const ProfileKey* FindKey(std::string_view app, std::string_view key) const;
-    // Both fail (false) only for names or values too long for the format.
+    // Whether Set takes these: names and values the format can hold.
+    static bool Fits(std::string_view app, std::string_view key, std::span<const uint8_t> value);
+    // Fails (false) only for what does not fit.
     bool Set(std::string_view app, std::string_view key, std::span<const uint8_t> value);
     // Removing the last key of an application removes the application.
     // True when something was removed.

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -55,6 +57,10 @@ class Fd {
   private:
     int fd_;
 };
+
+// Files read and written, for the tests that count them.
+std::atomic<uint64_t> g_reads{0};
+std::atomic<uint64_t> g_writes{0};
 
 bool WriteAll(int fd, std::span<const uint8_t> bytes) {
     off_t at = 0;
@@ -121,6 +127,7 @@ std::optional<ProfileData> ReadProfileFile(const std::string& path, FileStamp* s
         return std::nullopt;
     }
     *stamp = StampOf(st);
+    g_reads.fetch_add(1, std::memory_order_relaxed);
     std::vector<uint8_t> bytes;
     bytes.reserve(static_cast<size_t>(st.st_size));
     uint8_t chunk[65536];
@@ -223,6 +230,7 @@ class WriteLock {
             if (!ok && exists) *exists = errno == EEXIST;
         }
         if (!ok) return Fail(why, "cannot write", errno);
+        g_writes.fetch_add(1, std::memory_order_relaxed);
         // The rename itself must survive a crash too.
         Fd d(::open(DirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (d.get() >= 0) ::fsync(d.get());
@@ -251,9 +259,51 @@ void RemoveStaleTemp(const std::string& path) {
     }
 }
 
-// Brings the copy up to date with its file; the caller holds the write
-// lock. False, with why, when the file has become something that must
-// not be overwritten.
+bool IsSystemHandle(HINI hini) {
+    return hini == HINI_USERPROFILE || hini == HINI_SYSTEMPROFILE;
+}
+
+void Apply(ProfileData& data, const PendingChange& c) {
+    switch (c.kind) {
+        case PendingChange::Kind::kSet:
+            data.Set(c.app, c.key, c.value);
+            break;
+        case PendingChange::Kind::kRemoveKey:
+            data.RemoveKey(c.app, c.key);
+            break;
+        case PendingChange::Kind::kRemoveApp:
+            data.RemoveApp(c.app);
+            break;
+    }
+}
+
+// The copy becomes content, as just read from the file at stamp, with the
+// pending changes made again on top, in their order.
+void Install(SharedProfile& profile, ProfileData content, const FileStamp& stamp) {
+    profile.stamp = stamp;
+    if (profile.pending.empty()) {
+        profile.data = std::move(content);
+        profile.onDisk.reset();
+        return;
+    }
+    profile.data = content;
+    for (const auto& c : profile.pending) Apply(profile.data, c);
+    profile.onDisk = std::move(content);
+}
+
+// Reads the file into the copy. False, with why, when it is no sound
+// profile (the copy stays as it was).
+bool Reread(SharedProfile& profile, Failure* why) {
+    FileStamp stamp;
+    auto content = ReadProfileFile(profile.path, &stamp, why);
+    if (!content) return false;
+    Install(profile, std::move(*content), stamp);
+    return true;
+}
+
+// Brings the copy up to date with its file before a write; the caller
+// holds the write lock. False, with why, when the file has become
+// something that must not be overwritten.
 bool Refresh(SharedProfile& profile, Failure* why) {
     struct stat st {};
     if (::stat(profile.path.c_str(), &st) != 0) {
@@ -261,15 +311,52 @@ bool Refresh(SharedProfile& profile, Failure* why) {
         return Fail(why, "cannot read", errno);
     }
     if (StampOf(st) == profile.stamp) return true;
-    FileStamp stamp;
-    auto data = ReadProfileFile(profile.path, &stamp, why);
-    if (!data) {
+    if (!Reread(profile, why)) {
         why->what = "changed on disk by another program: " + why->what;
         return false;
     }
-    profile.data = std::move(*data);
-    profile.stamp = stamp;
     return true;
+}
+
+// Takes the pending changes of one handle back out of the copy.
+void TakeBack(SharedProfile& profile, HINI owner) {
+    if (std::erase_if(profile.pending, [owner](const PendingChange& c) { return c.owner == owner; }) == 0)
+        return;
+    if (!profile.onDisk) return;
+    ProfileData content = std::move(*profile.onDisk);
+    Install(profile, std::move(content), profile.stamp);
+}
+
+// Writes every pending change of the profile; the caller holds
+// profile.mu. When that fails (reported), the changes of owner are taken
+// back; the others stay pending.
+bool Flush(SharedProfile& profile, HINI owner) {
+    if (profile.pending.empty()) return true;
+    Failure why;
+    WriteLock lock;
+    bool ok = lock.Take(profile.path, &why) && Refresh(profile, &why);
+    if (ok && profile.onDisk && profile.data == *profile.onDisk) {
+        // Removals of what is not there, values set to what they were: the
+        // file holds it all already.
+        profile.pending.clear();
+        profile.onDisk.reset();
+        return true;
+    }
+    if (ok) {
+        auto bytes = SerializeProfile(profile.data);
+        FileStamp stamp;
+        if (!bytes) {
+            Fail(&why, "too large for the profile format, not written");
+        } else if (lock.Write(profile.path, *bytes, true, &stamp, nullptr, &why)) {
+            profile.stamp = stamp;
+            profile.pending.clear();
+            profile.onDisk.reset();
+            return true;
+        }
+    }
+    Report(why, profile.path);
+    TakeBack(profile, owner);
+    return false;
 }
 
 // The files of HINI_USERPROFILE and HINI_SYSTEMPROFILE, which have no
@@ -289,50 +376,55 @@ std::string SystemProfilePath(HINI hini) {
     return (dir / (hini == HINI_USERPROFILE ? "OS2.INI" : "OS2SYS.INI")).string();
 }
 
+void WriteAllAtExit();
+
 class Registry {
   public:
-    HINI Open(const std::string& linuxPath) {
-        std::lock_guard lock(mu_);
-        return OpenLocked(linuxPath);
-    }
-
-    bool Close(HINI hini) {
-        std::lock_guard lock(mu_);
-        if (IsSystemHandle(hini)) return false;
-        auto it = handles_.find(hini);
-        if (it == handles_.end()) return false;
-        std::string path = it->second->path;
-        handles_.erase(it);
-        // The copy goes with its last handle; the next open reads the file.
-        auto f = files_.find(path);
-        if (f != files_.end() && f->second.expired()) files_.erase(f);
-        return true;
-    }
-
-    std::shared_ptr<SharedProfile> Lookup(HINI hini) {
-        std::lock_guard lock(mu_);
-        auto it = handles_.find(hini);
-        if (it != handles_.end()) return it->second;
-        if (!IsSystemHandle(hini)) return nullptr;
-        HINI h = OpenLocked(SystemProfilePath(hini));
-        if (h == 0) return nullptr;
-        auto node = handles_.extract(h);
-        node.key() = hini;
-        return handles_.insert(std::move(node)).position->second;
-    }
-
-  private:
-    static bool IsSystemHandle(HINI hini) { return hini == HINI_USERPROFILE || hini == HINI_SYSTEMPROFILE; }
-
     // A new handle on the profile, or 0 (reported).
-    HINI OpenLocked(const std::string& linuxPath) {
+    HINI Open(const std::string& linuxPath) {
         Failure why;
-        HINI h = OpenLocked(linuxPath, &why);
+        HINI h = Open(linuxPath, &why);
         if (h == 0) Report(why, linuxPath);
         return h;
     }
 
-    HINI OpenLocked(const std::string& linuxPath, Failure* why) {
+    // The handle's profile, no longer reachable through it, or null when
+    // it is not open (or is a system handle, which stays open).
+    std::shared_ptr<SharedProfile> Release(HINI hini) {
+        std::lock_guard lock(mu_);
+        if (IsSystemHandle(hini)) return nullptr;
+        auto it = handles_.find(hini);
+        if (it == handles_.end()) return nullptr;
+        auto profile = std::move(it->second);
+        handles_.erase(it);
+        return profile;
+    }
+
+    std::shared_ptr<SharedProfile> Lookup(HINI hini) {
+        {
+            std::lock_guard lock(mu_);
+            auto it = handles_.find(hini);
+            if (it != handles_.end()) return it->second;
+        }
+        if (!IsSystemHandle(hini)) return nullptr;
+        HINI h = Open(SystemProfilePath(hini));
+        if (h == 0) return nullptr;
+        std::lock_guard lock(mu_);
+        auto node = handles_.extract(h);
+        // Another thread may have opened it meanwhile: its handle stands.
+        return handles_.try_emplace(hini, std::move(node.mapped())).first->second;
+    }
+
+    // Every profile the process has read.
+    std::vector<std::shared_ptr<SharedProfile>> Profiles() {
+        std::lock_guard lock(mu_);
+        std::vector<std::shared_ptr<SharedProfile>> all;
+        for (const auto& [path, profile] : files_) all.push_back(profile);
+        return all;
+    }
+
+  private:
+    HINI Open(const std::string& linuxPath, Failure* why) {
         std::error_code ec;
         fs::path path(linuxPath);
         if (!fs::exists(fs::symlink_status(path, ec))) {
@@ -357,22 +449,36 @@ class Registry {
             Fail(why, "cannot resolve the path", ec.value());
             return 0;
         }
-        auto known = files_.find(canon.string());
-        std::shared_ptr<SharedProfile> profile = known != files_.end() ? known->second.lock() : nullptr;
-        if (!profile) {
-            FileStamp stamp;
-            auto data = ReadProfileFile(canon.string(), &stamp, why);
-            if (!data) return 0;
-            RemoveStaleTemp(canon.string());
-            profile = std::make_shared<SharedProfile>();
-            profile->path = canon.string();
-            profile->data = std::move(*data);
-            profile->stamp = stamp;
-            files_[profile->path] = profile;
+        auto profile = Intern(canon.string());
+        {
+            std::lock_guard lock(profile->mu);
+            struct stat st {};
+            // Unchanged since the copy was read or written: nothing to read.
+            bool same = ::stat(profile->path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                        StampOf(st) == profile->stamp;
+            if (!same) {
+                if (!Reread(*profile, why)) return 0;
+                RemoveStaleTemp(profile->path);
+            }
         }
+        std::lock_guard lock(mu_);
         HINI h = NextHandle();
         handles_.emplace(h, std::move(profile));
         return h;
+    }
+
+    // The one copy of the file at a canonical path, made (unread) on the
+    // first open.
+    std::shared_ptr<SharedProfile> Intern(const std::string& canon) {
+        std::lock_guard lock(mu_);
+        auto& profile = files_[canon];
+        if (!profile) {
+            profile = std::make_shared<SharedProfile>();
+            profile->path = canon;
+            static std::once_flag once;
+            std::call_once(once, [] { std::atexit(WriteAllAtExit); });
+        }
+        return profile;
     }
 
     // Handles count up and are not reused soon, so a stale handle does not
@@ -386,14 +492,29 @@ class Registry {
     }
 
     std::mutex mu_;
-    std::unordered_map<std::string, std::weak_ptr<SharedProfile>> files_;
+    std::unordered_map<std::string, std::shared_ptr<SharedProfile>> files_;
     std::unordered_map<HINI, std::shared_ptr<SharedProfile>> handles_;
     HINI next_ = 1;
 };
 
+// Never destroyed: the exit handler still needs it after static objects
+// have gone.
 Registry& TheRegistry() {
-    static Registry registry;
+    static Registry& registry = *new Registry;
     return registry;
+}
+
+const pid_t g_processId = ::getpid();
+
+// What handles still open at the exit of the process changed reaches the
+// disk, as a close would have written it. A child made by fork that
+// exits writes nothing of its parent's.
+void WriteAllAtExit() {
+    if (::getpid() != g_processId) return;
+    for (const auto& profile : TheRegistry().Profiles()) {
+        std::lock_guard lock(profile->mu);
+        Flush(*profile, 0);
+    }
 }
 
 }  // namespace
@@ -403,42 +524,33 @@ HINI OpenProfileHandle(const std::string& linuxPath) {
 }
 
 bool CloseProfileHandle(HINI hini) {
-    return TheRegistry().Close(hini);
+    auto profile = TheRegistry().Release(hini);
+    if (!profile) return false;
+    std::lock_guard lock(profile->mu);
+    bool changed = std::any_of(profile->pending.begin(), profile->pending.end(),
+                               [hini](const PendingChange& c) { return c.owner == hini; });
+    return !changed || Flush(*profile, hini);
 }
 
 std::shared_ptr<SharedProfile> LookupProfile(HINI hini) {
     return TheRegistry().Lookup(hini);
 }
 
-bool UpdateProfile(SharedProfile& profile, const std::function<Change(ProfileData&)>& change) {
-    Failure why;
-    WriteLock lock;
-    if (!lock.Take(profile.path, &why) || !Refresh(profile, &why)) {
-        Report(why, profile.path);
-        return false;
-    }
-    ProfileData next = profile.data;
-    switch (change(next)) {
-        case Change::kRefused:
-            return false;
-        case Change::kNone:
-            return true;
-        case Change::kMade:
-            break;
-    }
-    auto bytes = SerializeProfile(next);
-    if (!bytes) {
-        Report({"too large for the profile format, not written"}, profile.path);
-        return false;
-    }
-    FileStamp stamp;
-    if (!lock.Write(profile.path, *bytes, true, &stamp, nullptr, &why)) {
-        Report(why, profile.path);
-        return false;
-    }
-    profile.data = std::move(next);
-    profile.stamp = stamp;
-    return true;
+bool ChangeProfile(HINI hini, PendingChange::Kind kind, std::string_view app, std::string_view key,
+                   std::span<const uint8_t> value) {
+    if (kind == PendingChange::Kind::kSet && !ProfileData::Fits(app, key, value)) return false;
+    auto profile = LookupProfile(hini);
+    if (!profile) return false;
+    std::lock_guard lock(profile->mu);
+    PendingChange change{hini, kind, std::string(app), std::string(key), {value.begin(), value.end()}};
+    if (!profile->onDisk) profile->onDisk = profile->data;
+    Apply(profile->data, change);
+    profile->pending.push_back(std::move(change));
+    return !IsSystemHandle(hini) || Flush(*profile, hini);
+}
+
+DiskCounts DiskCountsForTests() {
+    return DiskCounts{g_reads.load(), g_writes.load()};
 }
 
 }  // namespace os2::profile

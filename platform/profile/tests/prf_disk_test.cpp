@@ -2,6 +2,7 @@
 // regular file, temporary files left by a writer that died, and changes
 // that other programs and processes make while a handle is open.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -134,9 +135,9 @@ TEST(PrfDisk, ATemporaryFileLeftByAWriterThatDiedGoes) {
     // write, which leaves none behind.
     WriteFile(tmp, Bytes("half a profile, and longer than the next one"));
     ASSERT_TRUE(PrfWriteProfileString(h, "App", "Key", "new"));
+    EXPECT_TRUE(PrfCloseProfile(h));
     EXPECT_EQ(DirEntries(dir.path()), std::vector<std::string>{"RIPWELL.INI"});
     EXPECT_EQ(ValueOnDisk(file, "App", "Key"), "new");
-    PrfCloseProfile(h);
 
     // One that a live writer holds is left to it.
     int held = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -194,34 +195,50 @@ TEST(PrfDisk, AWriteNeverOverwritesAChangeMadeMeanwhile) {
         HINI h = Open(file);
         ASSERT_NE(h, 0u);
         ASSERT_TRUE(PrfWriteProfileString(h, "Mine", "Key", "mine"));
+        ASSERT_TRUE(PrfCloseProfile(h));
+        // keeper shows what the process holds; second makes the next try.
+        HINI keeper = Open(file);
+        HINI second = Open(file);
+        h = Open(file);
+        ASSERT_NE(keeper, 0u);
+        ASSERT_NE(second, 0u);
+        ASSERT_NE(h, 0u);
         c.change(file);
         std::vector<uint8_t> changed = fs::is_regular_file(file) ? ReadFile(file) : std::vector<uint8_t>{};
         Reports reports;
-        EXPECT_EQ(PrfWriteProfileString(h, "Mine", "Next", "next"), c.written ? TRUE : FALSE);
+        EXPECT_TRUE(PrfWriteProfileString(h, "Mine", "Next", "next")) << "the disk comes at the close";
+        EXPECT_EQ(PrfCloseProfile(h), c.written ? TRUE : FALSE);
         if (c.written) {
             EXPECT_EQ(ValueOnDisk(file, "Mine", "Next"), "next");
             EXPECT_EQ(ValueOnDisk(file, "Mine", "Key"), c.mineOnDisk);
             if (c.otherOnDisk) {
                 EXPECT_EQ(ValueOnDisk(file, "Other", "Key"), c.otherOnDisk);
                 char buf[16];
-                PrfQueryProfileString(h, "Other", "Key", "", buf, sizeof buf);
-                EXPECT_STREQ(buf, c.otherOnDisk) << "the handle reads what it wrote over";
+                PrfQueryProfileString(keeper, "Other", "Key", "", buf, sizeof buf);
+                EXPECT_STREQ(buf, c.otherOnDisk) << "the process reads what it wrote over";
             }
             EXPECT_TRUE(reports.Lines().empty());
         } else {
             EXPECT_EQ(reports.Lines().size(), 1u) << "the refusal is reported";
-            EXPECT_FALSE(PrfWriteProfileString(h, "Mine", "Next", "again")) << "and again on the next try";
+            EXPECT_TRUE(PrfWriteProfileString(second, "Mine", "Next", "again"));
+            EXPECT_FALSE(PrfCloseProfile(second)) << "and again on the next try";
+            second = 0;
             if (fs::is_regular_file(file)) {
                 EXPECT_EQ(ReadFile(file), changed) << "left as it was";
             } else {
                 EXPECT_TRUE(fs::is_fifo(file));
             }
+            EXPECT_EQ(Open(file), 0u) << "nor opened again";
             char buf[16];
-            PrfQueryProfileString(h, "Mine", "Key", "", buf, sizeof buf);
-            EXPECT_STREQ(buf, "mine") << "the handle still reads its copy";
+            PrfQueryProfileString(keeper, "Mine", "Key", "", buf, sizeof buf);
+            EXPECT_STREQ(buf, "mine") << "the process still reads its copy";
+            EXPECT_FALSE(ReadData(keeper, "Mine", "Next")) << "without the changes that were refused";
         }
         EXPECT_EQ(DirEntries(dir.path()), std::vector<std::string>{"RIPWELL.INI"});
-        PrfCloseProfile(h);
+        if (second) {
+            EXPECT_TRUE(PrfCloseProfile(second));
+        }
+        EXPECT_TRUE(PrfCloseProfile(keeper)) << "it changed nothing";
     }
 }
 
@@ -233,49 +250,126 @@ TEST(PrfDisk, DeletingWhatAnotherWriterAddedRemovesItFromTheFile) {
     ASSERT_TRUE(PrfWriteProfileString(h, "Mine", "Key", "mine"));
     ReplaceAsAnotherWriter(file, ProfileBytes({{"Mine", "Key", "mine"}, {"Other", "Key", "theirs"}}));
     EXPECT_TRUE(PrfWriteProfileString(h, "Other", "Key", nullptr));
+    EXPECT_TRUE(PrfCloseProfile(h));
     EXPECT_EQ(ValueOnDisk(file, "Other", "Key"), "<missing>");
     EXPECT_EQ(ValueOnDisk(file, "Mine", "Key"), "mine");
-    PrfCloseProfile(h);
 }
 
-// Processes that each keep a handle open and write their own keys: each
-// write takes the others' into account, so none is lost.
+// The writer helper started on the profile; with in and out, its standard
+// input and output are pipes to this process.
+pid_t StartWriter(const std::string& os2, const std::string& app, int count, const std::string& how,
+                  int* in = nullptr, int* out = nullptr) {
+    std::string helper = PROFILE_WRITER_HELPER;
+    std::string countText = std::to_string(count);
+    std::string howText = how;
+    std::string appText = app;
+    std::string os2Text = os2;
+    char* argv[] = {helper.data(), os2Text.data(), appText.data(), countText.data(), howText.data(), nullptr};
+    int toChild[2] = {-1, -1};
+    int fromChild[2] = {-1, -1};
+    if (in && out && (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0)) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (in && out) {
+        posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+    }
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, helper.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (in && out) {
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        *in = toChild[1];
+        *out = fromChild[0];
+    }
+    return rc == 0 ? pid : -1;
+}
+
+bool ExitedWithZero(pid_t pid) {
+    int status = -1;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Processes that each write their own keys, through one handle kept open
+// or through a handle per key as the program does: each write takes the
+// others' into account, so none is lost.
 TEST(PrfProcesses, WritersInSeveralProcessesLoseNothing) {
+    for (const char* how : {"close", "handle-per-key"}) {
+        SCOPED_TRACE(how);
+        TempDir dir;
+        const fs::path file = dir / "RIPWELL.INI";
+        const std::string os2 = Os2Name(file);
+        constexpr int kProcesses = 3;
+        constexpr int kKeys = 40;
+        HINI h = Open(file);
+        ASSERT_NE(h, 0u);
+        std::vector<pid_t> pids;
+        for (int p = 0; p < kProcesses; ++p) {
+            pid_t pid = StartWriter(os2, "P" + std::to_string(p), kKeys, how);
+            ASSERT_GT(pid, 0);
+            pids.push_back(pid);
+        }
+        for (int k = 0; k < kKeys; ++k) {
+            std::string key = std::to_string(k);
+            EXPECT_TRUE(PrfWriteProfileString(h, "Here", key.c_str(), key.c_str()));
+        }
+        for (pid_t pid : pids) EXPECT_TRUE(ExitedWithZero(pid)) << "a helper's write failed";
+        EXPECT_TRUE(PrfCloseProfile(h));
+        auto data = OnDisk(file);
+        ASSERT_TRUE(data);
+        for (const char* app : {"Here", "P0", "P1", "P2"}) {
+            const auto* a = data->FindApp(app);
+            ASSERT_NE(a, nullptr) << app;
+            EXPECT_EQ(a->keys.size(), static_cast<size_t>(kKeys)) << app;
+        }
+        EXPECT_EQ(DirEntries(dir.path()), std::vector<std::string>{"RIPWELL.INI"});
+    }
+}
+
+// What a process changed and did not close is lost when it is killed; the
+// file stays the whole profile it was.
+TEST(PrfProcesses, AProcessKilledBeforeItClosesLeavesTheOldFileWhole) {
     TempDir dir;
     const fs::path file = dir / "RIPWELL.INI";
-    const std::string os2 = Os2Name(file);
-    constexpr int kProcesses = 3;
-    constexpr int kKeys = 40;
-    HINI h = Open(file);
-    ASSERT_NE(h, 0u);
-    std::vector<pid_t> pids;
-    for (int p = 0; p < kProcesses; ++p) {
-        std::string helper = PROFILE_WRITER_HELPER;
-        std::string app = "P" + std::to_string(p);
-        std::string count = std::to_string(kKeys);
-        char* argv[] = {helper.data(), const_cast<char*>(os2.c_str()), app.data(), count.data(), nullptr};
-        pid_t pid = -1;
-        ASSERT_EQ(posix_spawn(&pid, helper.c_str(), nullptr, nullptr, argv, environ), 0);
-        pids.push_back(pid);
-    }
-    for (int k = 0; k < kKeys; ++k) {
-        std::string key = std::to_string(k);
-        EXPECT_TRUE(PrfWriteProfileString(h, "Here", key.c_str(), key.c_str()));
-    }
-    for (pid_t pid : pids) {
-        int status = -1;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a helper's write failed";
-    }
-    PrfCloseProfile(h);
-    auto data = OnDisk(file);
-    ASSERT_TRUE(data);
-    for (const char* app : {"Here", "P0", "P1", "P2"}) {
-        const auto* a = data->FindApp(app);
-        ASSERT_NE(a, nullptr) << app;
-        EXPECT_EQ(a->keys.size(), static_cast<size_t>(kKeys)) << app;
-    }
+    WriteFile(file, ProfileBytes({{"Old", "Key", "old"}}));
+    const std::vector<uint8_t> before = ReadFile(file);
+    int in = -1;
+    int out = -1;
+    pid_t pid = StartWriter(Os2Name(file), "New", 200, "hold", &in, &out);
+    ASSERT_GT(pid, 0);
+    char written = 0;
+    ASSERT_EQ(::read(out, &written, 1), 1) << "the helper ended before its writes were made";
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ::close(in);
+    ::close(out);
+    EXPECT_EQ(ReadFile(file), before);
     EXPECT_EQ(DirEntries(dir.path()), std::vector<std::string>{"RIPWELL.INI"});
+}
+
+// A process that ends through exit() or a return from main with a handle
+// still open writes what it changed, as its close would have.
+TEST(PrfProcesses, WhatAHandleStillOpenChangedIsWrittenAtExit) {
+    for (const char* how : {"exit", "return"}) {
+        SCOPED_TRACE(how);
+        TempDir dir;
+        const fs::path file = dir / "RIPWELL.INI";
+        WriteFile(file, ProfileBytes({{"Old", "Key", "old"}}));
+        pid_t pid = StartWriter(Os2Name(file), "New", 30, how);
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(ExitedWithZero(pid));
+        auto data = OnDisk(file);
+        ASSERT_TRUE(data);
+        const auto* app = data->FindApp("New");
+        ASSERT_NE(app, nullptr);
+        EXPECT_EQ(app->keys.size(), 30u);
+        EXPECT_EQ(ValueOnDisk(file, "New", "29"), "29");
+        EXPECT_EQ(ValueOnDisk(file, "Old", "Key"), "old");
+        EXPECT_EQ(DirEntries(dir.path()), std::vector<std::string>{"RIPWELL.INI"});
+    }
 }
 
 }  // namespace

@@ -1,14 +1,28 @@
 // The profile file on disk: its exact bytes, creation, damaged files that
 // must be refused and left alone, and the write through a temporary file.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstring>
 
+#include "profile/profile_store.h"
 #include "profile_test_util.h"
 
 namespace {
 
 using namespace prftest;
+using os2::profile::DiskCountsForTests;
+
+// The files read and written from here on.
+class DiskCounter {
+  public:
+    DiskCounter() : start_(DiskCountsForTests()) {}
+    uint64_t Reads() const { return DiskCountsForTests().reads - start_.reads; }
+    uint64_t Writes() const { return DiskCountsForTests().writes - start_.writes; }
+
+  private:
+    os2::profile::DiskCounts start_;
+};
 
 // Applications "A" (keys "k" = "xy" as a string, "n" = 1 as a number) and
 // "B" (key "s" = the empty string), laid out by hand.
@@ -48,8 +62,8 @@ TEST(PrfFile, WritesTheBinaryFormat) {
     ASSERT_TRUE(PrfWriteProfileString(h, "A", "k", "xy"));
     ASSERT_TRUE(PrfWriteProfileData(h, "A", "n", &one, 4));
     ASSERT_TRUE(PrfWriteProfileString(h, "B", "s", ""));
-    EXPECT_EQ(ReadFile(dir / "SMALL.INI"), kSmallProfile) << "on disk at once, before the close";
-    PrfCloseProfile(h);
+    EXPECT_TRUE(PrfCloseProfile(h));
+    EXPECT_EQ(ReadFile(dir / "SMALL.INI"), kSmallProfile) << "on disk once the handle is closed";
 }
 
 TEST(PrfFile, ReadsAHandMadeProfile) {
@@ -194,14 +208,17 @@ TEST(PrfFile, WritesReplaceTheFileWholeAndLeaveNoTemporaryFile) {
     struct stat before {};
     ASSERT_EQ(::stat(file.c_str(), &before), 0);
     ASSERT_TRUE(PrfWriteProfileString(h, "App", "Key", "value"));
+    EXPECT_TRUE(PrfCloseProfile(h));
     struct stat after {};
     ASSERT_EQ(::stat(file.c_str(), &after), 0);
     EXPECT_NE(after.st_ino, before.st_ino) << "a new file renamed over the old one, not rewritten in place";
     EXPECT_EQ(after.st_mode & 07777, 0600u) << "the permissions carry over";
     EXPECT_EQ(DirEntries(dir.path()), std::vector<std::string>{"RIPWELL.INI"});
-    PrfCloseProfile(h);
 }
 
+// The changes go to the disk when the handle is closed: a close that
+// cannot write them says so and takes them back, so the profile stays as
+// it is on disk.
 TEST(PrfFile, AWriteThatCannotReachTheDiskChangesNothing) {
     TempDir dir;
     const fs::path sub = dir / "gone";
@@ -209,14 +226,23 @@ TEST(PrfFile, AWriteThatCannotReachTheDiskChangesNothing) {
     HINI h = Open(sub / "RIPWELL.INI");
     ASSERT_NE(h, 0u);
     ASSERT_TRUE(PrfWriteProfileString(h, "App", "Key", "old"));
-    fs::remove_all(sub);  // no temporary file can be made there now
-    EXPECT_FALSE(PrfWriteProfileString(h, "App", "Key", "new"));
-    EXPECT_FALSE(PrfWriteProfileString(h, "App", "Other", "new"));
+    ASSERT_TRUE(PrfCloseProfile(h));
+    HINI keeper = Open(sub / "RIPWELL.INI");
+    h = Open(sub / "RIPWELL.INI");
+    ASSERT_NE(keeper, 0u);
+    ASSERT_NE(h, 0u);
+    EXPECT_TRUE(PrfWriteProfileString(h, "App", "Key", "new"));
+    EXPECT_TRUE(PrfWriteProfileString(h, "App", "Other", "new"));
     char buf[8];
-    PrfQueryProfileString(h, "App", "Key", "", buf, sizeof buf);
+    PrfQueryProfileString(keeper, "App", "Key", "", buf, sizeof buf);
+    EXPECT_STREQ(buf, "new") << "every handle reads a change at once";
+    fs::remove_all(sub);  // no temporary file can be made there now
+    EXPECT_FALSE(PrfCloseProfile(h));
+    EXPECT_FALSE(PrfCloseProfile(h)) << "closed all the same";
+    PrfQueryProfileString(keeper, "App", "Key", "", buf, sizeof buf);
     EXPECT_STREQ(buf, "old");
-    EXPECT_FALSE(ReadData(h, "App", "Other"));
-    PrfCloseProfile(h);
+    EXPECT_FALSE(ReadData(keeper, "App", "Other"));
+    EXPECT_TRUE(PrfCloseProfile(keeper)) << "it has nothing to write";
 }
 
 TEST(PrfFile, TheNextOpenAfterTheLastCloseSeesChangesOnDisk) {
@@ -232,6 +258,185 @@ TEST(PrfFile, TheNextOpenAfterTheLastCloseSeesChangesOnDisk) {
     EXPECT_FALSE(ReadData(h, "Mine", "Key"));
     EXPECT_TRUE(ReadData(h, "A", "k"));
     PrfCloseProfile(h);
+}
+
+// However many changes a handle makes, the file is written once, when the
+// handle is closed; until then it stays as it was.
+TEST(PrfFile, AHandlesChangesReachTheDiskOnceWhenItIsClosed) {
+    TempDir dir;
+    const fs::path file = dir / "RIPWELL.INI";
+    WriteFile(file, kSmallProfile);
+    HINI h = Open(file);
+    ASSERT_NE(h, 0u);
+    DiskCounter count;
+    for (int k = 0; k < 50; ++k) {
+        const std::string key = "k" + std::to_string(k);
+        ASSERT_TRUE(PrfWriteProfileString(h, "Many", key.c_str(), key.c_str()));
+    }
+    ASSERT_TRUE(PrfWriteProfileString(h, "Many", "k7", nullptr));
+    ASSERT_TRUE(PrfWriteProfileString(h, "B", nullptr, nullptr));
+    ASSERT_TRUE(PrfWriteProfileString(h, "A", "k", "changed"));
+    EXPECT_EQ(count.Writes(), 0u);
+    EXPECT_EQ(ReadFile(file), kSmallProfile) << "nothing on disk before the close";
+    EXPECT_TRUE(PrfCloseProfile(h));
+    EXPECT_EQ(count.Writes(), 1u);
+    EXPECT_EQ(count.Reads(), 0u);
+    h = Open(file);
+    ASSERT_NE(h, 0u);
+    auto onDisk = os2::profile::ParseProfile(ReadFile(file));
+    ASSERT_TRUE(onDisk);
+    const auto* many = onDisk->FindApp("Many");
+    ASSERT_NE(many, nullptr);
+    EXPECT_EQ(many->keys.size(), 49u);
+    EXPECT_FALSE(onDisk->FindKey("Many", "k7"));
+    EXPECT_FALSE(onDisk->FindApp("B"));
+    EXPECT_TRUE(onDisk->FindKey("A", "n")) << "what the handle did not touch stays";
+    char buf[16];
+    PrfQueryProfileString(h, "A", "k", "", buf, sizeof buf);
+    EXPECT_STREQ(buf, "changed");
+    PrfCloseProfile(h);
+}
+
+// Handles on one file share its pending changes: the first close of a
+// handle that changed something writes them all, and a close with nothing
+// left to write, or that changed nothing, writes nothing.
+TEST(PrfFile, OneWriteTakesThePendingChangesOfEveryHandle) {
+    struct Case {
+        const char* what;
+        std::function<void(HINI)> change;  // through the second handle
+        uint64_t writesAtItsClose;
+    } cases[] = {
+        {"the second handle only reads", [](HINI) {}, 0},
+        {"the second handle changed something too",
+         [](HINI h) { ASSERT_TRUE(PrfWriteProfileString(h, "Second", "Key", "second")); }, 1},
+        {"the second handle removed what is not there and wrote what was there",
+         [](HINI h) {
+             ASSERT_TRUE(PrfWriteProfileString(h, "Nothing", "Key", nullptr));
+             ASSERT_TRUE(PrfWriteProfileString(h, "Nothing", nullptr, nullptr));
+             ASSERT_TRUE(PrfWriteProfileString(h, "A", "k", "xy"));
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path file = dir / "RIPWELL.INI";
+        WriteFile(file, kSmallProfile);
+        HINI first = Open(file);
+        HINI second = Open(file);
+        ASSERT_NE(first, 0u);
+        ASSERT_NE(second, 0u);
+        DiskCounter count;
+        c.change(second);
+        EXPECT_TRUE(PrfCloseProfile(second));
+        EXPECT_EQ(count.Writes(), c.writesAtItsClose);
+        ASSERT_TRUE(PrfWriteProfileString(first, "First", "Key", "first"));
+        c.change(first);
+        EXPECT_TRUE(PrfCloseProfile(first));
+        EXPECT_EQ(count.Writes(), c.writesAtItsClose + 1);
+        // And with both closing after both changed.
+        first = Open(file);
+        second = Open(file);
+        ASSERT_TRUE(PrfWriteProfileString(first, "First", "Again", "first"));
+        c.change(second);
+        EXPECT_TRUE(PrfCloseProfile(first));
+        EXPECT_EQ(count.Writes(), c.writesAtItsClose + 2);
+        EXPECT_TRUE(PrfCloseProfile(second)) << "its changes went with the first handle's";
+        EXPECT_EQ(count.Writes(), c.writesAtItsClose + 2);
+        EXPECT_EQ(count.Reads(), 0u) << "every open found the file as this process left it";
+    }
+}
+
+// An open reads the file only when something else changed it since this
+// process last read or wrote it.
+TEST(PrfFile, AnOpenReadsTheFileOnlyWhenItChangedOnDisk) {
+    TempDir dir;
+    const fs::path file = dir / "RIPWELL.INI";
+    HINI h = Open(file);
+    ASSERT_NE(h, 0u);
+    ASSERT_TRUE(PrfWriteProfileString(h, "Mine", "Key", "v1"));
+    ASSERT_TRUE(PrfCloseProfile(h));
+    auto openAndRead = [&](const char* app, const char* key) {
+        HINI handle = Open(file);
+        EXPECT_NE(handle, 0u);
+        char buf[16];
+        PrfQueryProfileString(handle, app, key, "<missing>", buf, sizeof buf);
+        EXPECT_TRUE(PrfCloseProfile(handle));
+        return std::string(buf);
+    };
+    struct {
+        const char* what;
+        std::function<void()> change;
+        uint64_t reads;
+        const char* mine;  // then: what Mine/Key reads
+    } steps[] = {
+        {"unchanged since this process wrote it", [] {}, 0, "v1"},
+        {"unchanged again", [] {}, 0, "v1"},
+        {"replaced by another program",
+         [&] {
+             WriteFile(dir / "new.tmp", kSmallProfile);
+             fs::rename(dir / "new.tmp", file);
+         },
+         1, "<missing>"},
+        {"unchanged since it was read", [] {}, 0, "<missing>"},
+        {"changed in place, same size",
+         [&] {
+             std::vector<uint8_t> bytes = ReadFile(file);
+             bytes[68] = 'a';  // "xy" of A/k
+             WriteFile(file, bytes);
+             // as a write long after: some file systems keep times coarser
+             // than two quick writes
+             struct timespec times[2] = {{0, UTIME_OMIT}, {946684800, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+         },
+         1, "<missing>"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        DiskCounter count;
+        EXPECT_EQ(openAndRead("Mine", "Key"), step.mine);
+        EXPECT_EQ(count.Reads(), step.reads);
+    }
+    EXPECT_EQ(openAndRead("A", "k"), "ay") << "the change in place was read";
+    // A second handle while one is open reads nothing either.
+    HINI keeper = Open(file);
+    DiskCounter count;
+    EXPECT_EQ(openAndRead("A", "k"), "ay");
+    EXPECT_EQ(count.Reads(), 0u);
+    PrfCloseProfile(keeper);
+}
+
+// A close that fails takes back the changes of its own handle only; those
+// of another handle stay, and are written by its close once the file can
+// be written again.
+TEST(PrfFile, AFailedCloseTakesBackOnlyItsOwnChanges) {
+    TempDir dir;
+    const fs::path file = dir / "RIPWELL.INI";
+    WriteFile(file, kSmallProfile);
+    HINI failing = Open(file);
+    HINI other = Open(file);
+    ASSERT_NE(failing, 0u);
+    ASSERT_NE(other, 0u);
+    ASSERT_TRUE(PrfWriteProfileString(failing, "Failing", "Key", "lost"));
+    ASSERT_TRUE(PrfWriteProfileString(other, "Other", "Key", "kept"));
+    ASSERT_TRUE(PrfWriteProfileString(failing, "A", "k", "lost"));
+    fs::resize_file(file, 100);  // damaged: no write may replace it
+    EXPECT_FALSE(PrfCloseProfile(failing));
+    EXPECT_EQ(fs::file_size(file), 100u);
+    EXPECT_FALSE(ReadData(other, "Failing", "Key"));
+    char buf[16];
+    PrfQueryProfileString(other, "A", "k", "", buf, sizeof buf);
+    EXPECT_STREQ(buf, "xy");
+    PrfQueryProfileString(other, "Other", "Key", "", buf, sizeof buf);
+    EXPECT_STREQ(buf, "kept");
+    WriteFile(file, kSmallProfile);  // mended by another program
+    EXPECT_TRUE(PrfCloseProfile(other));
+    auto onDisk = os2::profile::ParseProfile(ReadFile(file));
+    ASSERT_TRUE(onDisk);
+    EXPECT_TRUE(onDisk->FindKey("Other", "Key"));
+    EXPECT_FALSE(onDisk->FindApp("Failing"));
+    EXPECT_EQ(onDisk->FindKey("A", "k")->value, Bytes(std::string_view("xy", 3)));
 }
 
 }  // namespace

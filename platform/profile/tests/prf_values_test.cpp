@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 
+#include "profile/profile_format.h"
 #include "profile_test_util.h"
 
 namespace {
@@ -239,6 +240,12 @@ TEST(PrfSystemProfiles, LiveUnderTheConfigDirectoryAndStayOpen) {
     ASSERT_EQ(::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1), 0);
     ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "App", "Key", "user"));
     ASSERT_TRUE(PrfWriteProfileString(HINI_SYSTEMPROFILE, "App", "Key", "system"));
+    // Never closed, they are written at once.
+    for (const char* name : {"OS2.INI", "OS2SYS.INI"}) {
+        auto onDisk = os2::profile::ParseProfile(ReadFile(dir / "ripwell-os2" / name));
+        ASSERT_TRUE(onDisk) << name;
+        EXPECT_TRUE(onDisk->FindKey("App", "Key")) << name;
+    }
     EXPECT_FALSE(PrfCloseProfile(HINI_USERPROFILE));
     char buf[16];
     EXPECT_EQ(PrfQueryProfileString(HINI_USERPROFILE, "App", "Key", "", buf, sizeof buf), 5u);
