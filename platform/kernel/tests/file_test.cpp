@@ -2,8 +2,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -131,7 +133,6 @@ TEST_F(FileTest, AFailedOpenLeavesNoFileItCreated) {
     // The size asked for cannot be given: the file-size limit is below it.
     struct rlimit old {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit low = old;
     low.rlim_cur = 4096;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
@@ -141,20 +142,61 @@ TEST_F(FileTest, AFailedOpenLeavesNoFileItCreated) {
                         OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_FAIL_IF_EXISTS,
                         OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYREADWRITE, nullptr);
     ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(rc, ERROR_DISK_FULL);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "sized"));
 
     // A file that was there before is left in place.
     std::ofstream(dir_ / "kept") << "K";
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
-    std::signal(SIGXFSZ, SIG_IGN);
     rc = DosOpen(P("kept").c_str(), &h, &action, 1 << 20, FILE_NORMAL, OPEN_ACTION_REPLACE_IF_EXISTS,
                  OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYREADWRITE, nullptr);
     ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(rc, ERROR_DISK_FULL);
     EXPECT_EQ(Slurp(dir_ / "kept"), "K") << "not emptied by the open that failed";
+}
+
+// Neither is a signal on OS/2, and neither ends this process: the
+// platform ignores SIGXFSZ and SIGPIPE from the start (this test does
+// not), and DosWrite returns the code with what reached the file.
+TEST_F(FileTest, WritesPastTheFileSizeLimitOrIntoABrokenPipeFailWithTheirCodes) {
+    for (int sig : {SIGXFSZ, SIGPIPE}) {
+        struct sigaction now {};
+        ASSERT_EQ(::sigaction(sig, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_IGN) << strsignal(sig);
+    }
+
+    HFILE h = 0;
+    ASSERT_EQ(Open(P("limited"), OPEN_ACTION_CREATE_IF_NEW, OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, &h),
+              NO_ERROR);
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit low = old;
+    low.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+    std::vector<char> data(3 * 4096, 'd');
+    ULONG n = 0;
+    APIRET rc = DosWrite(h, data.data(), ULONG(data.size()), &n);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    DosClose(h);
+    EXPECT_EQ(rc, ERROR_DISK_FULL);
+    EXPECT_EQ(n, 4096u);
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "limited"), 4096u);
+
+    // Standard output for a moment a pipe whose reader has gone.
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    ::close(pipeFds[0]);
+    std::fflush(stdout);
+    int savedOut = ::dup(1);
+    ASSERT_GE(savedOut, 0);
+    ::dup2(pipeFds[1], 1);
+    ::close(pipeFds[1]);
+    n = 77;
+    rc = DosWrite(1, "lost", 4, &n);
+    ::dup2(savedOut, 1);
+    ::close(savedOut);
+    EXPECT_EQ(rc, ERROR_BROKEN_PIPE);
+    EXPECT_EQ(n, 0u);
 }
 
 // Where Linux fails in a way that has no OS/2 code of its own, the call
