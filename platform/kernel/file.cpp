@@ -70,16 +70,42 @@ int LinuxAccess(ULONG access) {
     }
 }
 
+// What an open found where a file was asked for: a regular file, or a
+// character device (/dev/null, /dev/full: a device its name asks for, as
+// NUL is one on OS/2). A FIFO, a socket, a block device or a directory is
+// refused. The open was made non-blocking, so that a FIFO never held it;
+// what is kept gets its blocking reads and writes back.
+APIRET CheckOpened(int fd, const std::string& path) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return ErrnoToOs2(errno, "DosOpen", path);
+    if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) return ERROR_ACCESS_DENIED;
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return ErrnoToOs2(errno, "DosOpen", path);
+    return NO_ERROR;
+}
+
+// The error of an open of an existing name that failed with err. A FIFO
+// without a reader and a socket refuse a non-blocking open with ENXIO,
+// which for them says only that they are no file.
+APIRET OpenError(const std::string& path, int err) {
+    struct stat st {};
+    if (err == ENXIO && ::stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
+        return ERROR_ACCESS_DENIED;
+    return ErrnoToOs2(err, "DosOpen", path);
+}
+
 // Opens or creates the file as the open actions say; *action tells what
 // happened. A file to be replaced is opened as it is: the caller empties
 // it only once nothing else can fail, so an open that fails leaves it
-// whole.
+// whole. No open waits: not for the other end of a FIFO, nor for a
+// device's line.
 APIRET OpenPath(const std::string& path, ULONG openFlags, int accessFlags, ULONG attribute, int* fd,
                 ULONG* action) {
     ULONG ifExists = openFlags & kExistsMask;
     ULONG ifNew = openFlags & kNewMask;
     mode_t perm = (attribute & FILE_READONLY) ? 0444 : 0666;
-    int base = accessFlags | O_CLOEXEC;
+    int base = accessFlags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     // A file that vanishes after the first open failed, or appears after
     // the create failed, sends the loop round again; a few rounds cover
     // such races before the open gives up.
@@ -87,19 +113,30 @@ APIRET OpenPath(const std::string& path, ULONG openFlags, int accessFlags, ULONG
         if (ifExists != OPEN_ACTION_FAIL_IF_EXISTS) {
             int f = ::open(path.c_str(), base);
             if (f >= 0) {
+                if (APIRET rc = CheckOpened(f, path); rc != NO_ERROR) {
+                    ::close(f);
+                    return rc;
+                }
                 *fd = f;
                 *action = ifExists == OPEN_ACTION_REPLACE_IF_EXISTS ? FILE_TRUNCATED : FILE_EXISTED;
                 return NO_ERROR;
             }
-            if (errno != ENOENT) return ErrnoToOs2(errno, "DosOpen", path);
+            if (errno != ENOENT) return OpenError(path, errno);
             if (ifNew != OPEN_ACTION_CREATE_IF_NEW) {
                 APIRET missing = MissingPathError(path);
                 return missing == ERROR_FILE_NOT_FOUND ? ERROR_OPEN_FAILED : missing;
             }
         }
         if (ifNew == OPEN_ACTION_CREATE_IF_NEW) {
+            // O_EXCL makes a new file or fails: it never follows a link
+            // that stands at the name, nor opens what is there.
             int f = ::open(path.c_str(), base | O_CREAT | O_EXCL, perm);
             if (f >= 0) {
+                if (APIRET rc = CheckOpened(f, path); rc != NO_ERROR) {
+                    ::close(f);
+                    ::unlink(path.c_str());
+                    return rc;
+                }
                 *fd = f;
                 *action = FILE_CREATED;
                 return NO_ERROR;
@@ -156,8 +193,6 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULO
     auto file = std::make_shared<OpenFile>();
     file->fd = fd;
     file->linuxPath = *path;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;  // file closes fd
     // A failed open leaves nothing behind: a file this call created is
     // removed again, and the EAs it set on an existing one are put back.
     EaUndo eaUndo;

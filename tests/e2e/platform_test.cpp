@@ -1,6 +1,7 @@
 // The program where the host differs from OS/2: a file-size limit and a
 // standard output whose reader has gone are error codes there, never a
-// signal that ends the process. The program is started as a user would start
+// signal that ends the process; a FIFO where a file is written is refused
+// at once, never waited on. The program is started as a user would start
 // it from a shell: with SIGPIPE and SIGXFSZ at their default actions.
 #include <sys/stat.h>
 
@@ -23,6 +24,11 @@ std::string CacheName(uint32_t id) {
     char b[9];
     std::snprintf(b, sizeof b, "%8x", id);
     return b;
+}
+
+bool IsFifo(const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
 class Platform : public E2eTest {
@@ -148,6 +154,51 @@ TEST_F(Platform, WithStandardOutputABrokenPipeALookupAndTheExitComplete) {
         EXPECT_EQ(FilesIn(dir / "cache"), std::vector<std::string>{CacheName(disc.DiscId())});
         server.reset();
     }
+}
+
+TEST_F(Platform, AFifoAtATracksFileNameEndsThatTrackAndTheJobGoesOnToItsCancel) {
+    Disc disc = MakeDisc("disc", {300, 300, 600});
+    UsedBefore();
+    fs::path fifo = out / "01 - Audio - Track  1.WAV";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ChildEnd e =
+        Run("wait-items $cnr 3\n"
+            "select-all $cnr\n"
+            "click $tools/507\n"
+            "let dlg \"Writing track\"\n"
+            "wait-text msgbox/0xFFFE \"File * exist, Overwrite it?\"\n"
+            "answer msgbox yes\n"
+            "wait-text $dlg/456 \"02 - *\"\n"
+            "wait-text $dlg/456 \"03 - *\"\n"
+            "wait-text $dlg/430 \"*/600\"\n"
+            "click $dlg/2\n"
+            "wait-gone $dlg\n"
+            "close $frame\n",
+            ImageDrive(disc, "slow=50"));
+    ASSERT_EQ(e.exitCode, 0) << Describe(e);
+    // Nobody ever read from the FIFO: nothing was written into it; a file
+    // that took its place holds the whole track.
+    if (!IsFifo(fifo)) ExpectWholeWav(fifo, disc.Pcm(0));
+    ExpectWholeWav(out / "02 - Audio - Track  2.WAV", disc.Pcm(1));
+    EXPECT_FALSE(fs::exists(out / "03 - Audio - Track  3.WAV") &&
+                 fs::file_size(out / "03 - Audio - Track  3.WAV") >= 44 + disc.Pcm(2).size());
+}
+
+TEST_F(Platform, AFifoAtTheCachesTemporaryNameLeavesTheLookupToFinish) {
+    Disc disc = MakeDisc("disc", {300, 450});
+    UsedBefore();
+    Serve(disc, {"DTITLE=The Band / Some Album", "TTITLE0=First Song", "TTITLE1=Second Song"});
+    fs::path fifo = dir / "cache" / (CacheName(disc.DiscId()) + ".new");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ChildEnd e =
+        Run("wait-items $cnr 2\n"
+            "click $tools/509\n"
+            "wait-item $cnr 0 \"First Song\"\n"
+            "wait-item $cnr 1 \"Second Song\"\n"
+            "wait-text $main/903 \"The Band\"\n"
+            "close $frame\n",
+            ImageDrive(disc));
+    ASSERT_EQ(e.exitCode, 0) << Describe(e);
 }
 
 }  // namespace

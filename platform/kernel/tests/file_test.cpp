@@ -1,6 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -9,11 +12,14 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "kernel/diag.h"
+#include "kernel/handles.h"
 #include "kernel_test_util.h"
 #include "os2/dosfile.h"
 
@@ -129,6 +135,141 @@ TEST_F(FileTest, AFullDiskGivesDiskFullWithTheCountWritten) {
     DosClose(h);
 }
 
+// Runs call on a thread of its own; when it has not returned within the
+// guard it hangs: unblock() frees it and the result is none.
+std::optional<APIRET> WithHangGuard(std::function<APIRET()> call, const std::function<void()>& unblock) {
+    auto result = std::async(std::launch::async, std::move(call));
+    if (result.wait_for(std::chrono::seconds(60)) == std::future_status::ready) return result.get();
+    unblock();
+    result.wait();
+    return std::nullopt;
+}
+
+// Whether the descriptor behind a handle waits in its reads and writes.
+bool Blocking(HFILE h) {
+    auto file = os2::kernel::HandleFind(h);
+    return file && (::fcntl(file->fd, F_GETFL) & O_NONBLOCK) == 0;
+}
+
+// A FIFO, with or without a process at its other end, and a socket are no
+// files: every open of them is refused at once, the open's actions never
+// reach them, and nothing passes through them.
+TEST_F(FileTest, NoOpenWaitsOnAFifoAndOnlyFilesAndCharacterDevicesOpen) {
+    const std::filesystem::path fifo = dir_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(fifo, dir_ / "link-to-fifo");
+    int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    // Bound through the directory's descriptor: its own path is longer
+    // than a socket address holds.
+    int dirFd = ::open(dir_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dirFd, 0);
+    std::string sockPath = "/proc/self/fd/" + std::to_string(dirFd) + "/socket";
+    std::strcpy(address.sun_path, sockPath.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    ::close(dirFd);
+    ASSERT_EQ(::listen(sock, 1), 0);
+
+    constexpr ULONG kReplace = OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS;
+    constexpr ULONG kExisting = OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW;
+    constexpr ULONG kWrite = OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYREADWRITE;
+    constexpr ULONG kRead = OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE;
+    constexpr ULONG kReadWrite = OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYNONE;
+    enum class Peer { None, Reader, Writer };
+    struct Case {
+        const char* what;
+        const char* name;
+        Peer peer;  // who holds the FIFO's other end meanwhile
+        ULONG flags;
+        ULONG mode;
+    } cases[] = {
+        {"a FIFO replaced for writing, nobody at the other end", "fifo", Peer::None, kReplace, kWrite},
+        {"a FIFO replaced for writing while a reader waits", "fifo", Peer::Reader, kReplace, kWrite},
+        {"a FIFO opened for writing while a reader waits", "fifo", Peer::Reader, kExisting, kWrite},
+        {"a FIFO opened for reading, nobody at the other end", "fifo", Peer::None, kExisting, kRead},
+        {"a FIFO opened for reading while a writer holds it", "fifo", Peer::Writer, kExisting, kRead},
+        {"a FIFO opened for reading and writing", "fifo", Peer::None, kExisting, kReadWrite},
+        {"a link to a FIFO", "link-to-fifo", Peer::Reader, kReplace, kWrite},
+        {"a socket", "socket", Peer::None, kReplace, kWrite},
+        {"a socket opened for reading", "socket", Peer::None, kExisting, kRead},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int peer = -1;
+        if (c.peer == Peer::Reader) peer = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        // A writer's open waits for a reader: the test's own O_RDWR is both.
+        if (c.peer == Peer::Writer) peer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+        ASSERT_EQ(peer >= 0, c.peer != Peer::None);
+        HFILE h = 0;
+        auto rc = WithHangGuard([&] { return Open(P(c.name), c.flags, c.mode, &h); },
+                                [&] { ::close(::open(fifo.c_str(), O_RDWR | O_NONBLOCK)); });
+        ASSERT_TRUE(rc) << "the open waited";
+        EXPECT_EQ(*rc, ERROR_ACCESS_DENIED);
+        if (*rc == NO_ERROR) DosClose(h);
+        if (c.peer == Peer::Reader) {
+            char byte;
+            EXPECT_LE(::read(peer, &byte, 1), 0) << "something came through the FIFO";
+        }
+        if (peer >= 0) ::close(peer);
+        EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    }
+    ::close(sock);
+    EXPECT_TRUE(std::filesystem::is_socket(dir_ / "socket"));
+
+    // What does open waits in its reads and writes, as after a plain open.
+    std::ofstream(dir_ / "file") << "data";
+    for (const char* name : {"C:\\dev\\null", "file"}) {
+        SCOPED_TRACE(name);
+        std::string path = name[0] == 'C' ? std::string(name) : P(name);
+        HFILE h = 0;
+        ASSERT_EQ(Open(path, kExisting, kReadWrite, &h), NO_ERROR);
+        EXPECT_TRUE(Blocking(h));
+        ULONG n = 0;
+        EXPECT_EQ(DosWrite(h, "xy", 2, &n), NO_ERROR);
+        EXPECT_EQ(n, 2u);
+        EXPECT_EQ(DosClose(h), NO_ERROR);
+    }
+    EXPECT_EQ(Slurp(dir_ / "file"), "xyta");
+}
+
+// A copy is of files only: from a FIFO or into one it is refused at once,
+// with or without a process at its other end.
+TEST_F(FileTest, ACopyNeverWaitsOnAFifo) {
+    const std::filesystem::path fifo = dir_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(dir_ / "file") << "data";
+    struct Case {
+        const char* what;
+        const char* from;
+        const char* to;
+        ULONG option;
+        int peer;  // open flags of the test's end of the FIFO, or 0
+    } cases[] = {
+        {"from a FIFO nobody writes", "fifo", "copy", 0, 0},
+        {"from a FIFO a writer holds", "fifo", "copy", 0, O_RDWR},
+        {"onto a FIFO nobody reads", "file", "fifo", DCPY_EXISTING, 0},
+        {"onto a FIFO a reader waits on", "file", "fifo", DCPY_EXISTING, O_RDONLY},
+        {"appended to a FIFO a reader waits on", "file", "fifo", DCPY_APPEND, O_RDONLY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int peer = c.peer ? ::open(fifo.c_str(), c.peer | O_NONBLOCK) : -1;
+        auto rc = WithHangGuard([&] { return DosCopy(P(c.from).c_str(), P(c.to).c_str(), c.option); },
+                                [&] { ::close(::open(fifo.c_str(), O_RDWR | O_NONBLOCK)); });
+        ASSERT_TRUE(rc) << "the copy waited";
+        EXPECT_EQ(*rc, ERROR_ACCESS_DENIED);
+        if (c.peer == O_RDONLY) {
+            char byte;
+            EXPECT_LE(::read(peer, &byte, 1), 0) << "something came through the FIFO";
+        }
+        if (peer >= 0) ::close(peer);
+        EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "copy"));
+    }
+}
+
 TEST_F(FileTest, AFailedOpenLeavesNoFileItCreated) {
     // The size asked for cannot be given: the file-size limit is below it.
     struct rlimit old {};
@@ -203,7 +344,6 @@ TEST_F(FileTest, WritesPastTheFileSizeLimitOrIntoABrokenPipeFailWithTheirCodes) 
 // gives "general failure" and the reason, with the file, goes to standard
 // error.
 TEST_F(FileTest, AGeneralFailureReportsTheHostsReason) {
-    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
     static std::vector<std::string> reports;
     os2::diag::SetSinkForTests([](std::string_view line) { reports.emplace_back(line); });
     struct {
@@ -212,7 +352,7 @@ TEST_F(FileTest, AGeneralFailureReportsTheHostsReason) {
         std::function<APIRET(HFILE)> call;
         std::string reason;
     } cases[] = {
-        {"a seek on a FIFO", P("fifo"),
+        {"a seek on a terminal", "C:\\dev\\ptmx",
          [](HFILE h) {
              ULONG at = 0;
              return DosSetFilePtr(h, 10, FILE_BEGIN, &at);
