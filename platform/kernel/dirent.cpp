@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "kernel/diag.h"
 #include "kernel/ea.h"
 #include "kernel/errmap.h"
+#include "kernel/file_io.h"
 #include "kernel/paths.h"
 #include "os2/dosfile.h"
 
@@ -125,19 +127,22 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG option) {
         return ERROR_ACCESS_DENIED;
     }
 
+    const FileSyscalls& io = FileIo();
     std::vector<char> buf(1 << 16);
     for (;;) {
-        ssize_t n = ::read(src.fd, buf.data(), buf.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(ErrnoToOs2(errno, "DosCopy", from));
-        }
+        ssize_t n = io.read(src.fd, buf.data(), buf.size());
+        if (n == -EINTR) continue;
+        if (n < 0) return fail(ErrnoToOs2(int(-n), "DosCopy", from));
         if (n == 0) break;
         for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(dst.fd, buf.data() + done, static_cast<size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                return fail(ErrnoToOs2(errno, "DosCopy", to));
+            ssize_t w = io.write(dst.fd, buf.data() + done, static_cast<size_t>(n - done));
+            if (w == -EINTR) continue;
+            if (w < 0) return fail(ErrnoToOs2(int(-w), "DosCopy", to));
+            // A write that takes none of the bytes would take none the
+            // next time either.
+            if (w == 0) {
+                os2::diag::Problem("DosCopy", "the file took none of the bytes written", to);
+                return fail(ERROR_WRITE_FAULT);
             }
             done += w;
         }

@@ -13,8 +13,10 @@
 #include <string>
 
 #include "kernel/device.h"
+#include "kernel/diag.h"
 #include "kernel/ea.h"
 #include "kernel/errmap.h"
+#include "kernel/file_io.h"
 #include "kernel/handles.h"
 #include "kernel/paths.h"
 #include "os2/dosfile.h"
@@ -234,15 +236,16 @@ APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
     if (!file) return ERROR_INVALID_HANDLE;
     if (file->device) return file->device->Read(pBuffer, cbRead, pcbActual);
     auto* p = static_cast<char*>(pBuffer);
+    const FileSyscalls& io = FileIo();
     ULONG done = 0;
     // Reads until the count or the end of the file, as the system does;
-    // a pipe or terminal may deliver less at a time.
+    // a device may deliver less at a time.
     while (done < cbRead) {
-        ssize_t n = ::read(file->fd, p + done, cbRead - done);
+        ssize_t n = io.read(file->fd, p + done, cbRead - done);
+        if (n == -EINTR) continue;
         if (n < 0) {
-            if (errno == EINTR) continue;
             *pcbActual = done;
-            return errno == EBADF ? ERROR_ACCESS_DENIED : ErrnoToOs2(errno, "DosRead", file->linuxPath);
+            return n == -EBADF ? ERROR_ACCESS_DENIED : ErrnoToOs2(int(-n), "DosRead", file->linuxPath);
         }
         if (n == 0) break;
         done += static_cast<ULONG>(n);
@@ -258,14 +261,22 @@ APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, PULONG pcbActua
     if (!file) return ERROR_INVALID_HANDLE;
     if (file->device) return ERROR_INVALID_FUNCTION;
     const auto* p = static_cast<const char*>(pBuffer);
+    const FileSyscalls& io = FileIo();
     ULONG done = 0;
     while (done < cbWrite) {
-        ssize_t n = ::write(file->fd, p + done, cbWrite - done);
+        ssize_t n = io.write(file->fd, p + done, cbWrite - done);
+        if (n == -EINTR) continue;
         if (n < 0) {
-            if (errno == EINTR) continue;
             *pcbActual = done;
             // A descriptor opened for reading only refuses writes.
-            return errno == EBADF ? ERROR_ACCESS_DENIED : ErrnoToOs2(errno, "DosWrite", file->linuxPath);
+            return n == -EBADF ? ERROR_ACCESS_DENIED : ErrnoToOs2(int(-n), "DosWrite", file->linuxPath);
+        }
+        // A write that takes none of the bytes would take none the next
+        // time either: it failed, with what reached the file before.
+        if (n == 0) {
+            *pcbActual = done;
+            os2::diag::Problem("DosWrite", "the file took none of the bytes written", file->linuxPath);
+            return ERROR_WRITE_FAULT;
         }
         done += static_cast<ULONG>(n);
     }

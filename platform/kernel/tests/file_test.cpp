@@ -7,7 +7,10 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "kernel/diag.h"
+#include "kernel/file_io.h"
 #include "kernel/handles.h"
 #include "kernel_test_util.h"
 #include "os2/dosfile.h"
@@ -338,6 +342,135 @@ TEST_F(FileTest, WritesPastTheFileSizeLimitOrIntoABrokenPipeFailWithTheirCodes) 
     ::close(savedOut);
     EXPECT_EQ(rc, ERROR_BROKEN_PIPE);
     EXPECT_EQ(n, 0u);
+}
+
+// A disk behind the kernel's file calls (its injected system calls): a
+// write takes at most `each` bytes, `room` bytes in all, and then answers
+// `full` (0 for a write that takes nothing, or -errno). The first
+// `interrupted` calls are interrupted. The real file gets what was taken.
+class FakeDisk {
+  public:
+    size_t each = SIZE_MAX;
+    size_t room = SIZE_MAX;
+    ssize_t full = -ENOSPC;
+    int interrupted = 0;
+    int writes = 0;  // calls of write
+    int reads = 0;
+
+    FakeDisk() {
+        table_.read = [this](int fd, void* buf, size_t count) -> ssize_t {
+            ++reads;
+            if (interrupted > 0 && interrupted--) return -EINTR;
+            ssize_t n = ::read(fd, buf, std::min(count, each));
+            return n < 0 ? -errno : n;
+        };
+        table_.write = [this](int fd, const void* buf, size_t count) -> ssize_t {
+            // A write that loops on a full answer ends here, failed, rather
+            // than never.
+            if (++writes > 1000) return -EIO;
+            if (interrupted > 0 && interrupted--) return -EINTR;
+            if (room == 0) return full;
+            ssize_t n = ::write(fd, buf, std::min({count, each, room}));
+            if (n < 0) return -errno;
+            room -= size_t(n);
+            return n;
+        };
+        previous_ = os2::kernel::SetFileSyscallsForTests(&table_);
+    }
+    ~FakeDisk() { os2::kernel::SetFileSyscallsForTests(previous_); }
+    FakeDisk(const FakeDisk&) = delete;
+    FakeDisk& operator=(const FakeDisk&) = delete;
+
+  private:
+    os2::kernel::FileSyscalls table_;
+    const os2::kernel::FileSyscalls* previous_ = nullptr;
+};
+
+// DosWrite writes all or returns the error with what reached the file;
+// a write that takes nothing is a failed write, never one to make again.
+TEST_F(FileTest, ShortWritesZeroWritesAndAFullDisk) {
+    struct Case {
+        const char* what;
+        size_t each, room;
+        ssize_t full;
+        int interrupted;
+        APIRET rc;
+        const char* reached;
+        int writes;
+    } cases[] = {
+        {"writes of three bytes each", 3, SIZE_MAX, 0, 0, NO_ERROR, "0123456789", 4},
+        {"interrupted writes are made again", SIZE_MAX, SIZE_MAX, 0, 2, NO_ERROR, "0123456789", 3},
+        {"a write that takes nothing", SIZE_MAX, 0, 0, 0, ERROR_WRITE_FAULT, "", 1},
+        {"a write that takes nothing after four bytes", 4, 4, 0, 0, ERROR_WRITE_FAULT, "0123", 2},
+        {"a full disk after six bytes", SIZE_MAX, 6, -ENOSPC, 0, ERROR_DISK_FULL, "012345", 2},
+        {"the quota reached at once", SIZE_MAX, 0, -EDQUOT, 0, ERROR_DISK_FULL, "", 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string name = "w" + std::to_string(n++);
+        HFILE h = 0;
+        ASSERT_EQ(
+            Open(P(name.c_str()), OPEN_ACTION_CREATE_IF_NEW, OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, &h),
+            NO_ERROR);
+        ULONG written = 99;
+        APIRET rc = 0;
+        int writes = 0;
+        {
+            FakeDisk disk;
+            disk.each = c.each;
+            disk.room = c.room;
+            disk.full = c.full;
+            disk.interrupted = c.interrupted;
+            rc = DosWrite(h, "0123456789", 10, &written);
+            writes = disk.writes;
+        }
+        DosClose(h);
+        EXPECT_EQ(rc, c.rc);
+        EXPECT_EQ(written, std::strlen(c.reached));
+        EXPECT_EQ(writes, c.writes);
+        EXPECT_EQ(Slurp(dir_ / name), c.reached);
+    }
+}
+
+// DosRead goes on after short and interrupted reads until the count or the
+// end; DosCopy writes all, and a copy whose writes take nothing fails and
+// leaves no target.
+TEST_F(FileTest, ShortReadsAndACopyThatCannotWrite) {
+    std::ofstream(dir_ / "source") << "0123456789";
+    HFILE h = 0;
+    ASSERT_EQ(Open(P("source"), OPEN_ACTION_OPEN_IF_EXISTS, OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, &h),
+              NO_ERROR);
+    char buf[16] = {};
+    ULONG got = 0;
+    APIRET rc = 0;
+    int reads = 0;
+    {
+        FakeDisk disk;
+        disk.each = 1;
+        disk.interrupted = 1;
+        rc = DosRead(h, buf, sizeof buf, &got);
+        reads = disk.reads;
+    }
+    DosClose(h);
+    EXPECT_EQ(rc, NO_ERROR);
+    EXPECT_EQ(std::string(buf, got), "0123456789");
+    EXPECT_EQ(reads, 12);  // the interrupted one, a byte each, the end
+
+    {
+        FakeDisk disk;
+        disk.each = 3;
+        EXPECT_EQ(DosCopy(P("source").c_str(), P("copy").c_str(), 0), NO_ERROR);
+    }
+    EXPECT_EQ(Slurp(dir_ / "copy"), "0123456789");
+    {
+        FakeDisk disk;
+        disk.room = 4;
+        disk.full = 0;
+        EXPECT_EQ(DosCopy(P("source").c_str(), P("stuck").c_str(), 0), ERROR_WRITE_FAULT);
+        EXPECT_LE(disk.writes, 3);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "stuck"));
 }
 
 // Where Linux fails in a way that has no OS/2 code of its own, the call
