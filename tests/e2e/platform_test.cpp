@@ -199,6 +199,9 @@ TEST_F(Platform, AFifoAtTheCachesTemporaryNameLeavesTheLookupToFinish) {
             "close $frame\n",
             ImageDrive(disc));
     ASSERT_EQ(e.exitCode, 0) << Describe(e);
+    // The stale FIFO went; the entry was cached in a file created new.
+    EXPECT_EQ(FilesIn(dir / "cache"), std::vector<std::string>{CacheName(disc.DiscId())});
+    EXPECT_FALSE(IsFifo(dir / "cache" / CacheName(disc.DiscId())));
 }
 
 }  // namespace
