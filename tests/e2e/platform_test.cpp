@@ -174,7 +174,7 @@ TEST_F(Platform, AFifoAtATracksFileNameEndsThatTrackAndTheJobGoesOnToItsCancel) 
             "click $dlg/2\n"
             "wait-gone $dlg\n"
             "close $frame\n",
-            ImageDrive(disc, "slow=50"));
+            ImageDrive(disc, "slow=100"));
     ASSERT_EQ(e.exitCode, 0) << Describe(e);
     // Nobody ever read from the FIFO: nothing was written into it; a file
     // that took its place holds the whole track.
