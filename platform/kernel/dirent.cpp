@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "kernel/diag.h"
 #include "kernel/ea.h"
 #include "kernel/errmap.h"
+#include "kernel/file_io.h"
 #include "kernel/paths.h"
 #include "os2/dosfile.h"
 
@@ -82,15 +84,18 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG option) {
     if (APIRET rc = NO_ERROR; !MapArg(pszSource, &from, &rc)) return rc;
     std::string to;
     if (APIRET rc = NO_ERROR; !MapArg(pszTarget, &to, &rc)) return rc;
+    // Neither open waits for the other end of a FIFO (O_NONBLOCK, which a
+    // regular file's reads and writes do not heed).
     Fd src;
-    src.fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    src.fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (src.fd < 0) return FailureFor("DosCopy", from, errno);
     struct stat st {};
     if (::fstat(src.fd, &st) != 0) return ErrnoToOs2(errno, "DosCopy", from);
-    // Only files are copied; a directory tree is not.
-    if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
+    // Only files are copied: a directory tree is not, and a FIFO, a socket
+    // or a device is no file.
+    if (!S_ISREG(st.st_mode)) return ERROR_ACCESS_DENIED;
 
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     if (option & DCPY_APPEND) {
         flags |= O_APPEND;
     } else if (option & DCPY_EXISTING) {
@@ -106,32 +111,38 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG option) {
     Fd dst;
     dst.fd = ::open(to.c_str(), flags, st.st_mode & 0777);
     if (dst.fd < 0) {
-        if (errno == EEXIST || errno == EISDIR) return ERROR_ACCESS_DENIED;
+        // A FIFO without a reader, and a socket, refuse the open (ENXIO).
+        if (errno == EEXIST || errno == EISDIR || errno == ENXIO) return ERROR_ACCESS_DENIED;
         return FailureFor("DosCopy", to, errno);
     }
     auto fail = [&](APIRET rc) {
         if (!existed) ::unlink(to.c_str());
         return rc;
     };
-    // The target may have become the source since the check (a link made
-    // meanwhile): appending it to itself would never end.
-    if (::fstat(dst.fd, &dstSt) == 0 && dstSt.st_dev == st.st_dev && dstSt.st_ino == st.st_ino) {
+    if (::fstat(dst.fd, &dstSt) != 0) return fail(ErrnoToOs2(errno, "DosCopy", to));
+    // A file is copied into a file only. The target may also have become
+    // the source since the check (a link made meanwhile): appending it to
+    // itself would never end.
+    if (!S_ISREG(dstSt.st_mode) || (dstSt.st_dev == st.st_dev && dstSt.st_ino == st.st_ino)) {
         return ERROR_ACCESS_DENIED;
     }
 
+    const FileSyscalls& io = FileIo();
     std::vector<char> buf(1 << 16);
     for (;;) {
-        ssize_t n = ::read(src.fd, buf.data(), buf.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(ErrnoToOs2(errno, "DosCopy", from));
-        }
+        ssize_t n = io.read(src.fd, buf.data(), buf.size());
+        if (n == -EINTR) continue;
+        if (n < 0) return fail(ErrnoToOs2(int(-n), "DosCopy", from));
         if (n == 0) break;
         for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(dst.fd, buf.data() + done, static_cast<size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                return fail(ErrnoToOs2(errno, "DosCopy", to));
+            ssize_t w = io.write(dst.fd, buf.data() + done, static_cast<size_t>(n - done));
+            if (w == -EINTR) continue;
+            if (w < 0) return fail(ErrnoToOs2(int(-w), "DosCopy", to));
+            // A write that takes none of the bytes would take none the
+            // next time either.
+            if (w == 0) {
+                os2::diag::Problem("DosCopy", "the file took none of the bytes written", to);
+                return fail(ERROR_WRITE_FAULT);
             }
             done += w;
         }

@@ -13,8 +13,10 @@
 #include <string>
 
 #include "kernel/device.h"
+#include "kernel/diag.h"
 #include "kernel/ea.h"
 #include "kernel/errmap.h"
+#include "kernel/file_io.h"
 #include "kernel/handles.h"
 #include "kernel/paths.h"
 #include "os2/dosfile.h"
@@ -70,16 +72,42 @@ int LinuxAccess(ULONG access) {
     }
 }
 
+// What an open found where a file was asked for: a regular file, or a
+// character device (/dev/null, /dev/full: a device its name asks for, as
+// NUL is one on OS/2). A FIFO, a socket, a block device or a directory is
+// refused. The open was made non-blocking, so that a FIFO never held it;
+// what is kept gets its blocking reads and writes back.
+APIRET CheckOpened(int fd, const std::string& path) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return ErrnoToOs2(errno, "DosOpen", path);
+    if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) return ERROR_ACCESS_DENIED;
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return ErrnoToOs2(errno, "DosOpen", path);
+    return NO_ERROR;
+}
+
+// The error of an open of an existing name that failed with err. A FIFO
+// without a reader and a socket refuse a non-blocking open with ENXIO,
+// which for them says only that they are no file.
+APIRET OpenError(const std::string& path, int err) {
+    struct stat st {};
+    if (err == ENXIO && ::stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
+        return ERROR_ACCESS_DENIED;
+    return ErrnoToOs2(err, "DosOpen", path);
+}
+
 // Opens or creates the file as the open actions say; *action tells what
 // happened. A file to be replaced is opened as it is: the caller empties
 // it only once nothing else can fail, so an open that fails leaves it
-// whole.
+// whole. No open waits: not for the other end of a FIFO, nor for a
+// device's line.
 APIRET OpenPath(const std::string& path, ULONG openFlags, int accessFlags, ULONG attribute, int* fd,
                 ULONG* action) {
     ULONG ifExists = openFlags & kExistsMask;
     ULONG ifNew = openFlags & kNewMask;
     mode_t perm = (attribute & FILE_READONLY) ? 0444 : 0666;
-    int base = accessFlags | O_CLOEXEC;
+    int base = accessFlags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     // A file that vanishes after the first open failed, or appears after
     // the create failed, sends the loop round again; a few rounds cover
     // such races before the open gives up.
@@ -87,19 +115,30 @@ APIRET OpenPath(const std::string& path, ULONG openFlags, int accessFlags, ULONG
         if (ifExists != OPEN_ACTION_FAIL_IF_EXISTS) {
             int f = ::open(path.c_str(), base);
             if (f >= 0) {
+                if (APIRET rc = CheckOpened(f, path); rc != NO_ERROR) {
+                    ::close(f);
+                    return rc;
+                }
                 *fd = f;
                 *action = ifExists == OPEN_ACTION_REPLACE_IF_EXISTS ? FILE_TRUNCATED : FILE_EXISTED;
                 return NO_ERROR;
             }
-            if (errno != ENOENT) return ErrnoToOs2(errno, "DosOpen", path);
+            if (errno != ENOENT) return OpenError(path, errno);
             if (ifNew != OPEN_ACTION_CREATE_IF_NEW) {
                 APIRET missing = MissingPathError(path);
                 return missing == ERROR_FILE_NOT_FOUND ? ERROR_OPEN_FAILED : missing;
             }
         }
         if (ifNew == OPEN_ACTION_CREATE_IF_NEW) {
+            // O_EXCL makes a new file or fails: it never follows a link
+            // that stands at the name, nor opens what is there.
             int f = ::open(path.c_str(), base | O_CREAT | O_EXCL, perm);
             if (f >= 0) {
+                if (APIRET rc = CheckOpened(f, path); rc != NO_ERROR) {
+                    ::close(f);
+                    ::unlink(path.c_str());
+                    return rc;
+                }
                 *fd = f;
                 *action = FILE_CREATED;
                 return NO_ERROR;
@@ -156,8 +195,6 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULO
     auto file = std::make_shared<OpenFile>();
     file->fd = fd;
     file->linuxPath = *path;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;  // file closes fd
     // A failed open leaves nothing behind: a file this call created is
     // removed again, and the EAs it set on an existing one are put back.
     EaUndo eaUndo;
@@ -199,15 +236,16 @@ APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
     if (!file) return ERROR_INVALID_HANDLE;
     if (file->device) return file->device->Read(pBuffer, cbRead, pcbActual);
     auto* p = static_cast<char*>(pBuffer);
+    const FileSyscalls& io = FileIo();
     ULONG done = 0;
     // Reads until the count or the end of the file, as the system does;
-    // a pipe or terminal may deliver less at a time.
+    // a device may deliver less at a time.
     while (done < cbRead) {
-        ssize_t n = ::read(file->fd, p + done, cbRead - done);
+        ssize_t n = io.read(file->fd, p + done, cbRead - done);
+        if (n == -EINTR) continue;
         if (n < 0) {
-            if (errno == EINTR) continue;
             *pcbActual = done;
-            return errno == EBADF ? ERROR_ACCESS_DENIED : ErrnoToOs2(errno, "DosRead", file->linuxPath);
+            return n == -EBADF ? ERROR_ACCESS_DENIED : ErrnoToOs2(int(-n), "DosRead", file->linuxPath);
         }
         if (n == 0) break;
         done += static_cast<ULONG>(n);
@@ -223,14 +261,22 @@ APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, PULONG pcbActua
     if (!file) return ERROR_INVALID_HANDLE;
     if (file->device) return ERROR_INVALID_FUNCTION;
     const auto* p = static_cast<const char*>(pBuffer);
+    const FileSyscalls& io = FileIo();
     ULONG done = 0;
     while (done < cbWrite) {
-        ssize_t n = ::write(file->fd, p + done, cbWrite - done);
+        ssize_t n = io.write(file->fd, p + done, cbWrite - done);
+        if (n == -EINTR) continue;
         if (n < 0) {
-            if (errno == EINTR) continue;
             *pcbActual = done;
             // A descriptor opened for reading only refuses writes.
-            return errno == EBADF ? ERROR_ACCESS_DENIED : ErrnoToOs2(errno, "DosWrite", file->linuxPath);
+            return n == -EBADF ? ERROR_ACCESS_DENIED : ErrnoToOs2(int(-n), "DosWrite", file->linuxPath);
+        }
+        // A write that takes none of the bytes would take none the next
+        // time either: it failed, with what reached the file before.
+        if (n == 0) {
+            *pcbActual = done;
+            os2::diag::Problem("DosWrite", "the file took none of the bytes written", file->linuxPath);
+            return ERROR_WRITE_FAULT;
         }
         done += static_cast<ULONG>(n);
     }

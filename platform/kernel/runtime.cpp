@@ -27,22 +27,40 @@ FILE* Os2Fopen(const char* os2Path, const char* mode) {
         return nullptr;
     }
     // Linux has no text mode: "t" goes, and descriptors never leak into
-    // child processes.
+    // child processes. "f" asks for the file itself (see runtime.h).
     std::string m;
+    bool fileItself = false;
     for (const char* p = mode; *p; ++p) {
-        if (*p != 't') m.push_back(*p);
+        if (*p == 'f') {
+            fileItself = true;
+        } else if (*p != 't') {
+            m.push_back(*p);
+        }
     }
-    if (m.front() != 'r' || m.find('+') != std::string::npos) {
+    bool reading = !m.empty() && m.front() == 'r' && m.find('+') == std::string::npos;
+    if (fileItself && !reading) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    if (!reading) {
         m.push_back('e');
         return std::fopen(path->c_str(), m.c_str());
     }
     // For reading, Linux opens a directory too, which the system does not;
     // and the open does not wait for a writer of a FIFO.
-    int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    int fd =
+        ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (fileItself ? O_NOFOLLOW : 0));
     if (fd < 0) return nullptr;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    int err = 0;
+    if (::fstat(fd, &st) != 0) {
+        err = errno;
+    } else if (S_ISDIR(st.st_mode)) {
+        err = EISDIR;
+    } else if (fileItself && !S_ISREG(st.st_mode)) {
+        err = EACCES;
+    }
+    if (err != 0) {
         ::close(fd);
         errno = err;
         return nullptr;
@@ -51,7 +69,7 @@ FILE* Os2Fopen(const char* os2Path, const char* mode) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     FILE* f = ::fdopen(fd, m.c_str());
     if (f == nullptr) {
-        int err = errno;
+        err = errno;
         ::close(fd);
         errno = err;
     }

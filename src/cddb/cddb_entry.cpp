@@ -86,8 +86,38 @@ bool CddbFileExists(const char* path) {
     return DosQueryPathInfo(path, FIL_STANDARD, &info, sizeof info) == NO_ERROR;
 }
 
+// A cache file opened for reading, or none. Anyone who can write the cache
+// directory can plant names there: only a regular file that is itself the
+// entry opens ("f": no link to a file elsewhere, no FIFO that would hold
+// the read, no device), and only one no larger than an entry this cache
+// ever writes (a huge or sparse file is none of its entries).
+FILE* CddbOpenCacheFile(const char* path) {
+    FILE* file = Os2Fopen(path, "rf");
+    if (file == nullptr) return nullptr;
+    long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+    if (size < 0 || static_cast<unsigned long>(size) > CDDB_ENTRY_MAX_BYTES ||
+        std::fseek(file, 0, SEEK_SET) != 0) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+// Creates a cache file under a temporary name for writing: a stale file of
+// that name goes first, and the new one is created new, which never
+// follows a link planted at the name nor opens what stands there.
+bool CddbCreateCacheFile(const char* temp, HFILE* file) {
+    DosDelete(temp);
+    ULONG action = 0;
+    return DosOpen(temp, file, &action, 0, FILE_NORMAL,
+                   OPEN_ACTION_FAIL_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW,
+                   OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYREADWRITE, nullptr) == NO_ERROR;
+}
+
 // Puts the finished cache file of one disc id also under another, through
 // a temporary name, so that no half-copied file ever carries a disc id.
+// The copy is made only from an entry file of this cache, into a file the
+// copy creates new (option 0 never replaces, nor follows a link).
 void CddbCopyCacheFile(CddbClient* client, ULONG fromId, ULONG toId) {
     char source[CDDB_CACHEDIR_SIZE + 16];
     char temp[CDDB_CACHEDIR_SIZE + 16];
@@ -96,9 +126,12 @@ void CddbCopyCacheFile(CddbClient* client, ULONG fromId, ULONG toId) {
         !CddbCachePath(client, toId, ".new", temp, sizeof temp) ||
         !CddbCachePath(client, toId, "", target, sizeof target))
         return;
-    if (!CddbFileExists(source) || CddbFileExists(target)) return;
-    if (DosCopy(source, temp, DCPY_EXISTING) != NO_ERROR || DosMove(temp, target) != NO_ERROR)
-        DosDelete(temp);
+    if (CddbFileExists(target)) return;
+    FILE* entry = CddbOpenCacheFile(source);
+    if (entry == nullptr) return;
+    std::fclose(entry);
+    DosDelete(temp);
+    if (DosCopy(source, temp, 0) != NO_ERROR || DosMove(temp, target) != NO_ERROR) DosDelete(temp);
 }
 
 }  // namespace
@@ -176,6 +209,13 @@ LONG CddbCachePath(const CddbClient* client, ULONG discId, const char* suffix, c
 
 char* CddbReadCacheLine(CddbClient* client, char* buffer, LONG size, FILE* file) {
     if (client->listOpen == 0) return nullptr;
+    // An entry ends where the largest this cache writes would, even in a
+    // file that grew after it was opened.
+    long at = std::ftell(file);
+    if (at > static_cast<long>(CDDB_ENTRY_MAX_BYTES)) {
+        client->listOpen = 0;
+        return nullptr;
+    }
     // A file read as text ends its last line at its end: unlike a stream
     // from the network, nothing was cut off there.
     bool inLine = false;
@@ -217,7 +257,7 @@ LONG CddbLookupCache(CddbClient* client, ULONG drive, CddbMatch* match) {
     if (!CddbReadDiscInfo(client, drive, queryLine, sizeof queryLine)) return -1;
     char path[CDDB_CACHEDIR_SIZE + 16];
     if (!CddbCachePath(client, client->localDiscId, "", path, sizeof path)) return -1;
-    FILE* file = Os2Fopen(path, "r");
+    FILE* file = CddbOpenCacheFile(path);
     if (file == nullptr) return -1;
 
     match->discId = client->localDiscId;
@@ -262,10 +302,7 @@ LONG CddbReadEntry(CddbClient* client, const char* category, ULONG discId) {
     bool caching = CddbCachePath(client, discId, "", path, sizeof path) &&
                    CddbCachePath(client, discId, ".new", temp, sizeof temp) && !CddbFileExists(path);
     HFILE file = 0;
-    ULONG action = 0;
-    bool created = caching && DosOpen(temp, &file, &action, 0, FILE_NORMAL,
-                                      OPEN_ACTION_REPLACE_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW,
-                                      OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYREADWRITE, nullptr) == NO_ERROR;
+    bool created = caching && CddbCreateCacheFile(temp, &file);
     bool writeFailed = false;
     ULONG written = 0;
     while (CddbReadListLine(client, line, sizeof line)) {

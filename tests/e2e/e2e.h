@@ -212,7 +212,10 @@ class E2eTest : public ::testing::Test {
                                  const std::string& name = "ripwell") {
         fs::path file = dir / (name + ".script");
         std::ofstream(file) << kNames << script;
-        return std::make_unique<Child>(RIPWELL_PROGRAM, std::vector<std::string>{}, dir,
+        std::vector<std::string> command = startThrough;
+        command.push_back(RIPWELL_PROGRAM);
+        return std::make_unique<Child>(command.front(),
+                                       std::vector<std::string>(command.begin() + 1, command.end()), dir,
                                        std::map<std::string, std::optional<std::string>>{
                                            {"OS2_PM_SCRIPT", file.string()},
                                            {"OS2_CDROM", drives},
@@ -290,6 +293,10 @@ class E2eTest : public ::testing::Test {
 
     fs::path dir;
     fs::path out;
+    // A command the program is started through, which gets the program's
+    // path as its last word (a shell that sets a limit first and execs
+    // it: "/bin/sh", "-c", "ulimit -f 8 && exec \"$0\""); empty: none.
+    std::vector<std::string> startThrough;
     // "qt" runs the program on the desktop display (offscreen, or on the X
     // server started), the display on the process's main thread and the
     // script beside it.

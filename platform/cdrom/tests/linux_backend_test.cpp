@@ -753,8 +753,9 @@ TEST(LinuxBackendDeathTest, ALockedDoorIsUnlockedOnTheWaysOutThatRunCode) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(LockAndEnd([] { std::exit(3); }, false), ::testing::ExitedWithCode(3),
                 "door of descriptor 7 unlocked");
-    // Signals whose default action ends the process.
-    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT}) {
+    // Signals whose default action ends the process (SIGPIPE and SIGXFSZ
+    // end none of the platform's: it ignores them from the start).
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGABRT}) {
         SCOPED_TRACE(strsignal(sig));
         g_signal = sig;
         EXPECT_EXIT(LockAndEnd([] { std::raise(g_signal); }, false), ::testing::KilledBySignal(sig),

@@ -15,7 +15,13 @@ int _beginthread(void (*start)(void*), void* stack, unsigned stackSize, void* ar
 // Ends the calling thread.
 [[noreturn]] void _endthread();
 
-// fopen with an OS/2 path.
+// fopen with an OS/2 path. For reading, a directory is refused and the
+// open never waits for a FIFO's writer. An "f" in a mode for reading
+// ("rf", "rbf") asks for the file itself: a regular file, never reached
+// through a symbolic link at the last part of the path, never a FIFO,
+// socket or device (errno ELOOP for a link, EACCES for the others). What
+// a user may keep behind a link elsewhere (a directory on the path, a
+// file named without "f") opens as before.
 FILE* Os2Fopen(const char* os2Path, const char* mode);
 // getenv with the value converted to the process code page.
 const char* Os2Getenv(const char* name);

@@ -1,17 +1,29 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "kernel/diag.h"
+#include "kernel/file_io.h"
+#include "kernel/handles.h"
 #include "kernel_test_util.h"
 #include "os2/dosfile.h"
 
@@ -127,11 +139,145 @@ TEST_F(FileTest, AFullDiskGivesDiskFullWithTheCountWritten) {
     DosClose(h);
 }
 
+// Runs call on a thread of its own; when it has not returned within the
+// guard it hangs: unblock() frees it and the result is none.
+std::optional<APIRET> WithHangGuard(std::function<APIRET()> call, const std::function<void()>& unblock) {
+    auto result = std::async(std::launch::async, std::move(call));
+    if (result.wait_for(std::chrono::seconds(60)) == std::future_status::ready) return result.get();
+    unblock();
+    result.wait();
+    return std::nullopt;
+}
+
+// Whether the descriptor behind a handle waits in its reads and writes.
+bool Blocking(HFILE h) {
+    auto file = os2::kernel::HandleFind(h);
+    return file && (::fcntl(file->fd, F_GETFL) & O_NONBLOCK) == 0;
+}
+
+// A FIFO, with or without a process at its other end, and a socket are no
+// files: every open of them is refused at once, the open's actions never
+// reach them, and nothing passes through them.
+TEST_F(FileTest, NoOpenWaitsOnAFifoAndOnlyFilesAndCharacterDevicesOpen) {
+    const std::filesystem::path fifo = dir_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(fifo, dir_ / "link-to-fifo");
+    int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    // Bound through the directory's descriptor: its own path is longer
+    // than a socket address holds.
+    int dirFd = ::open(dir_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dirFd, 0);
+    std::string sockPath = "/proc/self/fd/" + std::to_string(dirFd) + "/socket";
+    std::strcpy(address.sun_path, sockPath.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    ::close(dirFd);
+    ASSERT_EQ(::listen(sock, 1), 0);
+
+    constexpr ULONG kReplace = OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS;
+    constexpr ULONG kExisting = OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW;
+    constexpr ULONG kWrite = OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYREADWRITE;
+    constexpr ULONG kRead = OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE;
+    constexpr ULONG kReadWrite = OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYNONE;
+    enum class Peer { None, Reader, Writer };
+    struct Case {
+        const char* what;
+        const char* name;
+        Peer peer;  // who holds the FIFO's other end meanwhile
+        ULONG flags;
+        ULONG mode;
+    } cases[] = {
+        {"a FIFO replaced for writing, nobody at the other end", "fifo", Peer::None, kReplace, kWrite},
+        {"a FIFO replaced for writing while a reader waits", "fifo", Peer::Reader, kReplace, kWrite},
+        {"a FIFO opened for writing while a reader waits", "fifo", Peer::Reader, kExisting, kWrite},
+        {"a FIFO opened for reading, nobody at the other end", "fifo", Peer::None, kExisting, kRead},
+        {"a FIFO opened for reading while a writer holds it", "fifo", Peer::Writer, kExisting, kRead},
+        {"a FIFO opened for reading and writing", "fifo", Peer::None, kExisting, kReadWrite},
+        {"a link to a FIFO", "link-to-fifo", Peer::Reader, kReplace, kWrite},
+        {"a socket", "socket", Peer::None, kReplace, kWrite},
+        {"a socket opened for reading", "socket", Peer::None, kExisting, kRead},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int peer = -1;
+        if (c.peer == Peer::Reader) peer = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        // A writer's open waits for a reader: the test's own O_RDWR is both.
+        if (c.peer == Peer::Writer) peer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+        ASSERT_EQ(peer >= 0, c.peer != Peer::None);
+        HFILE h = 0;
+        auto rc = WithHangGuard([&] { return Open(P(c.name), c.flags, c.mode, &h); },
+                                [&] { ::close(::open(fifo.c_str(), O_RDWR | O_NONBLOCK)); });
+        ASSERT_TRUE(rc) << "the open waited";
+        EXPECT_EQ(*rc, ERROR_ACCESS_DENIED);
+        if (*rc == NO_ERROR) DosClose(h);
+        if (c.peer == Peer::Reader) {
+            char byte;
+            EXPECT_LE(::read(peer, &byte, 1), 0) << "something came through the FIFO";
+        }
+        if (peer >= 0) ::close(peer);
+        EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    }
+    ::close(sock);
+    EXPECT_TRUE(std::filesystem::is_socket(dir_ / "socket"));
+
+    // What does open waits in its reads and writes, as after a plain open.
+    std::ofstream(dir_ / "file") << "data";
+    for (const char* name : {"C:\\dev\\null", "file"}) {
+        SCOPED_TRACE(name);
+        std::string path = name[0] == 'C' ? std::string(name) : P(name);
+        HFILE h = 0;
+        ASSERT_EQ(Open(path, kExisting, kReadWrite, &h), NO_ERROR);
+        EXPECT_TRUE(Blocking(h));
+        ULONG n = 0;
+        EXPECT_EQ(DosWrite(h, "xy", 2, &n), NO_ERROR);
+        EXPECT_EQ(n, 2u);
+        EXPECT_EQ(DosClose(h), NO_ERROR);
+    }
+    EXPECT_EQ(Slurp(dir_ / "file"), "xyta");
+}
+
+// A copy is of files only: from a FIFO or into one it is refused at once,
+// with or without a process at its other end.
+TEST_F(FileTest, ACopyNeverWaitsOnAFifo) {
+    const std::filesystem::path fifo = dir_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(dir_ / "file") << "data";
+    struct Case {
+        const char* what;
+        const char* from;
+        const char* to;
+        ULONG option;
+        int peer;  // open flags of the test's end of the FIFO, or 0
+    } cases[] = {
+        {"from a FIFO nobody writes", "fifo", "copy", 0, 0},
+        {"from a FIFO a writer holds", "fifo", "copy", 0, O_RDWR},
+        {"onto a FIFO nobody reads", "file", "fifo", DCPY_EXISTING, 0},
+        {"onto a FIFO a reader waits on", "file", "fifo", DCPY_EXISTING, O_RDONLY},
+        {"appended to a FIFO a reader waits on", "file", "fifo", DCPY_APPEND, O_RDONLY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int peer = c.peer ? ::open(fifo.c_str(), c.peer | O_NONBLOCK) : -1;
+        auto rc = WithHangGuard([&] { return DosCopy(P(c.from).c_str(), P(c.to).c_str(), c.option); },
+                                [&] { ::close(::open(fifo.c_str(), O_RDWR | O_NONBLOCK)); });
+        ASSERT_TRUE(rc) << "the copy waited";
+        EXPECT_EQ(*rc, ERROR_ACCESS_DENIED);
+        if (c.peer == O_RDONLY) {
+            char byte;
+            EXPECT_LE(::read(peer, &byte, 1), 0) << "something came through the FIFO";
+        }
+        if (peer >= 0) ::close(peer);
+        EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "copy"));
+    }
+}
+
 TEST_F(FileTest, AFailedOpenLeavesNoFileItCreated) {
     // The size asked for cannot be given: the file-size limit is below it.
     struct rlimit old {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit low = old;
     low.rlim_cur = 4096;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
@@ -141,27 +287,196 @@ TEST_F(FileTest, AFailedOpenLeavesNoFileItCreated) {
                         OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_FAIL_IF_EXISTS,
                         OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYREADWRITE, nullptr);
     ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(rc, ERROR_DISK_FULL);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "sized"));
 
     // A file that was there before is left in place.
     std::ofstream(dir_ / "kept") << "K";
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
-    std::signal(SIGXFSZ, SIG_IGN);
     rc = DosOpen(P("kept").c_str(), &h, &action, 1 << 20, FILE_NORMAL, OPEN_ACTION_REPLACE_IF_EXISTS,
                  OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYREADWRITE, nullptr);
     ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(rc, ERROR_DISK_FULL);
     EXPECT_EQ(Slurp(dir_ / "kept"), "K") << "not emptied by the open that failed";
+}
+
+// Neither is a signal on OS/2, and neither ends this process: the
+// platform ignores SIGXFSZ and SIGPIPE from the start (this test does
+// not), and DosWrite returns the code with what reached the file.
+TEST_F(FileTest, WritesPastTheFileSizeLimitOrIntoABrokenPipeFailWithTheirCodes) {
+    for (int sig : {SIGXFSZ, SIGPIPE}) {
+        struct sigaction now {};
+        ASSERT_EQ(::sigaction(sig, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_IGN) << strsignal(sig);
+    }
+
+    HFILE h = 0;
+    ASSERT_EQ(Open(P("limited"), OPEN_ACTION_CREATE_IF_NEW, OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, &h),
+              NO_ERROR);
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit low = old;
+    low.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+    std::vector<char> data(3 * 4096, 'd');
+    ULONG n = 0;
+    APIRET rc = DosWrite(h, data.data(), ULONG(data.size()), &n);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    DosClose(h);
+    EXPECT_EQ(rc, ERROR_DISK_FULL);
+    EXPECT_EQ(n, 4096u);
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "limited"), 4096u);
+
+    // Standard output for a moment a pipe whose reader has gone.
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    ::close(pipeFds[0]);
+    std::fflush(stdout);
+    int savedOut = ::dup(1);
+    ASSERT_GE(savedOut, 0);
+    ::dup2(pipeFds[1], 1);
+    ::close(pipeFds[1]);
+    n = 77;
+    rc = DosWrite(1, "lost", 4, &n);
+    ::dup2(savedOut, 1);
+    ::close(savedOut);
+    EXPECT_EQ(rc, ERROR_BROKEN_PIPE);
+    EXPECT_EQ(n, 0u);
+}
+
+// A disk behind the kernel's file calls (its injected system calls): a
+// write takes at most `each` bytes, `room` bytes in all, and then answers
+// `full` (0 for a write that takes nothing, or -errno). The first
+// `interrupted` calls are interrupted. The real file gets what was taken.
+class FakeDisk {
+  public:
+    size_t each = SIZE_MAX;
+    size_t room = SIZE_MAX;
+    ssize_t full = -ENOSPC;
+    int interrupted = 0;
+    int writes = 0;  // calls of write
+    int reads = 0;
+
+    FakeDisk() {
+        table_.read = [this](int fd, void* buf, size_t count) -> ssize_t {
+            ++reads;
+            if (interrupted > 0 && interrupted--) return -EINTR;
+            ssize_t n = ::read(fd, buf, std::min(count, each));
+            return n < 0 ? -errno : n;
+        };
+        table_.write = [this](int fd, const void* buf, size_t count) -> ssize_t {
+            // A write that loops on a full answer ends here, failed, rather
+            // than never.
+            if (++writes > 1000) return -EIO;
+            if (interrupted > 0 && interrupted--) return -EINTR;
+            if (room == 0) return full;
+            ssize_t n = ::write(fd, buf, std::min({count, each, room}));
+            if (n < 0) return -errno;
+            room -= size_t(n);
+            return n;
+        };
+        previous_ = os2::kernel::SetFileSyscallsForTests(&table_);
+    }
+    ~FakeDisk() { os2::kernel::SetFileSyscallsForTests(previous_); }
+    FakeDisk(const FakeDisk&) = delete;
+    FakeDisk& operator=(const FakeDisk&) = delete;
+
+  private:
+    os2::kernel::FileSyscalls table_;
+    const os2::kernel::FileSyscalls* previous_ = nullptr;
+};
+
+// DosWrite writes all or returns the error with what reached the file;
+// a write that takes nothing is a failed write, never one to make again.
+TEST_F(FileTest, ShortWritesZeroWritesAndAFullDisk) {
+    struct Case {
+        const char* what;
+        size_t each, room;
+        ssize_t full;
+        int interrupted;
+        APIRET rc;
+        const char* reached;
+        int writes;
+    } cases[] = {
+        {"writes of three bytes each", 3, SIZE_MAX, 0, 0, NO_ERROR, "0123456789", 4},
+        {"interrupted writes are made again", SIZE_MAX, SIZE_MAX, 0, 2, NO_ERROR, "0123456789", 3},
+        {"a write that takes nothing", SIZE_MAX, 0, 0, 0, ERROR_WRITE_FAULT, "", 1},
+        {"a write that takes nothing after four bytes", 4, 4, 0, 0, ERROR_WRITE_FAULT, "0123", 2},
+        {"a full disk after six bytes", SIZE_MAX, 6, -ENOSPC, 0, ERROR_DISK_FULL, "012345", 2},
+        {"the quota reached at once", SIZE_MAX, 0, -EDQUOT, 0, ERROR_DISK_FULL, "", 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string name = "w" + std::to_string(n++);
+        HFILE h = 0;
+        ASSERT_EQ(
+            Open(P(name.c_str()), OPEN_ACTION_CREATE_IF_NEW, OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, &h),
+            NO_ERROR);
+        ULONG written = 99;
+        APIRET rc = 0;
+        int writes = 0;
+        {
+            FakeDisk disk;
+            disk.each = c.each;
+            disk.room = c.room;
+            disk.full = c.full;
+            disk.interrupted = c.interrupted;
+            rc = DosWrite(h, "0123456789", 10, &written);
+            writes = disk.writes;
+        }
+        DosClose(h);
+        EXPECT_EQ(rc, c.rc);
+        EXPECT_EQ(written, std::strlen(c.reached));
+        EXPECT_EQ(writes, c.writes);
+        EXPECT_EQ(Slurp(dir_ / name), c.reached);
+    }
+}
+
+// DosRead goes on after short and interrupted reads until the count or the
+// end; DosCopy writes all, and a copy whose writes take nothing fails and
+// leaves no target.
+TEST_F(FileTest, ShortReadsAndACopyThatCannotWrite) {
+    std::ofstream(dir_ / "source") << "0123456789";
+    HFILE h = 0;
+    ASSERT_EQ(Open(P("source"), OPEN_ACTION_OPEN_IF_EXISTS, OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, &h),
+              NO_ERROR);
+    char buf[16] = {};
+    ULONG got = 0;
+    APIRET rc = 0;
+    int reads = 0;
+    {
+        FakeDisk disk;
+        disk.each = 1;
+        disk.interrupted = 1;
+        rc = DosRead(h, buf, sizeof buf, &got);
+        reads = disk.reads;
+    }
+    DosClose(h);
+    EXPECT_EQ(rc, NO_ERROR);
+    EXPECT_EQ(std::string(buf, got), "0123456789");
+    EXPECT_EQ(reads, 12);  // the interrupted one, a byte each, the end
+
+    {
+        FakeDisk disk;
+        disk.each = 3;
+        EXPECT_EQ(DosCopy(P("source").c_str(), P("copy").c_str(), 0), NO_ERROR);
+    }
+    EXPECT_EQ(Slurp(dir_ / "copy"), "0123456789");
+    {
+        FakeDisk disk;
+        disk.room = 4;
+        disk.full = 0;
+        EXPECT_EQ(DosCopy(P("source").c_str(), P("stuck").c_str(), 0), ERROR_WRITE_FAULT);
+        EXPECT_LE(disk.writes, 3);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "stuck"));
 }
 
 // Where Linux fails in a way that has no OS/2 code of its own, the call
 // gives "general failure" and the reason, with the file, goes to standard
 // error.
 TEST_F(FileTest, AGeneralFailureReportsTheHostsReason) {
-    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
     static std::vector<std::string> reports;
     os2::diag::SetSinkForTests([](std::string_view line) { reports.emplace_back(line); });
     struct {
@@ -170,7 +485,7 @@ TEST_F(FileTest, AGeneralFailureReportsTheHostsReason) {
         std::function<APIRET(HFILE)> call;
         std::string reason;
     } cases[] = {
-        {"a seek on a FIFO", P("fifo"),
+        {"a seek on a terminal", "C:\\dev\\ptmx",
          [](HFILE h) {
              ULONG at = 0;
              return DosSetFilePtr(h, 10, FILE_BEGIN, &at);

@@ -86,40 +86,63 @@ TEST(Memory, AllocatedObjectsAreUsableAndFreedOnce) {
 }
 
 // As on the system, only files open for reading: a directory does not
-// (Linux would open it), and a FIFO opens at once, without a writer.
+// (Linux would open it), and a FIFO opens at once, writer or none. With
+// "f" only the file itself opens: a regular file, not through a link at
+// its name, never a FIFO, even one a writer holds, nor a device.
 TEST(Runtime, FopenForReadingOpensFilesOnly) {
     auto dir = kerneltest::FreshDir();
     std::ofstream(dir / "file") << "x";
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir / "file", dir / "link");
+    // A writer at the FIFO's other end, all along.
+    int writer = ::open((dir / "fifo").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const std::string base = kerneltest::Os2Path(dir);
     struct {
-        const char* name;
+        std::string path;
         const char* mode;
-        bool opens;
+        int err;  // 0: it opens
     } cases[] = {
-        {"file", "rb", true}, {"file", "rt", true}, {"file", "r+b", true}, {"fifo", "rb", true},
-        {"", "rb", false},    {"", "rt", false},    {"", "r+b", false},    {"", "wb", false},
+        {base + "\\file", "rb", 0},
+        {base + "\\file", "rt", 0},
+        {base + "\\file", "r+b", 0},
+        {base + "\\fifo", "rb", 0},
+        {base + "\\link", "rb", 0},
+        {base, "rb", EISDIR},
+        {base, "rt", EISDIR},
+        {base, "r+b", EISDIR},
+        {base, "wb", EISDIR},
+        {base + "\\file", "rf", 0},
+        {base + "\\file", "rbf", 0},
+        {base + "\\link", "rf", ELOOP},
+        {base + "\\fifo", "rf", EACCES},
+        {"C:\\dev\\null", "rf", EACCES},
+        {base, "rf", EISDIR},
+        {base + "\\file", "wf", EINVAL},
+        {base + "\\file", "r+f", EINVAL},
     };
     for (const auto& c : cases) {
-        std::string os2 = kerneltest::Os2Path(dir) + (*c.name ? std::string("\\") + c.name : "");
-        SCOPED_TRACE(os2 + " " + c.mode);
+        SCOPED_TRACE(c.path + " " + c.mode);
         // errno is the opening thread's own
         auto opened = std::async(std::launch::async, [&] {
             errno = 0;
-            FILE* f = Os2Fopen(os2.c_str(), c.mode);
+            FILE* f = Os2Fopen(c.path.c_str(), c.mode);
             return std::make_pair(f, errno);
         });
         if (opened.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-            ::close(::open((dir / "fifo").c_str(), O_WRONLY | O_NONBLOCK));
+            ::close(::open((dir / "fifo").c_str(), O_RDWR | O_NONBLOCK));
             ADD_FAILURE() << "the open blocked";
         }
         auto [f, err] = opened.get();
-        EXPECT_EQ(f != nullptr, c.opens);
+        EXPECT_EQ(f != nullptr, c.err == 0);
         if (f) {
             std::fclose(f);
         } else {
-            EXPECT_EQ(err, EISDIR);
+            EXPECT_EQ(err, c.err) << std::strerror(err);
         }
     }
+    ::close(writer);
+    EXPECT_EQ(std::filesystem::file_size(dir / "file"), 1u);
 }
 
 TEST(Runtime, FopenTakesOs2PathsAndGetenvGivesLatin1) {

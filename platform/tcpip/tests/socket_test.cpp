@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <functional>
 #include <string>
 #include <thread>
@@ -228,6 +229,12 @@ TEST(TcpSocket, RefusesWhatItDoesNotCarry) {
 }
 
 TEST(TcpSocket, SendToAPeerThatHasGoneFailsWithoutASignal) {
+    // SIGPIPE at its default action, whatever the process start made of
+    // it: the socket calls keep the promise on their own.
+    struct sigaction byDefault {
+    }, before{};
+    byDefault.sa_handler = SIG_DFL;
+    ASSERT_EQ(::sigaction(SIGPIPE, &byDefault, &before), 0);
     loopback::Listener listener;
     int s = socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_EQ(ConnectTo(s, listener.Port()), 0);
@@ -241,6 +248,7 @@ TEST(TcpSocket, SendToAPeerThatHasGoneFailsWithoutASignal) {
     EXPECT_EQ(result, -1);
     EXPECT_TRUE(sock_errno() == SOCEPIPE || sock_errno() == SOCECONNRESET) << sock_errno();
     EXPECT_EQ(soclose(s), 0);
+    ::sigaction(SIGPIPE, &before, nullptr);
 }
 
 TEST(TcpSocket, ErrorNumbersBelongToTheirThread) {

@@ -1,0 +1,208 @@
+// The program where the host differs from OS/2: a file-size limit and a
+// standard output whose reader has gone are error codes there, never a
+// signal that ends the process; a FIFO where a file is written is refused
+// at once, never waited on. The program is started as a user would start
+// it from a shell: with SIGPIPE and SIGXFSZ at their default actions.
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "cddb_server/peers.h"
+#include "e2e.h"
+
+namespace e2e {
+namespace {
+
+std::string Hex(uint32_t id) {
+    char b[9];
+    std::snprintf(b, sizeof b, "%08x", id);
+    return b;
+}
+
+// The name the cache gives an entry: the disc id, blank-padded.
+std::string CacheName(uint32_t id) {
+    char b[9];
+    std::snprintf(b, sizeof b, "%8x", id);
+    return b;
+}
+
+bool IsFifo(const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+class Platform : public E2eTest {
+  protected:
+    // The program started by python3, which first gives both signals their
+    // default action (python ignores them itself) and then runs setUp.
+    void StartThroughPython(const std::string& setUp) {
+        startThrough = {"/usr/bin/python3", "-c",
+                        "import os, resource, signal, sys\n"
+                        "for s in (signal.SIGPIPE, signal.SIGXFSZ):\n"
+                        "    signal.signal(s, signal.SIG_DFL)\n" +
+                            setUp + "os.execv(sys.argv[1], sys.argv[1:])\n"};
+    }
+    void WithFileSizeLimit(size_t bytes) {
+        StartThroughPython(
+            "hard = resource.getrlimit(resource.RLIMIT_FSIZE)[1]\n"
+            "resource.setrlimit(resource.RLIMIT_FSIZE, (" +
+            std::to_string(bytes) + ", hard))\n");
+    }
+    // Standard output a pipe whose reading end is closed before the program
+    // starts: `ripwell | true` without the race of true's end.
+    void WithBrokenStandardOutput() {
+        StartThroughPython(
+            "r, w = os.pipe()\n"
+            "os.close(r)\n"
+            "os.dup2(w, 1)\n"
+            "os.close(w)\n");
+    }
+    // The CDDB test server with one entry for the disc, and the program set
+    // to ask it over cddbp and to cache in cache/.
+    void Serve(const Disc& disc, const std::vector<std::string>& lines) {
+        std::vector<std::string> entry = {"# xmcd", "DISCID=" + Hex(disc.DiscId())};
+        entry.insert(entry.end(), lines.begin(), lines.end());
+        cddbpeers::WriteEntry(dir / "db", "rock", Hex(disc.DiscId()), entry);
+        server = std::make_unique<cddbpeers::CddbServer>(dir / "server", dir / "db");
+        ASSERT_TRUE(server->Running());
+        fs::create_directories(dir / "cache");
+        ProfileText("CDDB", "Server", "127.0.0.1");
+        ProfileNumber("CDDB", "Port", server->CddbpPort());
+        ProfileNumber("CDDB", "UseHTTP", 0);
+        ProfileText("CDDB", "Directory", rwtest::Os2PathOf(dir / "cache"));
+    }
+    std::unique_ptr<cddbpeers::CddbServer> server;
+};
+
+TEST_F(Platform, UnderAFileSizeLimitATrackEndsWithAWriteErrorAndTheJobGoesOn) {
+    // The first track is larger than the limit, the second fits.
+    Disc disc = MakeDisc("disc", {1200, 75});
+    UsedBefore();
+    WithFileSizeLimit(256 * 1024);
+    ChildEnd e =
+        Run("wait-items $cnr 2\n"
+            "select-all $cnr\n"
+            "click $tools/507\n"
+            "wait-text $status \"Can not write file *(DosWrite rc=112)\"\n"
+            "wait-gone \"Writing track\"\n"
+            "close $frame\n",
+            ImageDrive(disc));
+    ASSERT_EQ(e.signal, 0) << Describe(e);
+    ASSERT_EQ(e.exitCode, 0) << Describe(e);
+    // What is left of the first track claims only what it holds.
+    fs::path first = out / "01 - Audio - Track  1.WAV";
+    if (fs::exists(first)) {
+        std::vector<uint8_t> b = ReadBytes(first);
+        ASSERT_GE(b.size(), 44u);
+        EXPECT_LE(b.size(), 256u * 1024);
+        EXPECT_EQ(Le32(b, 4), b.size() - 8);
+        EXPECT_EQ(Le32(b, 40), (b.size() - 44) / 4 * 4);
+    }
+    ExpectWholeWav(out / "02 - Audio - Track  2.WAV", disc.Pcm(1));
+}
+
+TEST_F(Platform, UnderAOneBlockFileSizeLimitTheSettingsSaveFailsAndLeavesTheProfileAsItWas) {
+    Disc disc = MakeDisc("disc", {300});
+    UsedBefore();
+    // A profile far past the limit, so that every save of it must fail.
+    ProfileText("Notes", "Kept", std::string(4000, 'k'));
+    std::vector<uint8_t> before = ReadBytes(dir / "RIPWELL.INI");
+    WithFileSizeLimit(512);
+    // The window moves, so the close has a changed position to store.
+    ChildEnd e =
+        Run("wait-items $cnr 1\n"
+            "move $frame 140 90\n"
+            "close $frame\n",
+            ImageDrive(disc));
+    EXPECT_EQ(e.signal, 0) << Describe(e);
+    EXPECT_FALSE(e.hung) << Describe(e);
+    EXPECT_NE(e.exitCode, kScriptFailed) << Describe(e);
+    EXPECT_FALSE(fs::exists(dir / ".RIPWELL.INI.tmp"));
+    EXPECT_TRUE(ReadBytes(dir / "RIPWELL.INI") == before) << "the profile changed";
+}
+
+TEST_F(Platform, WithStandardOutputABrokenPipeALookupAndTheExitComplete) {
+    struct Case {
+        const char* name;
+        size_t extraLines;  // of about 60 bytes each in the entry: the trace grows by them
+    } cases[] = {
+        {"a trace past 4 KB, written during the lookup", 200},
+        {"a small trace, written at the exit", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir = rwtest::FreshTestDir("e2e");
+        out = dir / "out";
+        fs::create_directories(out);
+        Disc disc = MakeDisc("disc", {300, 450});
+        UsedBefore();
+        std::vector<std::string> lines = {"DTITLE=The Band / Piped Album", "TTITLE0=Upstream",
+                                          "TTITLE1=Downstream"};
+        for (size_t i = 0; i < c.extraLines; ++i)
+            lines.push_back("EXTT1=" + std::string(50, char('a' + i % 26)) + " line " + std::to_string(i));
+        Serve(disc, lines);
+        WithBrokenStandardOutput();
+        ChildEnd e =
+            Run("wait-items $cnr 2\n"
+                "click $tools/509\n"
+                "wait-item $cnr 0 \"Upstream\"\n"
+                "wait-item $cnr 1 \"Downstream\"\n"
+                "close $frame\n",
+                ImageDrive(disc));
+        EXPECT_EQ(e.signal, 0) << Describe(e);
+        EXPECT_EQ(e.exitCode, 0) << Describe(e);
+        EXPECT_EQ(FilesIn(dir / "cache"), std::vector<std::string>{CacheName(disc.DiscId())});
+        server.reset();
+    }
+}
+
+TEST_F(Platform, AFifoAtATracksFileNameEndsThatTrackAndTheJobGoesOnToItsCancel) {
+    Disc disc = MakeDisc("disc", {300, 300, 600});
+    UsedBefore();
+    fs::path fifo = out / "01 - Audio - Track  1.WAV";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ChildEnd e =
+        Run("wait-items $cnr 3\n"
+            "select-all $cnr\n"
+            "click $tools/507\n"
+            "let dlg \"Writing track\"\n"
+            "wait-text msgbox/0xFFFE \"File * exist, Overwrite it?\"\n"
+            "answer msgbox yes\n"
+            "wait-text $dlg/456 \"02 - *\"\n"
+            "wait-text $dlg/456 \"03 - *\"\n"
+            "wait-text $dlg/430 \"*/600\"\n"
+            "click $dlg/2\n"
+            "wait-gone $dlg\n"
+            "close $frame\n",
+            ImageDrive(disc, "slow=100"));
+    ASSERT_EQ(e.exitCode, 0) << Describe(e);
+    // Nobody ever read from the FIFO: nothing was written into it; a file
+    // that took its place holds the whole track.
+    if (!IsFifo(fifo)) ExpectWholeWav(fifo, disc.Pcm(0));
+    ExpectWholeWav(out / "02 - Audio - Track  2.WAV", disc.Pcm(1));
+    EXPECT_FALSE(fs::exists(out / "03 - Audio - Track  3.WAV") &&
+                 fs::file_size(out / "03 - Audio - Track  3.WAV") >= 44 + disc.Pcm(2).size());
+}
+
+TEST_F(Platform, AFifoAtTheCachesTemporaryNameLeavesTheLookupToFinish) {
+    Disc disc = MakeDisc("disc", {300, 450});
+    UsedBefore();
+    Serve(disc, {"DTITLE=The Band / Some Album", "TTITLE0=First Song", "TTITLE1=Second Song"});
+    fs::path fifo = dir / "cache" / (CacheName(disc.DiscId()) + ".new");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ChildEnd e =
+        Run("wait-items $cnr 2\n"
+            "click $tools/509\n"
+            "wait-item $cnr 0 \"First Song\"\n"
+            "wait-item $cnr 1 \"Second Song\"\n"
+            "wait-text $main/903 \"The Band\"\n"
+            "close $frame\n",
+            ImageDrive(disc));
+    ASSERT_EQ(e.exitCode, 0) << Describe(e);
+    // The stale FIFO went; the entry was cached in a file created new.
+    EXPECT_EQ(FilesIn(dir / "cache"), std::vector<std::string>{CacheName(disc.DiscId())});
+    EXPECT_FALSE(IsFifo(dir / "cache" / CacheName(disc.DiscId())));
+}
+
+}  // namespace
+}  // namespace e2e
