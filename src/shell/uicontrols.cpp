@@ -195,6 +195,12 @@ constexpr ToolbarItem kToolbarItems[] = {
 constexpr char kDefaultFormat[] = "WAV";
 constexpr char kDefaultBitrate[] = "128";
 
+// Whether the user chose the output type or the bitrate since the window
+// was made: only a choice of the user's is kept at close. What the window
+// shows on its own (WAV in place of an MP3 that no plug-in backs) is not.
+bool UiFormatChosen = false;
+bool UiBitrateChosen = false;
+
 HWND UiToolbarArea(HWND toolbar) {
     return WinWindowFromID(toolbar, TOOLBAR_ITEMS_ID);
 }
@@ -265,6 +271,8 @@ void UiBuildToolbar(HWND toolbar) {
 
     HWND formatButton = UiToolbarButton(toolbar, IDW_FORMAT_BUTTON);
     HWND bitrateButton = UiToolbarButton(toolbar, IDW_BITRATE_BUTTON);
+    UiFormatChosen = false;
+    UiBitrateChosen = false;
     char format[FORMAT_READ_SIZE] = "";
     char bitrate[FORMAT_READ_SIZE] = "";
     HINI hini = IniOpen(INI_FILE_NAME);
@@ -281,7 +289,9 @@ void UiBuildToolbar(HWND toolbar) {
     IniClose(hini);
 }
 
-void UiSetOutputType(HWND client, ULONG command) {
+namespace {
+
+void UiShowOutputType(HWND client, ULONG command) {
     HWND toolbar = WinWindowFromID(client, IDW_TOOLBAR);
     HWND formatButton = UiToolbarButton(toolbar, IDW_FORMAT_BUTTON);
     HWND bitrateButton = UiToolbarButton(toolbar, IDW_BITRATE_BUTTON);
@@ -302,22 +312,53 @@ void UiSetOutputType(HWND client, ULONG command) {
     }
 }
 
+}  // namespace
+
+void UiSetOutputType(HWND client, ULONG command) {
+    UiShowOutputType(client, command);
+    UiFormatChosen = true;
+}
+
+void UiSetBitrate(HWND client, const char* text) {
+    WinSetWindowText(UiToolbarButton(WinWindowFromID(client, IDW_TOOLBAR), IDW_BITRATE_BUTTON), text);
+    UiBitrateChosen = true;
+}
+
 void UiDropUnofferedMp3(HWND client) {
     HWND toolbar = WinWindowFromID(client, IDW_TOOLBAR);
     char format[FORMAT_READ_SIZE] = "";
     WinQueryWindowText(UiToolbarButton(toolbar, IDW_FORMAT_BUTTON), sizeof format, format);
-    if (format[0] == 'M' && !UiMp3Offered()) UiSetOutputType(client, CMD_FORMAT_WAV);
+    if (format[0] == 'M' && !UiMp3Offered()) UiShowOutputType(client, CMD_FORMAT_WAV);
 }
 
-void UiSaveFormatAndBitrate(HWND) {
+void UiSaveFormatAndBitrate(HWND client) {
     char format[FORMAT_READ_SIZE] = "";
     char bitrate[FORMAT_READ_SIZE] = "";
     HINI hini = IniOpen(INI_FILE_NAME);
-    if (hini == 0) return;
+    if (hini == 0) {
+        IniTellUnreadable(client);
+        return;
+    }
     WinQueryWindowText(UiToolbarButton(ToolbarWindow, IDW_FORMAT_BUTTON), sizeof format, format);
     IniWrite(hini, SK_GENERAL_FORMAT.app, SK_GENERAL_FORMAT.key, format, 0);
     WinQueryWindowText(UiToolbarButton(ToolbarWindow, IDW_BITRATE_BUTTON), sizeof bitrate, bitrate);
     IniWrite(hini, SK_GENERAL_BITRATE.app, SK_GENERAL_BITRATE.key, bitrate, 0);
+    IniClose(hini);
+}
+
+void UiSaveChosenFormatAndBitrate(HWND) {
+    if (!UiFormatChosen && !UiBitrateChosen) return;
+    HINI hini = IniOpen(INI_FILE_NAME);
+    if (hini == 0) return;
+    char text[FORMAT_READ_SIZE] = "";
+    if (UiFormatChosen) {
+        WinQueryWindowText(UiToolbarButton(ToolbarWindow, IDW_FORMAT_BUTTON), sizeof text, text);
+        IniWrite(hini, SK_GENERAL_FORMAT.app, SK_GENERAL_FORMAT.key, text, 0);
+    }
+    if (UiBitrateChosen) {
+        WinQueryWindowText(UiToolbarButton(ToolbarWindow, IDW_BITRATE_BUTTON), sizeof text, text);
+        IniWrite(hini, SK_GENERAL_BITRATE.app, SK_GENERAL_BITRATE.key, text, 0);
+    }
     IniClose(hini);
 }
 
