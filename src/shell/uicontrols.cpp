@@ -3,6 +3,7 @@
 #include "shell/uicontrols.h"
 
 #include <cctype>
+#include <cstdio>
 
 #include "common/ini.h"
 #include "common/settings_keys.h"
@@ -196,10 +197,11 @@ constexpr char kDefaultFormat[] = "WAV";
 constexpr char kDefaultBitrate[] = "128";
 
 // Whether the user chose the output type or the bitrate since the window
-// was made: only a choice of the user's is kept at close. What the window
-// shows on its own (WAV in place of an MP3 that no plug-in backs) is not.
-bool UiFormatChosen = false;
-bool UiBitrateChosen = false;
+// was made, and what: only a choice of the user's is kept at close. What
+// the window shows on its own (WAV in place of an MP3 that no plug-in
+// backs, also after the user chose MP3) is not. Empty: none chosen.
+char UiChosenFormat[FORMAT_READ_SIZE] = "";
+char UiChosenBitrate[FORMAT_READ_SIZE] = "";
 
 HWND UiToolbarArea(HWND toolbar) {
     return WinWindowFromID(toolbar, TOOLBAR_ITEMS_ID);
@@ -271,8 +273,8 @@ void UiBuildToolbar(HWND toolbar) {
 
     HWND formatButton = UiToolbarButton(toolbar, IDW_FORMAT_BUTTON);
     HWND bitrateButton = UiToolbarButton(toolbar, IDW_BITRATE_BUTTON);
-    UiFormatChosen = false;
-    UiBitrateChosen = false;
+    UiChosenFormat[0] = '\0';
+    UiChosenBitrate[0] = '\0';
     char format[FORMAT_READ_SIZE] = "";
     char bitrate[FORMAT_READ_SIZE] = "";
     HINI hini = IniOpen(INI_FILE_NAME);
@@ -316,12 +318,13 @@ void UiShowOutputType(HWND client, ULONG command) {
 
 void UiSetOutputType(HWND client, ULONG command) {
     UiShowOutputType(client, command);
-    UiFormatChosen = true;
+    WinQueryWindowText(UiToolbarButton(WinWindowFromID(client, IDW_TOOLBAR), IDW_FORMAT_BUTTON),
+                       sizeof UiChosenFormat, UiChosenFormat);
 }
 
 void UiSetBitrate(HWND client, const char* text) {
     WinSetWindowText(UiToolbarButton(WinWindowFromID(client, IDW_TOOLBAR), IDW_BITRATE_BUTTON), text);
-    UiBitrateChosen = true;
+    std::snprintf(UiChosenBitrate, sizeof UiChosenBitrate, "%s", text);
 }
 
 void UiDropUnofferedMp3(HWND client) {
@@ -347,18 +350,13 @@ void UiSaveFormatAndBitrate(HWND client) {
 }
 
 void UiSaveChosenFormatAndBitrate(HWND) {
-    if (!UiFormatChosen && !UiBitrateChosen) return;
+    if (UiChosenFormat[0] == '\0' && UiChosenBitrate[0] == '\0') return;
     HINI hini = IniOpen(INI_FILE_NAME);
     if (hini == 0) return;
-    char text[FORMAT_READ_SIZE] = "";
-    if (UiFormatChosen) {
-        WinQueryWindowText(UiToolbarButton(ToolbarWindow, IDW_FORMAT_BUTTON), sizeof text, text);
-        IniWrite(hini, SK_GENERAL_FORMAT.app, SK_GENERAL_FORMAT.key, text, 0);
-    }
-    if (UiBitrateChosen) {
-        WinQueryWindowText(UiToolbarButton(ToolbarWindow, IDW_BITRATE_BUTTON), sizeof text, text);
-        IniWrite(hini, SK_GENERAL_BITRATE.app, SK_GENERAL_BITRATE.key, text, 0);
-    }
+    if (UiChosenFormat[0] != '\0')
+        IniWrite(hini, SK_GENERAL_FORMAT.app, SK_GENERAL_FORMAT.key, UiChosenFormat, 0);
+    if (UiChosenBitrate[0] != '\0')
+        IniWrite(hini, SK_GENERAL_BITRATE.app, SK_GENERAL_BITRATE.key, UiChosenBitrate, 0);
     IniClose(hini);
 }
 

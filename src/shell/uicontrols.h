@@ -21,8 +21,9 @@ void UiSetBitrate(HWND client, const char* text);
 // Stores the two button texts in "General"/"Format" and "Bitrate" (before
 // a write); tells once when the profile cannot be read.
 void UiSaveFormatAndBitrate(HWND client);
-// At close: stores only what the user chose since the window was made,
-// so that what the window showed on its own replaces nothing stored.
+// At close: stores only what the user chose since the window was made
+// (the last choice, whatever the window shows now), so that what the
+// window showed on its own replaces nothing stored.
 void UiSaveChosenFormatAndBitrate(HWND client);
 void UiFillGenreList(HWND combo);
 // Selects the genre whose name is text, case ignored; no match changes

@@ -147,6 +147,22 @@ TEST_F(DefaultsTest, ClosingKeepsOnlyWhatTheUserChose) {
         EXPECT_EQ(Text(SK_GENERAL_BITRATE), r.bitrate);
         SetString(SK_GENERAL_FORMAT, "MP3");
     }
+
+    // MP3 chosen, then the notebook takes the plug-in away: the window
+    // shows WAV, and the choice kept is the user's.
+    SetText(SK_MP3_PLUGIN, rwtest::Os2PathOf(fs::canonical(LAME_PLUGIN_FILE)));
+    SetString(SK_GENERAL_FORMAT, "RAW");
+    ASSERT_NE(StartAndWait(), 0u);
+    Command(CMD_FORMAT_MP3);
+    EXPECT_TRUE(pmtest::WaitForText(ToolbarButton(IDW_FORMAT_BUTTON), "MP3"));
+    SetText(SK_MP3_PLUGIN, "");
+    Command(CMD_SETTINGS);
+    HWND settings = WaitForDialog(IDD_SETTINGS);
+    ASSERT_NE(settings, 0u) << pmtest::Tree();
+    ASSERT_TRUE(pmtest::ClickId(settings, DID_CANCEL));
+    EXPECT_TRUE(pmtest::WaitForText(ToolbarButton(IDW_FORMAT_BUTTON), "WAV"));
+    EXPECT_EQ(CloseProgram(), 0);
+    EXPECT_EQ(Text(SK_GENERAL_FORMAT), "MP3");
 }
 
 TEST_F(DefaultsTest, TheWritingDialogsFiguresStartAfreshWithEachTrack) {
