@@ -36,6 +36,12 @@ class DefaultsTest : public ShellTest {
         })) << pmtest::Tree();
     }
     static std::string BoxText(HWND box) { return pmtest::Text(WinWindowFromID(box, 0xFFFE)); }
+    // Closes the main window once it takes input again (a modal dialog
+    // that has just ended gives it back a little later).
+    std::optional<int> CloseWhenFree() {
+        EXPECT_TRUE(pmtest::WaitUntil([] { return pmtest::Info(Frame()).reachable; })) << pmtest::Tree();
+        return CloseProgram();
+    }
 
     const DiscSpec disc_ = Disc({Pattern(300), Pattern(216), Pattern(216)});
 };
@@ -70,7 +76,7 @@ TEST_F(DefaultsTest, ADamagedProfileIsToldOnceAndWritesTakeTheWindowsOutputType)
     EXPECT_NE(StatusText(), "Unknown output type");
     std::vector<uint8_t> wav = ReadBytes(dir_ / "02.WAV");
     EXPECT_EQ(wav.size(), 44 + TrackPcm(disc_, 1).size());
-    EXPECT_EQ(CloseProgram(), 0);
+    EXPECT_EQ(CloseWhenFree(), 0);
     EXPECT_EQ(rwtest::ReadWholeFile(dir_ / INI_FILE_NAME), kDamaged);
 }
 
@@ -89,7 +95,7 @@ TEST_F(DefaultsTest, AMissingOutputDirectoryIsTheCurrentOne) {
         ADD_FAILURE() << "written into the root directory";
         fs::remove(root);
     }
-    EXPECT_EQ(CloseProgram(), 0);
+    EXPECT_EQ(CloseWhenFree(), 0);
 }
 
 TEST_F(DefaultsTest, ADirectoryEndingInABackslashTakesItsSubdirectoryWithOne) {
@@ -104,6 +110,7 @@ TEST_F(DefaultsTest, ADirectoryEndingInABackslashTakesItsSubdirectoryWithOne) {
     ASSERT_NE(StartAndWait(), 0u);
     ASSERT_TRUE(WaitForTracks(3));
     ASSERT_TRUE(pmtest::Type(Child(IDW_ARTIST), "Band"));
+    ASSERT_TRUE(pmtest::WaitForText(Child(IDW_ARTIST), "Band"));
     SelectTracks({0});
     ASSERT_TRUE(pmtest::Click(ToolbarButton(CMD_WRITE_SELECTED)));
     // The path the writer asks about is the one it writes.
@@ -113,7 +120,7 @@ TEST_F(DefaultsTest, ADirectoryEndingInABackslashTakesItsSubdirectoryWithOne) {
     ASSERT_TRUE(pmtest::AnswerMessageBox(box, MBID_NO));
     EXPECT_TRUE(pmtest::WaitUntil([] { return FindDialog(IDD_WRITING) == 0; }));
     EXPECT_EQ(rwtest::ReadWholeFile(out_ / "Band" / Name(0)), "kept");
-    EXPECT_EQ(CloseProgram(), 0);
+    EXPECT_EQ(CloseWhenFree(), 0);
 }
 
 // "MP3" stored while no plug-in backs it: the window shows WAV, and closing
@@ -141,7 +148,7 @@ TEST_F(DefaultsTest, ClosingKeepsOnlyWhatTheUserChose) {
         } else if (r.bitrate != "192") {
             EXPECT_TRUE(pmtest::WaitForText(ToolbarButton(IDW_BITRATE_BUTTON), r.bitrate));
         }
-        EXPECT_EQ(CloseProgram(), 0);
+        EXPECT_EQ(CloseWhenFree(), 0);
         program_.reset();
         EXPECT_EQ(Text(SK_GENERAL_FORMAT), r.format);
         EXPECT_EQ(Text(SK_GENERAL_BITRATE), r.bitrate);
@@ -161,7 +168,7 @@ TEST_F(DefaultsTest, ClosingKeepsOnlyWhatTheUserChose) {
     ASSERT_NE(settings, 0u) << pmtest::Tree();
     ASSERT_TRUE(pmtest::ClickId(settings, DID_CANCEL));
     EXPECT_TRUE(pmtest::WaitForText(ToolbarButton(IDW_FORMAT_BUTTON), "WAV"));
-    EXPECT_EQ(CloseProgram(), 0);
+    EXPECT_EQ(CloseWhenFree(), 0);
     EXPECT_EQ(Text(SK_GENERAL_FORMAT), "MP3");
 }
 
@@ -195,7 +202,7 @@ TEST_F(DefaultsTest, TheWritingDialogsFiguresStartAfreshWithEachTrack) {
     ASSERT_TRUE(pmtest::ClickId(dialog, DID_CANCEL));
     ASSERT_TRUE(AdvanceUntil([&] { return !WinIsWindow(0, dialog); }));
     os2::kernel::ClockUseReal();
-    EXPECT_EQ(CloseProgram(), 0);
+    EXPECT_EQ(CloseWhenFree(), 0);
 }
 
 TEST_F(DefaultsTest, ADragWhoseItemsCannotBeReadIsToldOncePerDrag) {
@@ -225,7 +232,7 @@ TEST_F(DefaultsTest, ADragWhoseItemsCannotBeReadIsToldOncePerDrag) {
         EXPECT_TRUE(pmtest::WaitUntil([&] { return left() || pmtest::FindMessageBox() != 0; }));
         EXPECT_EQ(pmtest::FindMessageBox(), 0u) << pmtest::Tree();
     }
-    EXPECT_EQ(CloseProgram(), 0);
+    EXPECT_EQ(CloseWhenFree(), 0);
 }
 
 // A title that makes the file's name longer than the program's names: the
@@ -267,7 +274,7 @@ TEST_F(DefaultsTest, ADraggedTrackWhoseNameIsTooLongIsRefusedAloneWithTheWriters
     size_t count = 0;
     for (const auto& e : fs::directory_iterator(folder)) count += e.is_regular_file() ? 1 : 0;
     EXPECT_EQ(count, 1u);
-    EXPECT_EQ(CloseProgram(), 0);
+    EXPECT_EQ(CloseWhenFree(), 0);
 }
 
 }  // namespace
