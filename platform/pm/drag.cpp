@@ -222,12 +222,14 @@ bool CopyOne(HWND render, const DragFile& f, const std::string& target, HSTR nam
 }
 
 // The full name of a target in a directory ("C:\x" + "a.wav"; the root
-// "C:\" gives "C:\a.wav"), or "" when it would not fit an OS/2 path.
+// "C:\" gives "C:\a.wav"). One that does not fit an OS/2 path is handed
+// on as it is: the renderer refuses that file with its own reason (a copy
+// fails), and the other files of the drop are rendered all the same.
 std::string TargetIn(const std::string& dir, const std::string& name) {
     std::string full = dir;
     if (full.empty() || full.back() != '\\') full += '\\';
     full += name;
-    return full.size() < CCHMAXPATH ? full : std::string();
+    return full;
 }
 
 }  // namespace
@@ -411,7 +413,6 @@ BOOL DrgDragFiles(HWND hwnd, PCSZ const* apszFiles, PCSZ const* apszTypes, PCSZ 
     bool allDone = !dir.empty();
     std::vector<HSTR> renderStrings;
     for (size_t i = 0; allDone && i < files.size(); ++i) {
-        // Every target fits: the drop was refused otherwise.
         std::string target = TargetIn(dir, files[i].target);
         HSTR src = DrgAddStrHandle(files[i].file.c_str()), tgt = DrgAddStrHandle(target.c_str());
         renderStrings.push_back(src);
@@ -471,14 +472,6 @@ bool DropOnDirectory(HWND drag, const std::string& os2Dir) {
     Window* w = LockedFind(drag);
     DragState* s = StateOf<DragState>(w);
     if (!s || s->files.empty() || s->phase != Phase::Dragging) return false;
-    for (const DragFile& f : s->files) {
-        if (TargetIn(dir, f.target).empty()) {
-            os2::diag::Problem("pm",
-                               "a dropped file's name would not fit in the directory, the drop is refused",
-                               dir + "\\" + f.target);
-            return false;
-        }
-    }
     s->phase = Phase::Dropped;
     s->droppedOn = dir;
     LockedNotify(w->handle, ChangeKind::ControlState);

@@ -119,9 +119,10 @@ bool NotebookPreviousPage(HWND book);
 // A file drag (DrgDragFiles; `drag` is its window, which holds a
 // DragSnapshot): the user drops it on a directory, given as an OS/2 path
 // ("C:\music") or as a Linux path ("/home/me/music", from a desktop file
-// manager). The directory must exist and every file's full name in it must
-// fit an OS/2 path; false otherwise, and the drag goes on. The dragging
-// thread then has each file rendered there.
+// manager). The directory must exist; false otherwise, and the drag goes
+// on. The dragging thread then has each file rendered there, under its full
+// name in it, also one too long for an OS/2 path: the renderer refuses that
+// one file, not the drop.
 bool DropOnDirectory(HWND drag, const std::string& os2Dir);
 bool DropOnLinuxDirectory(HWND drag, const std::string& linuxDir);
 // The user ends the drag without a drop (Escape, a release over no target).

@@ -145,3 +145,12 @@ ULONG IniRestoreWindowPos(HWND hwnd, const char* fileName, const char* app, BOOL
     IniClose(hini);
     return result;
 }
+
+std::atomic<ULONG> IniUnreadableTold{0};
+
+void IniTellUnreadable(HWND owner) {
+    // Once: every save after it would say the same.
+    if (IniUnreadableTold.exchange(1) != 0) return;
+    WinMessageBox(HWND_DESKTOP, owner, INI_UNREADABLE_TEXT, "Warning", 1000,
+                  MB_OK | MB_WARNING | MB_MOVEABLE);
+}

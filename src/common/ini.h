@@ -6,6 +6,8 @@
 // reads then find every value missing and writes do nothing.
 #pragma once
 
+#include <atomic>
+
 #include "os2/types.h"
 
 // The profile of that name, or 0 when it cannot be opened. A profile that
@@ -37,3 +39,13 @@ ULONG IniSaveWindowPos(HWND hwnd, const char* fileName, const char* app);
 // Sets the window to the five stored values (SWP_SHOW added when show is
 // set). 1 when all five were present, else 0 and the window is untouched.
 ULONG IniRestoreWindowPos(HWND hwnd, const char* fileName, const char* app, BOOL show);
+// Tells the user, once in the process's life, that the profile cannot be
+// read and settings will not be kept (a message box owned by owner). The
+// program then runs on the defaults; every caller that finds the profile
+// unreadable where the user expects a setting to be kept calls it.
+void IniTellUnreadable(HWND owner);
+// Set once the box has been shown.
+extern std::atomic<ULONG> IniUnreadableTold;
+
+// The text of that box.
+inline constexpr char INI_UNREADABLE_TEXT[] = "Can not read RIPWELL.INI!\nSettings will not be kept.";

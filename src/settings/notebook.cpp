@@ -86,7 +86,12 @@ void SettingsPageSelected(const PAGESELECTNOTIFY* notify) {
     WinSendMsg(files, WM_CONTROL, MPFROM2SHORT(IDC_FILES_DIRPATTERN, EN_CHANGE), nullptr);
 }
 
-void SettingsSaveAllPages() {
+void SettingsSaveAllPages(HWND dialog) {
+    // Each page opens the profile for itself; one that cannot be read
+    // keeps nothing of what the user set, and the user learns so.
+    HINI hini = IniOpen(INI_FILE_NAME);
+    if (hini == 0) IniTellUnreadable(dialog);
+    IniClose(hini);
     for (const SettingsPage& page : SettingsPages)
         WinSendMsg(page.window, WM_SETTINGS_SAVE, nullptr, nullptr);
 }
@@ -207,7 +212,7 @@ MRESULT SettingsDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 SettingsPageSelected(static_cast<const PAGESELECTNOTIFY*>(PVOIDFROMMP(mp2)));
             return WinDefDlgProc(hwnd, msg, mp1, mp2);
         case WM_COMMAND:
-            if (SHORT1FROMMP(mp1) == DID_OK) SettingsSaveAllPages();
+            if (SHORT1FROMMP(mp1) == DID_OK) SettingsSaveAllPages(hwnd);
             return WinDefDlgProc(hwnd, msg, mp1, mp2);
         case WM_DESTROY:
             IniSaveWindowPos(hwnd, INI_FILE_NAME, APP_SETTINGSPOS);

@@ -26,6 +26,18 @@ constexpr ULONG kPluginControls[] = {IDC_MP3_MONO,      IDC_MP3_STEREO, IDC_MP3_
 
 constexpr LONG kDefaultVbrQuality = 3;
 constexpr LONG kDefaultEncoderQuality = 5;
+
+// The entry of a bitrate in the list.
+constexpr LONG Mp3PageIndexOf(LONG kbps) {
+    for (ULONG i = 0; i < MP3_BITRATE_COUNT; ++i)
+        if (MP3_BITRATES[i] == kbps) return LONG(i);
+    return 0;
+}
+// A missing maximum is the one the loader then uses: shown as the list's
+// first entry, 32 kbps, OK would store it and make every variable bitrate
+// 32 kbps.
+constexpr LONG kDefaultMaximumIndex = Mp3PageIndexOf(MP3_LOADER_MAX_KBPS);
+static_assert(MP3_BITRATES[kDefaultMaximumIndex] == MP3_LOADER_MAX_KBPS);
 constexpr ULONG kInfoBoxId = 1000;
 
 // A plug-in that validates: its file name shown, and "Use variable
@@ -141,7 +153,8 @@ void Mp3PageLoad(HWND page) {
         Mp3PageEnableControls(page, 0);
     }
 
-    // An index outside the list names no bitrate: the entry stays "32".
+    // An index outside the list names no bitrate: the entry stays as
+    // WM_INITDLG set it ("32" for the minimum, "192" for the maximum).
     if (PageReadNumberIn(hini, SK_MP3_MINIMUMBITRATE, 0, MP3_BITRATE_COUNT - 1, &value))
         PageSetSpinValue(page, IDC_MP3_MINBITRATE, value);
     if (PageReadNumberIn(hini, SK_MP3_MAXIMUMBITRATE, 0, MP3_BITRATE_COUNT - 1, &value))
@@ -185,6 +198,7 @@ MRESULT Mp3PageDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 WinSendDlgItemMsg(hwnd, id, SPBM_SETLIMITS, MPFROMLONG(MP3_QUALITY_MAX), MPFROMLONG(0));
             PageSetSpinValue(hwnd, IDC_MP3_VBRQUALITY, kDefaultVbrQuality);
             PageSetSpinValue(hwnd, IDC_MP3_ENCQUALITY, kDefaultEncoderQuality);
+            PageSetSpinValue(hwnd, IDC_MP3_MAXBITRATE, kDefaultMaximumIndex);
             Mp3PageLoad(hwnd);
             return nullptr;
         case WM_CONTROL:

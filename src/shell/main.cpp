@@ -193,13 +193,18 @@ int main(int, char*[], char*[]) {
         return 1;
     }
 
+    // A profile that is there but cannot be read marks no first run: the
+    // notebook would keep nothing of what it asks.
+    HINI profile = IniOpen(INI_FILE_NAME);
+    const BOOL profileReadable = profile != 0 ? TRUE : FALSE;
+    IniClose(profile);
     BOOL firstRun = FALSE;
     if (!IniRestoreWindowPos(frame, INI_FILE_NAME, APP_POSITION, FALSE)) {
         SWP desktop = {};
         WinQueryWindowPos(HWND_DESKTOP, &desktop);
         WinSetWindowPos(frame, 0, desktop.cx / 2 - MAIN_DEFAULT_CX / 2, desktop.cy / 2 - MAIN_DEFAULT_CY / 2,
                         MAIN_DEFAULT_CX, MAIN_DEFAULT_CY, SWP_SIZE | SWP_MOVE | SWP_ACTIVATE);
-        firstRun = TRUE;
+        firstRun = profileReadable;
     }
 
     HWND genre = CreateChildren(client, frame);
@@ -218,6 +223,7 @@ int main(int, char*[], char*[]) {
     TrackCnrInitColumns(WinWindowFromID(client, IDW_TRACKS));
     RestoreView(client);
     if (firstRun) SendCommand(client, CMD_SETTINGS);
+    if (!profileReadable) IniTellUnreadable(frame);
     YearList years = UiCreateYearList(WinWindowFromID(client, IDW_YEAR));
     TrackListRescan(client, &CurrentDiscId);
     UiFillGenreList(genre);

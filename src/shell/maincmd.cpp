@@ -74,7 +74,7 @@ void MainToggleMiniIcons(HWND client) {
 }
 
 void MainSetBitrateText(HWND client, const char* text) {
-    WinSetWindowText(UiToolbarButton(WinWindowFromID(client, IDW_TOOLBAR), IDW_BITRATE_BUTTON), text);
+    UiSetBitrate(client, text);
 }
 
 // The bitrate a command of menu 6662 names, 0 for none of the fourteen.

@@ -32,9 +32,12 @@ constexpr USHORT kDragItemErrorId = 2043;
 constexpr ULONG kDragItemSize = 36;
 static_assert(sizeof(DRAGITEM) == kDragItemSize);
 
-// The drag over the container for which the unreadable-item box was shown:
-// the box comes once per drag, however often the drag moves.
-PDRAGINFO DragItemErrorShownFor = nullptr;
+// The stays of drags over the container, counted as they end (the drag
+// leaves it or is dropped on it): the unreadable-item box comes once in a
+// stay, however often the drag moves, and a new drag is a stay of its own
+// even when its drag information lies where an earlier one's did.
+ULONG DragStay = 1;
+ULONG DragStayTold = 0;  // the stay the box was shown in; 0: none
 
 HWND MainTracks(HWND client) {
     return WinWindowFromID(client, IDW_TRACKS);
@@ -87,7 +90,7 @@ MRESULT MainOnClose(HWND client) {
     HWND tracks = MainTracks(client);
     TrackCnrRemoveAll(tracks);
     WinSendMsg(tracks, CM_REMOVEDETAILFIELDINFO, nullptr, MPFROM2SHORT(0, CMA_FREE | CMA_INVALIDATE));
-    UiSaveFormatAndBitrate(client);
+    UiSaveChosenFormatAndBitrate(client);
     WinPostMsg(client, WM_QUIT, nullptr, nullptr);
     return nullptr;
 }
@@ -134,16 +137,29 @@ void MainOnContextMenu(HWND client, PTRACKRECORD record) {
     MainPopupAtPointer(client, PopupMenus.track);
 }
 
-void MainOnDragOver(const CNRDRAGINFO* drag) {
-    if (drag == nullptr || drag->pDragInfo == nullptr) return;
-    ULONG count = DrgQueryDragitemCount(drag->pDragInfo);
-    for (ULONG i = 0; i < count; ++i) {
+// Whether every item of the drag can be read; drag information that cannot
+// be had has no item to read.
+bool MainDragItemsReadable(PDRAGINFO info) {
+    if (!DrgAccessDraginfo(info)) return false;
+    bool readable = true;
+    ULONG count = DrgQueryDragitemCount(info);
+    for (ULONG i = 0; i < count && readable; ++i) {
         DRAGITEM item;
-        if (DrgQueryDragitem(drag->pDragInfo, kDragItemSize, &item, i)) continue;
-        if (DragItemErrorShownFor == drag->pDragInfo) continue;
-        DragItemErrorShownFor = drag->pDragInfo;
+        readable = DrgQueryDragitem(info, kDragItemSize, &item, i) != FALSE;
+    }
+    DrgFreeDraginfo(info);
+    return readable;
+}
+
+void MainOnDragOver(const CNRDRAGINFO* drag, bool stayEnds) {
+    if (drag != nullptr && drag->pDragInfo != nullptr && DragStayTold != DragStay &&
+        !MainDragItemsReadable(drag->pDragInfo)) {
+        // Marked before the box runs: what the drag sends meanwhile is
+        // handled in the box's loop.
+        DragStayTold = DragStay;
         StatusMessageBox(HWND_DESKTOP, kDragItemErrorId, MB_OK | MB_ERROR, TRUE);
     }
+    if (stayEnds && ++DragStay == 0) DragStay = 1;
 }
 
 void MainOnInitDrag(HWND client, HWND tracks) {
@@ -182,7 +198,11 @@ MRESULT MainOnTracksControl(HWND client, USHORT code, MPARAM mp2) {
             return nullptr;
         case CN_DRAGAFTER:
         case CN_DRAGLEAVE:
-            MainOnDragOver(static_cast<const CNRDRAGINFO*>(PVOIDFROMMP(mp2)));
+            MainOnDragOver(static_cast<const CNRDRAGINFO*>(PVOIDFROMMP(mp2)), code == CN_DRAGLEAVE);
+            return nullptr;
+        case CN_DROP:
+            // Nothing is taken; the drag's stay over the list has ended.
+            MainOnDragOver(nullptr, true);
             return nullptr;
         default:
             // CN_DRAGOVER and CN_DRAGAFTER answered 0 are DOR_NODROP:
@@ -195,8 +215,12 @@ MRESULT MainOnTracksControl(HWND client, USHORT code, MPARAM mp2) {
 // is written there, and the drag learns whether its file now exists.
 MRESULT MainOnRenderFile(HWND client, RENDERFILE* render) {
     if (render == nullptr) return MRFROMLONG(FALSE);
-    char target[PATH_BUFFER_SIZE] = "";
-    DrgQueryStrName(render->hstrTarget, sizeof target, target);
+    // The directory and a name of the drag: a name too long for the
+    // directory still names it, and the writer says the file's name is too
+    // long. A target that cannot be one of these is none of the drag's.
+    char target[PATH_BUFFER_SIZE + NAME_BUFFER_SIZE] = "";
+    if (DrgQueryStrNameLen(render->hstrTarget) < sizeof target)
+        DrgQueryStrName(render->hstrTarget, sizeof target, target);
     char source[PATH_BUFFER_SIZE] = "";
     DrgQueryStrName(render->hstrSource, sizeof source, source);
 
@@ -205,16 +229,18 @@ MRESULT MainOnRenderFile(HWND client, RENDERFILE* render) {
     HWND tracks = MainTracks(client);
     PTRACKRECORD record = nullptr;
     if (TrackCnrTakeDragFile(source, &index) == 0) record = TrackCnrRecordAt(tracks, index);
-    if (record != nullptr && target[0] != '\0') {
+    char directory[sizeof target];
+    std::memcpy(directory, target, sizeof target);
+    PathStripFileName(directory);
+    if (record != nullptr && directory[0] != '\0' && std::strlen(directory) < sizeof WriteJob.directory) {
         WriteRequest& request = WriteJob;
-        std::memcpy(request.directory, target, sizeof request.directory);
-        request.directory[sizeof request.directory - 1] = '\0';
-        PathStripFileName(request.directory);
+        std::memcpy(request.directory, directory, std::strlen(directory) + 1);
         request.firstRecord = record;
         request.discId = CurrentDiscId;
         WriteReadDiscTexts(client, &request);
         request.singleTrack = 1;
         WriteReadGenreAndYear(client, &request);
+        WriteReadOutputType(client, &request);
         ULONG result = WinDlgBox(HWND_DESKTOP, client, WriteDlgProc, 0, IDD_WRITING, &request);
         rendered = result == WRITE_DLG_ALL_WRITTEN && PathIsReadable(target) ? TRUE : FALSE;
     }

@@ -228,10 +228,12 @@ ULONG TrackCnrDragFiles(HWND renderWindow, HWND container, HPOINTER dragPointer,
         if (!(record->core.flRecordAttr & CRA_SELECTED)) continue;
         char expanded[NAME_BUFFER_SIZE];
         NameExpandPattern(pattern, position, record->title, discTitle, artist, 1, expanded, discId);
-        // Not cut: a cut name would not be the file the writer makes; a
-        // drop whose names do not fit is refused by the drag itself.
+        // At most 259 characters, as every name of the program. A name cut
+        // so is not the file the writer would make: its render finds the
+        // track by this name and the writer refuses its own, too long.
         char name[NAME_BUFFER_SIZE + FORMAT_READ_SIZE + 1];
         std::snprintf(name, sizeof name, "%s.%.3s", expanded, extension);
+        name[NAME_BUFFER_SIZE - 1] = '\0';
         char* fileCopy = TrackCopyText(name);
         char* targetCopy = TrackCopyText(name);
         char* trackName = TrackCopyText(name);

@@ -3,6 +3,7 @@
 #include "shell/uicontrols.h"
 
 #include <cctype>
+#include <cstdio>
 
 #include "common/ini.h"
 #include "common/settings_keys.h"
@@ -195,6 +196,13 @@ constexpr ToolbarItem kToolbarItems[] = {
 constexpr char kDefaultFormat[] = "WAV";
 constexpr char kDefaultBitrate[] = "128";
 
+// Whether the user chose the output type or the bitrate since the window
+// was made, and what: only a choice of the user's is kept at close. What
+// the window shows on its own (WAV in place of an MP3 that no plug-in
+// backs, also after the user chose MP3) is not. Empty: none chosen.
+char UiChosenFormat[FORMAT_READ_SIZE] = "";
+char UiChosenBitrate[FORMAT_READ_SIZE] = "";
+
 HWND UiToolbarArea(HWND toolbar) {
     return WinWindowFromID(toolbar, TOOLBAR_ITEMS_ID);
 }
@@ -265,6 +273,8 @@ void UiBuildToolbar(HWND toolbar) {
 
     HWND formatButton = UiToolbarButton(toolbar, IDW_FORMAT_BUTTON);
     HWND bitrateButton = UiToolbarButton(toolbar, IDW_BITRATE_BUTTON);
+    UiChosenFormat[0] = '\0';
+    UiChosenBitrate[0] = '\0';
     char format[FORMAT_READ_SIZE] = "";
     char bitrate[FORMAT_READ_SIZE] = "";
     HINI hini = IniOpen(INI_FILE_NAME);
@@ -281,7 +291,9 @@ void UiBuildToolbar(HWND toolbar) {
     IniClose(hini);
 }
 
-void UiSetOutputType(HWND client, ULONG command) {
+namespace {
+
+void UiShowOutputType(HWND client, ULONG command) {
     HWND toolbar = WinWindowFromID(client, IDW_TOOLBAR);
     HWND formatButton = UiToolbarButton(toolbar, IDW_FORMAT_BUTTON);
     HWND bitrateButton = UiToolbarButton(toolbar, IDW_BITRATE_BUTTON);
@@ -302,22 +314,49 @@ void UiSetOutputType(HWND client, ULONG command) {
     }
 }
 
+}  // namespace
+
+void UiSetOutputType(HWND client, ULONG command) {
+    UiShowOutputType(client, command);
+    WinQueryWindowText(UiToolbarButton(WinWindowFromID(client, IDW_TOOLBAR), IDW_FORMAT_BUTTON),
+                       sizeof UiChosenFormat, UiChosenFormat);
+}
+
+void UiSetBitrate(HWND client, const char* text) {
+    WinSetWindowText(UiToolbarButton(WinWindowFromID(client, IDW_TOOLBAR), IDW_BITRATE_BUTTON), text);
+    std::snprintf(UiChosenBitrate, sizeof UiChosenBitrate, "%s", text);
+}
+
 void UiDropUnofferedMp3(HWND client) {
     HWND toolbar = WinWindowFromID(client, IDW_TOOLBAR);
     char format[FORMAT_READ_SIZE] = "";
     WinQueryWindowText(UiToolbarButton(toolbar, IDW_FORMAT_BUTTON), sizeof format, format);
-    if (format[0] == 'M' && !UiMp3Offered()) UiSetOutputType(client, CMD_FORMAT_WAV);
+    if (format[0] == 'M' && !UiMp3Offered()) UiShowOutputType(client, CMD_FORMAT_WAV);
 }
 
-void UiSaveFormatAndBitrate(HWND) {
+void UiSaveFormatAndBitrate(HWND client) {
     char format[FORMAT_READ_SIZE] = "";
     char bitrate[FORMAT_READ_SIZE] = "";
     HINI hini = IniOpen(INI_FILE_NAME);
-    if (hini == 0) return;
+    if (hini == 0) {
+        IniTellUnreadable(client);
+        return;
+    }
     WinQueryWindowText(UiToolbarButton(ToolbarWindow, IDW_FORMAT_BUTTON), sizeof format, format);
     IniWrite(hini, SK_GENERAL_FORMAT.app, SK_GENERAL_FORMAT.key, format, 0);
     WinQueryWindowText(UiToolbarButton(ToolbarWindow, IDW_BITRATE_BUTTON), sizeof bitrate, bitrate);
     IniWrite(hini, SK_GENERAL_BITRATE.app, SK_GENERAL_BITRATE.key, bitrate, 0);
+    IniClose(hini);
+}
+
+void UiSaveChosenFormatAndBitrate(HWND) {
+    if (UiChosenFormat[0] == '\0' && UiChosenBitrate[0] == '\0') return;
+    HINI hini = IniOpen(INI_FILE_NAME);
+    if (hini == 0) return;
+    if (UiChosenFormat[0] != '\0')
+        IniWrite(hini, SK_GENERAL_FORMAT.app, SK_GENERAL_FORMAT.key, UiChosenFormat, 0);
+    if (UiChosenBitrate[0] != '\0')
+        IniWrite(hini, SK_GENERAL_BITRATE.app, SK_GENERAL_BITRATE.key, UiChosenBitrate, 0);
     IniClose(hini);
 }
 

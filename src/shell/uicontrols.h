@@ -13,10 +13,18 @@ extern const char* const GenreNames[GENRE_COUNT];
 // The toolbar's items with their tool tips, and the output type and
 // bitrate the profile holds (MP3 only when it is offered).
 void UiBuildToolbar(HWND toolbar);
-// Commands 706 (RAW), 707 (MP3), 708 (WAV).
+// Commands 706 (RAW), 707 (MP3), 708 (WAV): the user's choice of the
+// output type.
 void UiSetOutputType(HWND client, ULONG command);
-// Stores the two button texts in "General"/"Format" and "Bitrate".
+// The user's choice of a bitrate ("32" to "320", "VBR").
+void UiSetBitrate(HWND client, const char* text);
+// Stores the two button texts in "General"/"Format" and "Bitrate" (before
+// a write); tells once when the profile cannot be read.
 void UiSaveFormatAndBitrate(HWND client);
+// At close: stores only what the user chose since the window was made
+// (the last choice, whatever the window shows now), so that what the
+// window showed on its own replaces nothing stored.
+void UiSaveChosenFormatAndBitrate(HWND client);
 void UiFillGenreList(HWND combo);
 // Selects the genre whose name is text, case ignored; no match changes
 // nothing.

@@ -16,6 +16,7 @@
 #include "panelkit/panelkit.h"
 #include "resources/resource_ids.h"
 #include "shell/mainwnd.h"
+#include "shell/uicontrols.h"
 #include "writer/grab.h"
 #include "writer/id3tag.h"
 
@@ -67,6 +68,9 @@ ULONG WriteDlgStartThread(HWND hwnd, WriteJobItem* item, ULONG stack, TID* threa
         StatusReportError("%s", WRITE_DISC_CHANGED_TEXT);
         return 0;
     }
+    // The figures of the track before say nothing of this one, which
+    // shows its own from its first second on.
+    for (ULONG id : {IDC_WRITE_SPEED, IDC_WRITE_TIME, IDC_WRITE_ETA}) WinSetDlgItemText(hwnd, id, "");
     WinSetDlgItemText(hwnd, IDC_WRITE_SONG, item->baseName);
     AbortWriteFlag = 0;
     int tid = _beginthread(WriteJobThread, nullptr, stack, item);
@@ -86,6 +90,8 @@ WriteJobItem* WriteDlgMakeItem(HWND hwnd, const char* pattern, PTRACKRECORD reco
     NameExpandPattern(pattern, index + 1, record->title, request->discTitle, request->artist, 1,
                       item->baseName, request->discId);
     item->directory = request->directory;
+    item->format = request->format;
+    item->bitrate = request->bitrate;
     item->trackIndex = index;
     item->next = nullptr;
     return item;
@@ -169,6 +175,13 @@ void WriteReadGenreAndYear(HWND client, WriteRequest* request) {
     request->year = LONG(std::strtol(year, nullptr, 10));
 }
 
+void WriteReadOutputType(HWND client, WriteRequest* request) {
+    HWND toolbar = WinWindowFromID(client, IDW_TOOLBAR);
+    WinQueryWindowText(UiToolbarButton(toolbar, IDW_FORMAT_BUTTON), sizeof request->format, request->format);
+    WinQueryWindowText(UiToolbarButton(toolbar, IDW_BITRATE_BUTTON), sizeof request->bitrate,
+                       request->bitrate);
+}
+
 ULONG WriteStart(HWND container, LONG position, ULONG discId) {
     HWND client = WinQueryWindow(container, QW_PARENT);
     HWND frame = WinQueryWindow(client, QW_PARENT);
@@ -180,9 +193,24 @@ ULONG WriteStart(HWND container, LONG position, ULONG discId) {
     request.singleTrack = position == WRITE_SELECTION ? 0 : 1;
 
     HINI hini = IniOpen(INI_FILE_NAME);
+    char directory[NAME_BUFFER_SIZE] = "";
+    IniRead(hini, SK_FILES_DIRECTORY.app, SK_FILES_DIRECTORY.key, directory, sizeof directory, TRUE);
+    // No output directory set (or no profile to tell it) is the current
+    // one, as the Files page shows it; the empty text would name the
+    // drive's root.
+    if (directory[0] == '\0') {
+        APIRET rc = PathQueryCurrentDir(directory);
+        if (rc != NO_ERROR) {
+            IniClose(hini);
+            StatusSetColoredText(STATUS_COLOR_RED,
+                                 "Can not query current directory (DosQueryCurrentDir rc=%u)", unsigned(rc));
+            return 0;
+        }
+    }
+    // Before anything is joined to it: "C:\music\" and a subdirectory
+    // would give "C:\music\\sub".
+    PathStripTrailingSlash(directory);
     if (hini != 0) {
-        char directory[NAME_BUFFER_SIZE] = "";
-        IniRead(hini, SK_FILES_DIRECTORY.app, SK_FILES_DIRECTORY.key, directory, sizeof directory, TRUE);
         LONG createDirs = 0;
         if (IniRead(hini, SK_FILES_CREATEDIRS.app, SK_FILES_CREATEDIRS.key, &createDirs, sizeof createDirs,
                     FALSE) == sizeof createDirs &&
@@ -203,10 +231,11 @@ ULONG WriteStart(HWND container, LONG position, ULONG discId) {
             DosCreateDir(subdirectory, nullptr);
             std::memcpy(directory, subdirectory, size_t(length) + 1);
         }
-        std::memcpy(request.directory, directory, sizeof directory);
         IniClose(hini);
     }
+    std::memcpy(request.directory, directory, sizeof directory);
     WriteReadGenreAndYear(client, &request);
+    WriteReadOutputType(client, &request);
     PathStripTrailingSlash(request.directory);
     request.discId = discId;
     request.firstRecord = first;

@@ -13,6 +13,7 @@
 // meanwhile.
 #pragma once
 
+#include "common/settings_keys.h"
 #include "os2/pmwin.h"
 #include "os2/types.h"
 #include "shell/trackcnr.h"
@@ -27,9 +28,11 @@ struct WriteRequest {
     char discTitle[NAME_BUFFER_SIZE];
     char artist[NAME_BUFFER_SIZE];
     ULONG discId;
-    LONG genre;         // index into the genre list, -1 for none
-    LONG year;          // 0 for none
-    ULONG singleTrack;  // 1: only firstRecord; 0: every selected record
+    LONG genre;                      // index into the genre list, -1 for none
+    LONG year;                       // 0 for none
+    ULONG singleTrack;               // 1: only firstRecord; 0: every selected record
+    char format[FORMAT_READ_SIZE];   // the output type the window shows
+    char bitrate[FORMAT_READ_SIZE];  // the bitrate it shows
 };
 extern WriteRequest WriteJob;
 
@@ -71,3 +74,5 @@ void WriteDlgShowProgress(HWND hwnd, const GrabProgress* progress);
 void WriteReadDiscTexts(HWND client, WriteRequest* request);
 // Fills genre and year from the combo box 603 and the spin button 1310.
 void WriteReadGenreAndYear(HWND client, WriteRequest* request);
+// Fills the output type and bitrate from the toolbar's buttons 510 and 512.
+void WriteReadOutputType(HWND client, WriteRequest* request);

@@ -100,7 +100,9 @@ struct Grab {
     GrabProgressFn callback;
     const Id3Tag* tag;
     GrabSettings settings;
-    char path[PATH_BUFFER_SIZE];
+    char path[PATH_BUFFER_SIZE];      // the track's file
+    char tempPath[PATH_BUFFER_SIZE];  // the file while it is written
+    bool replacing = false;           // the user let it replace a file of that name
 
     HAB hab = 0;
     HMQ hmq = 0;
@@ -161,21 +163,54 @@ bool GrabWrite(Grab& g, const void* data, ULONG length, ULONG* reached) {
     return false;
 }
 
-// A WAV file that ended early gets the sizes of the whole sample frames
-// it holds, so that no player reads past its end.
-void GrabCorrectWavHeader(Grab& g) {
-    if (g.headerBytes != WAV_HEADER_SIZE) return;
-    ULONG data = g.dataBytes - g.dataBytes % 4;
-    if (data == g.progress.total * CDU_RAW_SECTOR) return;
-    const uint32_t riffSize = data + WAV_HEADER_SIZE - 8;
-    const uint32_t dataSize = data;
+// One size field of the WAV header, rewritten in place; a short count is
+// a failed write as much as an error is.
+APIRET GrabPutSize(Grab& g, ULONG offset, uint32_t value) {
     ULONG at = 0, written = 0;
-    APIRET rc = DosSetFilePtr(g.file, LONG(offsetof(WavHeader, riffSize)), FILE_BEGIN, &at);
-    if (rc == NO_ERROR) rc = DosWrite(g.file, &riffSize, sizeof riffSize, &written);
-    if (rc == NO_ERROR) rc = DosSetFilePtr(g.file, LONG(offsetof(WavHeader, dataSize)), FILE_BEGIN, &at);
-    if (rc == NO_ERROR) rc = DosWrite(g.file, &dataSize, sizeof dataSize, &written);
+    APIRET rc = DosSetFilePtr(g.file, LONG(offset), FILE_BEGIN, &at);
+    if (rc == NO_ERROR) rc = DosWrite(g.file, &value, sizeof value, &written);
+    if (rc == NO_ERROR && written != sizeof value) rc = ERROR_DISK_FULL;
+    return rc;
+}
+
+// A WAV file that ended early gets the sizes of the whole sample frames
+// it holds, so that no player reads past its end. False when the file
+// does not hold a whole header or its sizes could not be put right: it
+// then claims what it does not hold.
+bool GrabCorrectWavHeader(Grab& g) {
+    if (g.headerBytes != WAV_HEADER_SIZE) return false;
+    ULONG data = g.dataBytes - g.dataBytes % 4;
+    if (data == g.progress.total * CDU_RAW_SECTOR) return true;
+    APIRET rc = GrabPutSize(g, offsetof(WavHeader, riffSize), data + WAV_HEADER_SIZE - 8);
+    if (rc == NO_ERROR) rc = GrabPutSize(g, offsetof(WavHeader, dataSize), data);
+    ULONG at = 0;
     if (rc == NO_ERROR) rc = DosSetFilePtr(g.file, 0, FILE_END, &at);
-    if (rc != NO_ERROR) GrabWriteFailed(g, rc);
+    if (rc == NO_ERROR) return true;
+    GrabWriteFailed(g, rc);
+    return false;
+}
+
+// The file written gets the track's name when it holds something a
+// player can take: a whole track, or the part of one read before a
+// cancel or a failure. A part never replaces a file of that name, and a
+// file that holds nothing, or claims what it does not hold, goes.
+void GrabNameFile(Grab& g, ULONG size, bool honest) {
+    const bool whole = g.result == 0;
+    if (size == 0 || !honest || (g.replacing && !whole)) {
+        DosDelete(g.tempPath);
+        if (g.replacing && g.result == ERR_CDU_CANCELLED)
+            StatusReportError("File %s exist. User canceled acction", g.path);
+        return;
+    }
+    APIRET rc = g.replacing ? DosReplaceFile(g.tempPath, g.path) : DosMove(g.tempPath, g.path);
+    if (rc == NO_ERROR) return;
+    DosDelete(g.tempPath);
+    if (g.replacing) {
+        StatusReportError("Can not replace file %s, the old one is kept (rc=%u)", g.path, unsigned(rc));
+    } else {
+        StatusReportError("Can not create file %s (rc=%u)", g.path, unsigned(rc));
+    }
+    if (g.result == 0) g.result = static_cast<CduResult>(rc);
 }
 
 // The common end of every grab that got as far as its output file, and
@@ -192,16 +227,20 @@ CduResult GrabEnd(Grab& g) {
     if (g.cdOpen) DosClose(g.cd);
     g.cdOpen = false;
     if (g.fileOpen) {
-        if (g.format == GRAB_FORMAT_WAV) GrabCorrectWavHeader(g);
+        bool honest = g.format != GRAB_FORMAT_WAV || GrabCorrectWavHeader(g);
         if (g.tag) {
             LONG rc = Id3WriteTag(g.file, g.tag);
             if (rc > 0) GrabWriteFailed(g, static_cast<APIRET>(rc));
         }
+        // An end that cannot be found counts as something written.
+        ULONG size = 1;
+        DosSetFilePtr(g.file, 0, FILE_END, &size);
         DosClose(g.file);
         g.fileOpen = false;
         // The plug-in opens the file itself to put its header in, so the
         // file must be closed (and its tag in place) first.
-        if (g.streamFinished) PluginEntries.beWriteVBRHeader(g.path);
+        if (g.streamFinished) PluginEntries.beWriteVBRHeader(g.tempPath);
+        GrabNameFile(g, size, honest);
     }
     if (!g.driveReleased) _CduReleaseDrive(g.drive, 0);
     g.driveReleased = true;
@@ -226,13 +265,17 @@ bool GrabStartEncoder(Grab& g, ULONG bitrate) {
     }
     ULONG samples = 0, outSize = 0;
     HBE_STREAM stream = 0;
-    if (PluginEntries.beInitStream(&config, &samples, &outSize, &stream) != BE_ERR_SUCCESSFUL) {
+    BE_ERR init = PluginEntries.beInitStream(&config, &samples, &outSize, &stream);
+    if (init != BE_ERR_SUCCESSFUL) {
+        StatusReportError("Can not initialize MP3 encoder (beInitStream rc=%u)", unsigned(init));
         g.result = ERR_CDU_ENCODER_INIT;
         return false;
     }
     g.stream = stream;
     g.streamOpen = true;
     if (samples == 0 || samples > GRAB_MAX_CHUNK_SAMPLES || outSize == 0 || outSize > GRAB_MAX_OUTPUT_BYTES) {
+        StatusReportError("Can not use MP3 encoder (beInitStream gives %u samples, %u bytes)",
+                          unsigned(samples), unsigned(outSize));
         g.result = ERR_CDU_ENCODER_INIT;
         return false;
     }
@@ -248,12 +291,21 @@ bool GrabStartEncoder(Grab& g, ULONG bitrate) {
     return true;
 }
 
+// An encoder call that failed ends the grab: what it would have made of
+// the samples is missing from the file.
+bool GrabEncoderFailed(Grab& g, const char* call, BE_ERR rc) {
+    StatusReportError("Can not encode file %s (%s rc=%u)", g.path, call, unsigned(rc));
+    g.result = ERR_CDU_ENCODER_INIT;
+    return false;
+}
+
 // Encodes one chunk and writes what the plug-in produced, never more
 // than its buffer holds.
 bool GrabEncode(Grab& g, const BYTE* pcm, ULONG samples) {
     uint32_t produced = 0;
-    PluginEntries.beEncodeChunk(g.stream, samples, reinterpret_cast<const int16_t*>(pcm), g.outBuffer,
-                                &produced);
+    BE_ERR rc = PluginEntries.beEncodeChunk(g.stream, samples, reinterpret_cast<const int16_t*>(pcm),
+                                            g.outBuffer, &produced);
+    if (rc != BE_ERR_SUCCESSFUL) return GrabEncoderFailed(g, "beEncodeChunk", rc);
     if (produced > g.outBufferSize) produced = g.outBufferSize;
     return produced == 0 || GrabWrite(g, g.outBuffer, produced, &g.dataBytes);
 }
@@ -262,7 +314,8 @@ bool GrabEncode(Grab& g, const BYTE* pcm, ULONG samples) {
 bool GrabFinishEncoder(Grab& g, ULONG pending) {
     if (!GrabEncode(g, g.readBuffer, pending / 2)) return false;
     uint32_t produced = 0;
-    PluginEntries.beDeinitStream(g.stream, g.outBuffer, &produced);
+    BE_ERR rc = PluginEntries.beDeinitStream(g.stream, g.outBuffer, &produced);
+    if (rc != BE_ERR_SUCCESSFUL) return GrabEncoderFailed(g, "beDeinitStream", rc);
     if (produced > g.outBufferSize) produced = g.outBufferSize;
     if (produced > 0 && !GrabWrite(g, g.outBuffer, produced, &g.dataBytes)) return false;
     PluginEntries.beCloseStream(g.stream);
@@ -400,7 +453,9 @@ CduResult GrabTrack(ULONG drive, ULONG track, const char* directory, const char*
     // another file.
     int length =
         std::snprintf(g.path, sizeof g.path, "%s\\%s.%s", directory, baseName, kExtensions[g.format]);
-    if (length < 0 || static_cast<ULONG>(length) >= sizeof g.path) {
+    int tempLength = std::snprintf(g.tempPath, sizeof g.tempPath, "%s\\%s", directory, GRAB_TEMP_NAME);
+    if (length < 0 || static_cast<ULONG>(length) >= sizeof g.path || tempLength < 0 ||
+        static_cast<ULONG>(tempLength) >= sizeof g.tempPath) {
         StatusReportError("File name %s\\%s.%s is too long", directory, baseName, kExtensions[g.format]);
         g.result = ERROR_FILENAME_EXCED_RANGE;
         return GrabEnd(g);
@@ -480,6 +535,7 @@ CduResult GrabTrack(ULONG drive, ULONG track, const char* directory, const char*
             g.result = ERR_CDU_CANCELLED;
             return GrabEnd(g);
         }
+        g.replacing = true;
     }
 
     // The disc may have been changed since the list was read or since the
@@ -490,8 +546,10 @@ CduResult GrabTrack(ULONG drive, ULONG track, const char* directory, const char*
         return GrabEnd(g);
     }
 
-    orc = DosOpen(g.path, &g.file, &action, 0, FILE_NORMAL,
-                  OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
+    // What a grab that was killed left under the writer's own name goes.
+    DosDelete(g.tempPath);
+    orc = DosOpen(g.tempPath, &g.file, &action, 0, FILE_NORMAL,
+                  OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_FAIL_IF_EXISTS,
                   OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYREADWRITE, nullptr);
     if (orc != NO_ERROR) {
         StatusReportError("Can not create file %s (rc=%u)", g.path, unsigned(orc));

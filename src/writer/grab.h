@@ -9,9 +9,13 @@
 // bursts of raw sectors, reports its progress through a callback before
 // every burst and once at the end, stops when `AbortWriteFlag` is set,
 // asks before it replaces a file and reports every failure itself (status
-// line or message box). A file that ends early (abort, read error, full
-// disk) never claims more audio than it holds: a WAV header is corrected
-// to the data written.
+// line or message box). The file is written under a name of the writer's
+// own in the same directory and takes the track's name only when the grab
+// ends, so that a grab that is killed leaves nothing under that name. A
+// file that ends early (abort, read error, full disk, encoder failure)
+// never claims more audio than it holds (a WAV header is corrected to the
+// data written), never replaces the file the user let it replace, and is
+// not kept when it holds nothing.
 #pragma once
 
 #include <atomic>
@@ -23,6 +27,13 @@
 enum : ULONG { GRAB_FORMAT_WAV = 0, GRAB_FORMAT_RAW = 1, GRAB_FORMAT_MP3 = 2 };
 
 inline constexpr ULONG WAV_HEADER_SIZE = 44;
+
+// Where a track is written until its grab ends, in the directory of its
+// file, so that a grab that is killed leaves no file under the track's
+// name, and one that fails leaves the file it was to replace as it was.
+// The program writes one track at a time, so one name serves; what a grab
+// killed before left under it goes when the next grab begins there.
+inline constexpr char GRAB_TEMP_NAME[] = "RIPWELL.$$$";
 
 // Progress of the track being written. The callback's pointer is valid
 // only during the call.
@@ -70,8 +81,9 @@ static_assert(offsetof(WavHeader, riffSize) == 4 && offsetof(WavHeader, dataSize
 // whose table is loaded: compared before the file is made, and when a
 // read answers that the disc was changed), 305 (memory),
 // 206 (the path would not fit), the plug-in loader's code, 315 (the
-// encoder refused its stream), the driver's code of a failed read, or the
-// platform's code of a failed write.
+// encoder refused its stream or failed on it), the driver's code of a
+// failed read, or the platform's code of a failed write or of the file
+// that could not take its name.
 CduResult GrabTrack(ULONG drive, ULONG track, const char* directory, const char* baseName,
                     GrabProgressFn callback, ULONG format, HWND owner, ULONG bitrate, const Id3Tag* tag);
 CduResult GrabTrackWav(ULONG drive, ULONG track, const char* directory, const char* baseName,

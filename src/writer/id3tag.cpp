@@ -99,6 +99,9 @@ LONG Id3WriteTag(HFILE file, const Id3Tag* tag) {
     if (!tag->ready) return -1;
     ULONG written = 0;
     APIRET rc = DosWrite(file, tag->block, ID3_BLOCK_SIZE, &written);
+    // A block that did not reach the file whole is no tag: a full disk
+    // may take part of it without an error.
+    if (rc == NO_ERROR && written != ID3_BLOCK_SIZE) rc = ERROR_DISK_FULL;
     return rc != NO_ERROR ? static_cast<LONG>(rc) : 0;
 }
 

@@ -51,8 +51,8 @@ void Id3FillFromSettings(Id3Tag* tag, const char* songTitle, const char* artist,
 // Builds the block from the fields and sets `ready`.
 void Id3BuildTag(Id3Tag* tag);
 // Writes the 128-byte block at the file's current position: 0 when it
-// reached the file, -1 (nothing written) when the tag is not ready, else
-// the platform's code of the failed write.
+// reached the file whole, -1 (nothing written) when the tag is not ready,
+// else the platform's code of the failed write (112 for a short count).
 LONG Id3WriteTag(HFILE file, const Id3Tag* tag);
 // Appends blanks to a text shorter than width until it is that long (the
 // buffer holds width + 1 bytes) and terminates it; a longer text stays.

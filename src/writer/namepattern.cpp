@@ -155,8 +155,9 @@ void NameExpandPattern(const char* pattern, ULONG trackNumber, const char* songT
     LONG caseChoice = 0;
     const SettingKey& caseKey = fileMode ? SK_FILES2_FILESCASE : SK_FILES2_DIRSCASE;
     IniRead(hini, caseKey.app, caseKey.key, &caseChoice, sizeof caseChoice, FALSE);
-    bool lower = caseChoice == (fileMode ? FILESCASE_LOWER : DIRSCASE_LOWER);
-    bool upper = caseChoice == (fileMode ? FILESCASE_UPPER : DIRSCASE_UPPER);
+    // Either group's ids name a case, whichever key holds them.
+    bool lower = caseChoice == FILESCASE_LOWER || caseChoice == DIRSCASE_LOWER;
+    bool upper = caseChoice == FILESCASE_UPPER || caseChoice == DIRSCASE_UPPER;
     for (ULONG i = 0; i < name.length; ++i) {
         if (lower) name.text[i] = NameLower(name.text[i]);
         if (upper) name.text[i] = NameUpper(name.text[i]);

@@ -1,6 +1,7 @@
 // The writer thread and its progress callback.
 #include "writer/writejob.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -35,11 +36,16 @@ void WriteJobThread(void* arg) {
     ULONG bitrate = 0;
     ULONG drive = 0;
     HINI hini = IniOpen(INI_FILE_NAME);
-    IniRead(hini, SK_GENERAL_FORMAT.app, SK_GENERAL_FORMAT.key, format, sizeof format, TRUE);
-    if (format[0] == 'M') {
-        IniRead(hini, SK_GENERAL_BITRATE.app, SK_GENERAL_BITRATE.key, bitrateText, sizeof bitrateText, TRUE);
-        bitrate = WriteParseBitrate(bitrateText);
+    if (item->format != nullptr && item->format[0] != '\0') {
+        std::snprintf(format, sizeof format, "%s", item->format);
+        if (item->bitrate != nullptr) std::snprintf(bitrateText, sizeof bitrateText, "%s", item->bitrate);
+    } else {
+        IniRead(hini, SK_GENERAL_FORMAT.app, SK_GENERAL_FORMAT.key, format, sizeof format, TRUE);
+        if (format[0] == 'M')
+            IniRead(hini, SK_GENERAL_BITRATE.app, SK_GENERAL_BITRATE.key, bitrateText, sizeof bitrateText,
+                    TRUE);
     }
+    if (format[0] == 'M') bitrate = WriteParseBitrate(bitrateText);
     IniRead(hini, SK_GENERAL_CDROM.app, SK_GENERAL_CDROM.key, &drive, sizeof drive, FALSE);
     IniClose(hini);
 

@@ -28,12 +28,17 @@ struct WriteJobItem {
     HWND dialog;                      // receives the thread's messages
     char baseName[NAME_BUFFER_SIZE];  // the file's name without directory and extension
     const char* directory;            // the write request's directory (not a copy)
+    const char* format;               // the output type the window shows ("WAV", "RAW", "MP3"), or none
+    const char* bitrate;              // the bitrate it shows ("128", "VBR"), or none
     ULONG trackIndex;                 // 0-based position among all records of the track list
     Id3Tag tag;                       // filled for every item; only MP3 files get it
     WriteJobItem* next;
 };
 
-// The thread's start routine; its argument is a WriteJobItem.
+// The thread's start routine; its argument is a WriteJobItem. It writes
+// the output type and bitrate the item carries, the window's (the profile
+// holds them too, but may not be readable or writable); an item without
+// them takes "General"/"Format" and "Bitrate". The drive is the profile's.
 void WriteJobThread(void* item);
 
 // Posts a heap copy of the progress to the dialog; 0.

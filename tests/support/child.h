@@ -144,6 +144,15 @@ class Child {
         Kill();
     }
 
+    // Sends the child a signal of the test's choosing (the child alone, not
+    // its group); false once it has ended.
+    bool Signal(int sig) {
+        if (pid_ <= 0 || ended_) return false;
+        return ::kill(pid_, sig) == 0;
+    }
+    // What the child has written to standard error so far.
+    std::string ErrSoFar() const { return ReadWholeFile(errPath_); }
+
   private:
     int Kill() {
         ::kill(-pid_, SIGKILL);

@@ -167,6 +167,12 @@ APIRET DosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActual);
 APIRET DosResetBuffer(HFILE hFile);
 APIRET DosDelete(PCSZ pszFile);
 APIRET DosMove(PCSZ pszOld, PCSZ pszNew);
+// Moves the file pszOld to the name pszNew, replacing a file of that name
+// in one step: the name holds the old file until it holds the new one.
+// OS/2 has no such call (its DosMove never replaces: 5). Only a file
+// is moved (a directory: 5), onto a name that is no directory (5), on the
+// same drive and file system (17).
+APIRET DosReplaceFile(PCSZ pszOld, PCSZ pszNew);
 APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG option);
 APIRET DosCreateDir(PCSZ pszDirName, PEAOP2 peaop2);
 APIRET DosDeleteDir(PCSZ pszDir);

@@ -50,9 +50,11 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
         case DM_RENDERFILE: {
             auto* rf = static_cast<PRENDERFILE>(mp1);
-            char source[CCHMAXPATH], target[CCHMAXPATH];
+            char source[CCHMAXPATH];
             DrgQueryStrName(rf->hstrSource, sizeof source, source);
-            DrgQueryStrName(rf->hstrTarget, sizeof target, target);
+            // The whole name, also one longer than an OS/2 path.
+            std::string target(DrgQueryStrNameLen(rf->hstrTarget), '\0');
+            DrgQueryStrName(rf->hstrTarget, ULONG(target.size() + 1), target.data());
             Answer how;
             size_t n;
             {
@@ -72,8 +74,10 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 });
                 return MRFROMLONG(FALSE);
             }
-            std::ofstream(Linux(target)) << "RIFF";
-            bool ok = !(how == Answer::FailSecond && n == 2);
+            // A name that does not fit is a file this renderer cannot make.
+            bool fits = target.size() < CCHMAXPATH;
+            if (fits) std::ofstream(Linux(target)) << "RIFF";
+            bool ok = fits && !(how == Answer::FailSecond && n == 2);
             WinSendMsg(rf->hwndDragFiles, DM_FILERENDERED, rf, MPFROMLONG(ok));
             return MRFROMLONG(FALSE);
         }
@@ -270,17 +274,21 @@ TEST_F(Drag, DropsThatCannotTakeTheFilesAreRefusedAndTheDragGoesOn) {
     EXPECT_EQ(refused, std::vector<bool>(4, true));
     EXPECT_TRUE(std::filesystem::exists(dir / "sub" / "short.WAV"));
 
-    // A name that would not fit an OS/2 path in that directory.
+    // A name that would not fit an OS/2 path in that directory refuses
+    // only its own file: the drop is taken, and the renderer hears of each
+    // file under its whole name.
     std::string longName(240, 'n');
     longName += ".WAV";
-    bool tooLong = false;
-    r = DragTracks({longName}, [&](HWND drag) {
-        tooLong = !pmtest::DropOnDirectory(drag, (dir / "sub").string());
-        EXPECT_TRUE(pmtest::CancelDrag(drag));
-    });
+    {
+        std::lock_guard lk(gClient.mu);
+        gClient.targets.clear();
+    }
+    r = DragTracks({longName, "after.WAV"},
+                   [&](HWND drag) { EXPECT_TRUE(pmtest::DropOnDirectory(drag, (dir / "sub").string())); });
     EXPECT_EQ(r, FALSE);
-    EXPECT_TRUE(tooLong);
-    EXPECT_EQ(Targets().size(), 1u);
+    const std::string sub = os2::kernel::MapPathFromLinux((dir / "sub").string()).value();
+    EXPECT_EQ(Targets(), (std::vector<std::string>{sub + "\\" + longName, sub + "\\after.WAV"}));
+    EXPECT_TRUE(std::filesystem::exists(dir / "sub" / "after.WAV"));
 }
 
 TEST_F(Drag, BadDragsStartNothing) {

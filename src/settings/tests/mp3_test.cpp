@@ -177,13 +177,17 @@ TEST_F(Mp3Test, TheOptionsAreStoredOnOk) {
         EXPECT_TRUE(nb.Click(page, IDC_MP3_COPYRIGHT));
         EXPECT_TRUE(nb.Click(page, IDC_MP3_USEVBR));
         EXPECT_TRUE(nb.Click(page, IDC_MP3_VBRHEADER));
+        // Not stored: the minimum the list starts with, the maximum the
+        // plug-in loader takes for a missing one.
+        EXPECT_EQ(Text(nb.Item(page, IDC_MP3_MINBITRATE)), "32");
+        EXPECT_EQ(Text(nb.Item(page, IDC_MP3_MAXBITRATE)), "192");
         for (int i = 0; i < 9; ++i) EXPECT_TRUE(pmtest::SpinUp(nb.Item(page, IDC_MP3_MINBITRATE)));
-        for (int i = 0; i < 10; ++i) EXPECT_TRUE(pmtest::SpinUp(nb.Item(page, IDC_MP3_MAXBITRATE)));
+        for (int i = 0; i < 2; ++i) EXPECT_TRUE(pmtest::SpinUp(nb.Item(page, IDC_MP3_MAXBITRATE)));
         EXPECT_TRUE(pmtest::SpinDown(nb.Item(page, IDC_MP3_VBRQUALITY)));
         EXPECT_TRUE(pmtest::SpinUp(nb.Item(page, IDC_MP3_ENCQUALITY)));
         EXPECT_TRUE(nb.Sync());
         EXPECT_EQ(Text(nb.Item(page, IDC_MP3_MINBITRATE)), "160");
-        EXPECT_EQ(Text(nb.Item(page, IDC_MP3_MAXBITRATE)), "192");
+        EXPECT_EQ(Text(nb.Item(page, IDC_MP3_MAXBITRATE)), "256");
         // Read-only: the user only spins them.
         EXPECT_FALSE(pmtest::Type(nb.Item(page, IDC_MP3_MINBITRATE), "999"));
         EXPECT_TRUE(nb.Ok());
@@ -194,7 +198,7 @@ TEST_F(Mp3Test, TheOptionsAreStoredOnOk) {
     EXPECT_EQ(ReadNumber(SK_MP3_USEVBR), 1);
     EXPECT_EQ(ReadNumber(SK_MP3_CREATEVBRTAG), 1);
     EXPECT_EQ(ReadNumber(SK_MP3_MINIMUMBITRATE), 9);
-    EXPECT_EQ(ReadNumber(SK_MP3_MAXIMUMBITRATE), 10);
+    EXPECT_EQ(ReadNumber(SK_MP3_MAXIMUMBITRATE), 12);
     EXPECT_EQ(ReadNumber(SK_MP3_VBRQUALITY), 2);
     EXPECT_EQ(ReadNumber(SK_MP3_ENCODERQUALITY), 6);
 
@@ -202,7 +206,7 @@ TEST_F(Mp3Test, TheOptionsAreStoredOnOk) {
     // show what the page starts with.
     RunSettings([&](const Notebook& nb) {
         EXPECT_EQ(Text(nb.Item(SETTINGS_PAGE_MP3, IDC_MP3_MINBITRATE)), "160");
-        EXPECT_EQ(Text(nb.Item(SETTINGS_PAGE_MP3, IDC_MP3_MAXBITRATE)), "192");
+        EXPECT_EQ(Text(nb.Item(SETTINGS_PAGE_MP3, IDC_MP3_MAXBITRATE)), "256");
         EXPECT_EQ(Checked(nb.Item(SETTINGS_PAGE_MP3, IDC_MP3_MONO)), 1u);
         EXPECT_EQ(Checked(nb.Item(SETTINGS_PAGE_MP3, IDC_MP3_USEVBR)), 1u);
         EXPECT_TRUE(nb.Cancel());
@@ -214,7 +218,7 @@ TEST_F(Mp3Test, TheOptionsAreStoredOnOk) {
     WriteNumber(SK_MP3_CHANNELS, 1228);
     RunSettings([&](const Notebook& nb) {
         EXPECT_EQ(Text(nb.Item(SETTINGS_PAGE_MP3, IDC_MP3_MINBITRATE)), "32");
-        EXPECT_EQ(Text(nb.Item(SETTINGS_PAGE_MP3, IDC_MP3_MAXBITRATE)), "32");
+        EXPECT_EQ(Text(nb.Item(SETTINGS_PAGE_MP3, IDC_MP3_MAXBITRATE)), "192");
         EXPECT_EQ(Text(nb.Item(SETTINGS_PAGE_MP3, IDC_MP3_VBRQUALITY)), "3");
         EXPECT_EQ(Text(nb.Item(SETTINGS_PAGE_MP3, IDC_MP3_ENCQUALITY)), "5");
         for (ULONG id : {IDC_MP3_MONO, IDC_MP3_STEREO, IDC_MP3_JOINT})
@@ -222,6 +226,7 @@ TEST_F(Mp3Test, TheOptionsAreStoredOnOk) {
         EXPECT_TRUE(nb.Ok());
     });
     EXPECT_EQ(ReadNumber(SK_MP3_CHANNELS), 0) << "no channel button checked";
+    EXPECT_EQ(ReadNumber(SK_MP3_MAXIMUMBITRATE), 10) << "192 kbps, as the loader takes a missing one";
 }
 
 }  // namespace

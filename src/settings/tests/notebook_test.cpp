@@ -73,7 +73,7 @@ TEST_F(NotebookTest, FirstRunShowsEveryDefaultAndOkStoresThemAll) {
         {SETTINGS_PAGE_MP3, IDC_MP3_ENCQUALITY, "5"},
         {SETTINGS_PAGE_MP3, IDC_MP3_VBRQUALITY, "3"},
         {SETTINGS_PAGE_MP3, IDC_MP3_MINBITRATE, "32"},
-        {SETTINGS_PAGE_MP3, IDC_MP3_MAXBITRATE, "32"},
+        {SETTINGS_PAGE_MP3, IDC_MP3_MAXBITRATE, "192"},
         {SETTINGS_PAGE_CDDB, IDC_CDDBPAGE_SERVER, "gnudb.gnudb.org"},
         {SETTINGS_PAGE_CDDB, IDC_CDDBPAGE_PORT, "8880"},
         {SETTINGS_PAGE_CDDB, IDC_CDDBPAGE_HTTPSERVER, "gnudb.gnudb.org"},
@@ -178,7 +178,7 @@ TEST_F(NotebookTest, FirstRunShowsEveryDefaultAndOkStoresThemAll) {
         DumpNumber("Replace", 0) + "[MP3]\n" + DumpNumber("Channels", 1231) + DumpNumber("Original", 0) +
         DumpNumber("Protected", 0) + DumpNumber("CreateVBRTAG", 0) + DumpNumber("UseVBR", 0) +
         DumpNumber("VBRQuality", 3) + DumpNumber("EncoderQuality", 5) + DumpNumber("MinimumBitrate", 0) +
-        DumpNumber("MaximumBitrate", 0) + "[CDDB]\n" + DumpText("Directory", cwd) +
+        DumpNumber("MaximumBitrate", 10) + "[CDDB]\n" + DumpText("Directory", cwd) +
         DumpText("Server", "gnudb.gnudb.org") + DumpNumber("Port", 8880) +
         DumpText("HTTPServer", "gnudb.gnudb.org") + DumpText("HTTPDir", "/~cddb/cddb.cgi") +
         DumpText("ProxyServer", "") + DumpNumber("ProxyPort", 80) + DumpNumber("UseProxy", 0) +
@@ -397,6 +397,7 @@ TEST_F(NotebookTest, AProfileThatCannotBeOpenedIsLeftAsItWas) {
         file << damaged;
     }
     ASSERT_EQ(IniOpen(INI_FILE_NAME), 0u);
+    IniUnreadableTold = 0;
     ULONG result = RunSettings([&](const Notebook& nb) {
         EXPECT_EQ(Text(nb.Item(SETTINGS_PAGE_GENERAL, IDC_GEN_USERNAME)), "anonymous");
         EXPECT_EQ(Text(nb.Item(SETTINGS_PAGE_GENERAL, IDC_GEN_TEMPDIR)), "C:\\TEMP");
@@ -405,8 +406,19 @@ TEST_F(NotebookTest, AProfileThatCannotBeOpenedIsLeftAsItWas) {
         EXPECT_EQ(Text(nb.Item(SETTINGS_PAGE_FILES, IDC_FILES_FILEPATTERN)), "%a - %n - %s");
         EXPECT_EQ(Text(nb.Item(SETTINGS_PAGE_CDDB, IDC_CDDBPAGE_SERVER)), "gnudb.gnudb.org");
         EXPECT_EQ(Text(nb.Item(SETTINGS_PAGE_MP3, IDC_MP3_ENCQUALITY)), "5");
+        // OK keeps nothing, and says so.
         EXPECT_TRUE(nb.Ok());
+        HWND box = pmtest::WaitForMessageBox("Warning");
+        ASSERT_NE(box, 0u) << pmtest::Tree();
+        EXPECT_NE(pmtest::Tree(box).find("Can not read RIPWELL.INI!\\nSettings will not be kept."),
+                  std::string::npos)
+            << pmtest::Tree(box);
+        EXPECT_EQ(pmtest::Info(box).owner, nb.dialog);
+        EXPECT_TRUE(pmtest::AnswerMessageBox(box, MBID_OK));
     });
+    EXPECT_EQ(result, DID_OK);
+    // Once in the program's life: the next OK ends the notebook at once.
+    result = RunSettings([&](const Notebook& nb) { EXPECT_TRUE(nb.Ok()); });
     EXPECT_EQ(result, DID_OK);
     std::ifstream file(dir_ / INI_FILE_NAME, std::ios::binary);
     std::string now((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

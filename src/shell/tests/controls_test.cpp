@@ -127,9 +127,10 @@ TEST_F(ControlsTest, TheOutputTypeAndBitrateComeFromTheProfile) {
         EXPECT_EQ(Visible(ToolbarButton(IDW_BITRATE_BUTTON)), c.bitrateVisible);
         EXPECT_EQ(CloseProgram(), 0);
         program_.reset();
-        // Closing stores what the buttons show.
-        EXPECT_EQ(Text(SK_GENERAL_FORMAT), c.shownFormat);
-        EXPECT_EQ(Text(SK_GENERAL_BITRATE), c.shownBitrate);
+        // Closing stores nothing the user did not choose: a stored MP3
+        // stays for a session whose plug-in is back.
+        EXPECT_EQ(Text(SK_GENERAL_FORMAT), c.format ? c.format : "");
+        EXPECT_EQ(Text(SK_GENERAL_BITRATE), c.bitrate ? c.bitrate : "");
     }
 }
 

@@ -122,4 +122,36 @@ TEST_F(FullDiskTest, AFileSizeLimitIsReportedLikeAFullDisk) {
     std::signal(SIGXFSZ, previous);
 }
 
+// With no room at all, every write fails before a byte is in: the grab
+// says so and leaves no file behind, under the track's name or its own.
+TEST_F(FullDiskTest, ADiskWithNoRoomLeftGetsNoFile) {
+    LoadDisc(Disc({Pattern(60)}));
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    const FormatCase formats[] = {
+        {"WAV", GRAB_FORMAT_WAV, ".WAV"}, {"RAW", GRAB_FORMAT_RAW, ".RAW"}, {"MP3", GRAB_FORMAT_MP3, ".MP3"}};
+    for (const FormatCase& f : formats) {
+        SCOPED_TRACE(f.name);
+        g_seen = Seen{};
+        ASSERT_NE(UseTestPlugin(), nullptr);
+        Id3Tag tag;
+        Id3ResetTag(&tag);
+        Id3BuildTag(&tag);
+        rlimit none = saved;
+        none.rlim_cur = 0;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+        const std::string dir = Os2Out();
+        CduResult rc = OnWriterThread([&] {
+            return GrabTrack(0, 0, dir.c_str(), "none", WriteProgressCallback, f.format, dialog_, 128, &tag);
+        });
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+        EXPECT_EQ(rc, CduResult(ERROR_DISK_FULL));
+        EXPECT_EQ(g_seen.status, std::vector<std::string>{"Can not write file " + dir + "\\none" +
+                                                          f.extension + " (DosWrite rc=112)"});
+        EXPECT_TRUE(fs::is_empty(out_)) << fs::directory_iterator(out_)->path();
+    }
+    std::signal(SIGXFSZ, previous);
+}
+
 }  // namespace

@@ -65,9 +65,10 @@ TEST_F(WriterTest, AnMp3FileIsTheEncodersOutputInOrderThenTheTag) {
         EXPECT_EQ(plugin->deinits, 1u);
         EXPECT_EQ(plugin->closes, 1u);
         // The header is written into the finished file: tag appended, file
-        // closed, so the plug-in can open it.
+        // closed, so the plug-in can open it, still under the name it is
+        // written under until the grab ends.
         EXPECT_EQ(plugin->vbrHeaders, 1u);
-        EXPECT_EQ(std::string(plugin->vbrHeaderPath), Os2Out() + "\\song.MP3");
+        EXPECT_EQ(std::string(plugin->vbrHeaderPath), Os2Out() + "\\" + GRAB_TEMP_NAME);
         EXPECT_EQ(plugin->fileSizeAtVbrHeader, int64_t(want.size()));
         EXPECT_EQ(plugin->openHandlesAtVbrHeader, 0);
         EXPECT_EQ(PluginModule, 0u);
@@ -170,9 +171,18 @@ TEST_F(WriterTest, APluginThatCannotEncodeLeavesTheExistingFileAndSaysWhy) {
          ERR_CDU_PLUGIN_ENTRY,
          "Function bePortInformation can not found"},
         {"beInitStream refuses", "TESTPLUG", true, [](TestPluginControl* p) { p->initResult = 2; },
-         ERR_CDU_ENCODER_INIT, ""},
+         ERR_CDU_ENCODER_INIT, "Can not initialize MP3 encoder (beInitStream rc=2)"},
         {"no samples per chunk", "TESTPLUG", true, [](TestPluginControl* p) { p->chunkSamples = 0; },
-         ERR_CDU_ENCODER_INIT, ""},
+         ERR_CDU_ENCODER_INIT, "Can not use MP3 encoder (beInitStream gives 0 samples, 6 bytes)"},
+        {"chunks too large for any buffer", "TESTPLUG", true,
+         [](TestPluginControl* p) {
+             p->chunkSamples = 1u << 21;
+             p->bufferSize = 4096;
+         },
+         ERR_CDU_ENCODER_INIT, "Can not use MP3 encoder (beInitStream gives 2097152 samples, 4096 bytes)"},
+        {"an output buffer beyond reason", "TESTPLUG", true,
+         [](TestPluginControl* p) { p->bufferSize = 0xFFFFFFFFu; }, ERR_CDU_ENCODER_INIT,
+         "Can not use MP3 encoder (beInitStream gives 1000 samples, 4294967295 bytes)"},
     };
     LoadDisc(Disc({Pattern(30)}));
     const Id3Tag tag = SomeTag();
@@ -199,6 +209,49 @@ TEST_F(WriterTest, APluginThatCannotEncodeLeavesTheExistingFileAndSaysWhy) {
         auto counters = os2::cdrom::QueryCounters('E');
         ASSERT_TRUE(counters.has_value());
         EXPECT_FALSE(counters->doorLocked);
+    }
+}
+
+// An encoder that fails in the middle of the stream or at its end ends the
+// grab: the file holds what it made before, and the user learns why.
+TEST_F(WriterTest, AnEncoderThatFailsOnItsStreamEndsTheGrabAndSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<void(TestPluginControl*)> setUp;
+        std::string status;  // after the path
+        size_t bytes;        // of the track's PCM in the file (chunks of 2,000 bytes)
+        uint32_t deinits;
+    } cases[] = {
+        {"the fifth chunk",
+         [](TestPluginControl* p) {
+             p->encodeFailsAt = 5;
+             p->encodeResult = BE_ERR_INVALID_FORMAT_PARAMETERS;
+         },
+         " (beEncodeChunk rc=2)", 4 * 2000, 0},
+        // Every chunk, the last partial one included, but not the flush.
+        {"the flush", [](TestPluginControl* p) { p->deinitResult = BE_ERR_BUFFER_TOO_SMALL; },
+         " (beDeinitStream rc=5)", 100 * 2352, 1},
+    };
+    LoadDisc(Disc({Pattern(100)}));
+    const CdTrackNode* node = Track(0);
+    const Id3Tag tag = SomeTag();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_seen = Seen{};
+        TestPluginControl* plugin = UseTestPlugin();
+        ASSERT_NE(plugin, nullptr);
+        c.setUp(plugin);
+        EXPECT_EQ(Grab(0, GRAB_FORMAT_MP3, "enc", 128, &tag), ERR_CDU_ENCODER_INIT);
+        EXPECT_EQ(g_seen.status,
+                  std::vector<std::string>{"Can not encode file " + Os2Out() + "\\enc.MP3" + c.status});
+        std::vector<BYTE> want = ImageFrames(node->startFrame, node->endFrame);
+        want.resize(c.bytes);
+        want = Joined(want, std::vector<BYTE>(tag.block, tag.block + ID3_BLOCK_SIZE));
+        EXPECT_TRUE(ReadBytes(OutFile("enc.MP3")) == want);
+        EXPECT_EQ(plugin->deinits, c.deinits);
+        EXPECT_EQ(plugin->closes, 1u);
+        EXPECT_EQ(plugin->vbrHeaders, 0u);
+        fs::remove(OutFile("enc.MP3"));
     }
 }
 

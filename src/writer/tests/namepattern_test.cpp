@@ -114,11 +114,27 @@ TEST_F(NameTest, MnemonicsBlanksAndCase) {
     c = File("lower-case file names", "%a", "MiXeD", "", "", "mixed");
     c.filesCase = FILESCASE_LOWER;
     cases.push_back(c);
-    c = File("a directory case id does nothing in file mode", "%a", "MiXeD", "", "", "MiXeD");
+    // Each of the two ids of a case counts in either mode.
+    c = File("the directories' lower-case id in file mode", "%a", "MiXeD", "", "", "mixed");
     c.filesCase = DIRSCASE_LOWER;
+    cases.push_back(c);
+    c = File("the directories' upper-case id in file mode", "%a", "MiXeD", "", "", "MIXED");
+    c.filesCase = DIRSCASE_UPPER;
+    cases.push_back(c);
+    c = File("the directories' keep id in file mode", "%a", "MiXeD", "", "", "MiXeD");
+    c.filesCase = DIRSCASE_KEEP;
     cases.push_back(c);
     c = Dir("lower-case directory names", "%a - %t", "The Band", "LIVE", "the band - live");
     c.dirsCase = DIRSCASE_LOWER;
+    cases.push_back(c);
+    c = Dir("the files' lower-case id in directory mode", "%a", "MiXeD", "", "mixed");
+    c.dirsCase = FILESCASE_LOWER;
+    cases.push_back(c);
+    c = Dir("the files' upper-case id in directory mode", "%a", "MiXeD", "", "MIXED");
+    c.dirsCase = FILESCASE_UPPER;
+    cases.push_back(c);
+    c = Dir("the file case does not reach directory names", "%a", "MiXeD", "", "MiXeD");
+    c.filesCase = FILESCASE_UPPER;
     cases.push_back(c);
     ExpectNames(cases);
 }

@@ -81,6 +81,7 @@ TP_EXPORT BE_ERR beEncodeChunk(HBE_STREAM stream, uint32_t samples, const int16_
     if (nice > g.niceMax) g.niceMax = nice;
     *outputBytes = 0;
     if (stream != gOpenStream) return BE_ERR_INVALID_HANDLE;
+    if (g.encodes == g.encodeFailsAt) return g.encodeResult;
     std::memcpy(output, pcm, 2 * samples);
     *outputBytes = 2 * samples + g.extraOutput;
     return BE_ERR_SUCCESSFUL;
@@ -89,6 +90,10 @@ TP_EXPORT BE_ERR beEncodeChunk(HBE_STREAM stream, uint32_t samples, const int16_
 
 TP_EXPORT BE_ERR beDeinitStream(HBE_STREAM, uint8_t* output, uint32_t* outputBytes) {
     ++g.deinits;
+    if (g.deinitResult != BE_ERR_SUCCESSFUL) {
+        *outputBytes = 0;
+        return g.deinitResult;
+    }
     std::memcpy(output, TEST_PLUGIN_FLUSH, sizeof TEST_PLUGIN_FLUSH - 1);
     *outputBytes = sizeof TEST_PLUGIN_FLUSH - 1;
     return BE_ERR_SUCCESSFUL;

@@ -21,9 +21,12 @@ struct TestPluginControl {
     uint32_t vbrSupported;
     bool unterminatedTexts;  // fill the port and version texts to the end of their fields
     BE_ERR initResult;
-    uint32_t chunkSamples;  // what beInitStream answers (0 is passed on)
-    uint32_t bufferSize;    // what beInitStream answers; 0: two bytes per sample
-    uint32_t extraOutput;   // beEncodeChunk claims this many bytes more than it wrote
+    uint32_t chunkSamples;   // what beInitStream answers (0 is passed on)
+    uint32_t bufferSize;     // what beInitStream answers; 0: two bytes per sample
+    uint32_t extraOutput;    // beEncodeChunk claims this many bytes more than it wrote
+    uint32_t encodeFailsAt;  // this call of beEncodeChunk (from 1) answers encodeResult; 0: none
+    BE_ERR encodeResult;
+    BE_ERR deinitResult;
 
     // Seen by the plug-in.
     uint8_t lastConfig[BE_CONFIG_SIZE];

@@ -120,6 +120,51 @@ TEST_F(WriteJobTest, TheOutputTypeChoosesTheFileAndProgressComesBeforeEveryBurst
     }
 }
 
+// The output type the window showed comes with the item and goes before
+// what the profile holds, also when the profile cannot be read at all.
+TEST_F(WriteJobTest, TheWindowsOutputTypeGoesBeforeTheProfiles) {
+    struct Case {
+        const char* name;
+        const char* stored;  // "General"/"Format"; none: the profile is damaged
+        const char* shown;
+        const char* bitrate;
+        const char* file;
+        int bitrateAt9;
+    } cases[] = {
+        {"RAW shown, WAV stored", "WAV", "RAW", "128", "job.RAW", -1},
+        {"MP3 at 256 shown, RAW stored", "RAW", "MP3", "256", "job.MP3", 256},
+        {"WAV shown, the profile damaged", nullptr, "WAV", "128", "job.WAV", -1},
+    };
+    LoadDisc(Disc({Pattern(30)}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_seen = Seen{};
+        fs::remove(dir_ / INI_FILE_NAME);
+        for (const auto& e : fs::directory_iterator(out_)) fs::remove(e.path());
+        TestPluginControl* plugin = UseTestPlugin();
+        ASSERT_NE(plugin, nullptr);
+        if (c.stored) {
+            SetString(SK_GENERAL_FORMAT, c.stored);
+            SetString(SK_GENERAL_BITRATE, "64");
+        } else {
+            std::ofstream(dir_ / INI_FILE_NAME, std::ios::binary) << std::string("\xFE\xFF\xFF\xFF", 4);
+        }
+        WriteJobItem item = Item(0, "job");
+        item.format = c.shown;
+        item.bitrate = c.bitrate;
+        RunJob(&item);
+        std::vector<fs::path> files;
+        for (const auto& e : fs::directory_iterator(out_)) files.push_back(e.path().filename());
+        EXPECT_EQ(files, std::vector<fs::path>{c.file});
+        if (c.bitrateAt9 >= 0) {
+            uint32_t bitrate;
+            std::memcpy(&bitrate, plugin->lastConfig + 9, 4);
+            EXPECT_EQ(bitrate, uint32_t(c.bitrateAt9));
+        }
+        EXPECT_TRUE(g_seen.status.empty()) << AllStatus();
+    }
+}
+
 TEST_F(WriteJobTest, TheStoredDriveIsUsedAsItStands) {
     LoadDisc(Disc({Pattern(30)}));
     SetString(SK_GENERAL_FORMAT, "WAV");

@@ -1,0 +1,126 @@
+// A program killed while it writes a track (SIGKILL, SIGTERM, SIGINT):
+// whatever is under a track's name afterwards is a whole file, the file a
+// re-rip was replacing stays as it was, and the next write into the
+// directory takes away what the killed one left. A re-rip that fails keeps
+// the good copy too.
+#include <signal.h>
+
+#include "e2e.h"
+
+namespace e2e {
+namespace {
+
+class Killed : public E2eTest {
+  protected:
+    // The track's file as the writer names it with "%n - %s".
+    static std::string TrackFile(size_t index) {
+        return "0" + std::to_string(index + 1) + " - Audio - Track  " + std::to_string(index + 1) + ".WAV";
+    }
+
+    // Writes track 1 and, once some of it is written, holds the drive's
+    // next read for a minute and says so; the test kills the program then.
+    // With replace set the file is there and the overwrite question is
+    // answered Yes.
+    static std::string WriteUntilMidTrack(const Disc& disc, bool replace) {
+        return "wait-items $cnr " + std::to_string(disc.frames.size()) +
+               "\n"
+               "select $cnr 0\n"
+               "click $tools/507\n"
+               "let dlg \"Writing track\"\n" +
+               (replace ? "wait-text msgbox/0xFFFE \"File * exist, Overwrite it?\"\n"
+                          "answer msgbox yes\n"
+                        : "") +
+               "wait-text $dlg/430 \"??*/" + std::to_string(disc.frames[0]) +
+               "\"\n"
+               "slow E: 60000\n"
+               "echo mid-track\n"
+               "timeout 600\n"
+               "wait-file never\n";
+    }
+};
+
+TEST_F(Killed, MidTrackNoFileUnderATracksNameClaimsMoreThanItHoldsAndTheOldOneStays) {
+    Disc disc = MakeDisc("disc", {3000, 300});
+    UsedBefore();
+    // The good copy of track 1, written whole.
+    const fs::path track = out / TrackFile(0);
+    ChildEnd first =
+        Run("wait-items $cnr 2\n"
+            "select $cnr 0\n"
+            "click $tools/507\n"
+            "wait-file \"" +
+                track.string() +
+                "\"\n"
+                "wait-gone \"Writing track\"\n"
+                "close $frame\n",
+            ImageDrive(disc));
+    ASSERT_EQ(first.exitCode, 0) << Describe(first);
+    ExpectWholeWav(track, disc.Pcm(0));
+    const std::vector<uint8_t> good = ReadBytes(track);
+    const fs::path temp = out / "RIPWELL.$$$";
+
+    const struct {
+        const char* name;
+        int sig;
+    } signals[] = {{"SIGKILL", SIGKILL}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}};
+    int run = 0;
+    for (const auto& s : signals) {
+        for (bool replace : {false, true}) {
+            SCOPED_TRACE(std::string(s.name) + (replace ? ", replacing the good copy" : ", a new file"));
+            fs::remove(temp);
+            fs::remove(track);
+            if (replace)
+                std::ofstream(track, std::ios::binary)
+                    .write(reinterpret_cast<const char*>(good.data()), std::streamsize(good.size()));
+            auto child = Start(WriteUntilMidTrack(disc, replace), ImageDrive(disc, "slow=200"),
+                               "killed" + std::to_string(++run));
+            // Until the script says so, or fails (a step's failure is a
+            // line of its own on standard error).
+            const auto until = std::chrono::steady_clock::now() + kGuard;
+            std::string said;
+            while ((said = child->ErrSoFar()).find("script: ") == std::string::npos &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_NE(said.find("script: mid-track"), std::string::npos) << said;
+            ASSERT_TRUE(child->Signal(s.sig));
+            ChildEnd e = child->Wait(kGuard);
+            EXPECT_EQ(e.signal, s.sig) << Describe(e);
+
+            // The kill came in the middle of the track: what the writer
+            // held is a part of it whose header still claims the whole.
+            std::vector<uint8_t> held = ReadBytes(temp);
+            ASSERT_GT(held.size(), 44u);
+            EXPECT_LT(held.size(), 44 + disc.Pcm(0).size());
+            EXPECT_EQ(Le32(held, 40), disc.Pcm(0).size());
+            // Under the track's name: the good copy, or nothing.
+            EXPECT_EQ(FilesIn(out), replace ? (std::vector<std::string>{TrackFile(0), "RIPWELL.$$$"})
+                                            : (std::vector<std::string>{"RIPWELL.$$$"}));
+            if (replace) {
+                EXPECT_TRUE(ReadBytes(track) == good);
+            }
+        }
+    }
+
+    // A re-rip that fails on a read error keeps the good copy, and the
+    // write takes away what the killed one left.
+    ProfileNumber("Advanced", "SecRetry", 0);
+    ChildEnd failed =
+        Run("wait-items $cnr 2\n"
+            "select $cnr 0\n"
+            "click $tools/507\n"
+            "wait-text msgbox/0xFFFE \"File * exist, Overwrite it?\"\n"
+            "answer msgbox yes\n"
+            "wait-text msgbox/0xFFFE \"Fatal error on your CD-ROM*\"\n"
+            "answer msgbox ok\n"
+            "wait-gone \"Writing track\"\n"
+            "wait-text $status \"Fatal error. Drive * can not grabs the sectors\"\n"
+            "close $frame\n",
+            ImageDrive(disc, "fail=1500-1500:8:0"), "rerip");
+    ASSERT_EQ(failed.exitCode, 0) << Describe(failed);
+    EXPECT_EQ(FilesIn(out), std::vector<std::string>{TrackFile(0)});
+    EXPECT_TRUE(ReadBytes(track) == good);
+    ExpectWholeWav(track, disc.Pcm(0));
+}
+
+}  // namespace
+}  // namespace e2e
