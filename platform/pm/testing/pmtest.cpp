@@ -336,6 +336,9 @@ void SetInstalledFaces(const std::vector<std::string>& faces) {
 std::vector<ULONG> Alarms() {
     return os2::pm::AlarmsSoFar();
 }
+size_t LiveBitmaps() {
+    return os2::pm::LiveBitmapCount();
+}
 
 }  // namespace pmtest
 

@@ -189,6 +189,8 @@ bool FileDialogCancel(HWND dlg);
 void SetDesktopSize(LONG cx, LONG cy);
 void SetInstalledFaces(const std::vector<std::string>& faces);
 std::vector<ULONG> Alarms();
+// Bitmaps loaded and not yet deleted.
+size_t LiveBitmaps();
 
 // --- The controls library -----------------------------------------------------
 // Drags a toolbar to the left side (vertical) or back to the top.
