@@ -1,6 +1,7 @@
-// A command that comes again before the first has ended, as when it was
-// queued twice before the program got to it: a second lookup or write while
-// one runs does nothing, and two rescans list each track once.
+// Commands that come again: before the first has ended, as when one was
+// queued twice before the program got to it (a second lookup or write while
+// one runs does nothing, two rescans list each track once), and again and
+// again (the About box leaves nothing behind).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -114,6 +115,28 @@ TEST_F(RepeatTest, TwoRescansBeforeTheFirstsTracksAreListedListEachTrackOnce) {
     Command(CMD_VIEW_ICON);
     ASSERT_TRUE(pmtest::WaitUntil([&] { return TrackList().view == CV_ICON; }));
     EXPECT_EQ(Names(), fresh);
+    EXPECT_EQ(CloseProgram(), 0);
+}
+
+TEST_F(RepeatTest, TheAboutBoxOpenedAndClosedAgainAndAgainLeavesNoPictureBehind) {
+    UseDisc(Disc({Pattern(300)}));
+    ASSERT_NE(StartAndWait(), 0u);
+    ASSERT_TRUE(WaitForTracks(1));
+    auto openAndClose = [&] {
+        Command(CMD_ABOUT);
+        HWND about = WaitForDialog(IDD_ABOUT);
+        ASSERT_NE(about, 0u);
+        // Its modal loop runs once the frame is disabled; a click ends it.
+        ASSERT_TRUE(pmtest::WaitUntil([&] { return !pmtest::Info(Frame()).reachable; }));
+        ASSERT_TRUE(pmtest::ClickWindow(about));
+        ASSERT_TRUE(pmtest::WaitForGone(about));
+    };
+    openAndClose();
+    const size_t before = pmtest::LiveBitmaps();
+    for (int i = 0; i < 5; ++i) {
+        openAndClose();
+        EXPECT_EQ(pmtest::LiveBitmaps(), before) << "opening " << i + 2;
+    }
     EXPECT_EQ(CloseProgram(), 0);
 }
 
