@@ -131,8 +131,9 @@ class ComboBoxMirror final : public Mirror {
             if (!c->applying) os2::pm::input::SelectItem(h, index);
         });
         if (QLineEdit* e = c->lineEdit()) {
-            QObject::connect(e, &QLineEdit::textEdited, c,
-                             [h](const QString& text) { os2::pm::input::Type(h, ToPm(text)); });
+            QObject::connect(e, &QLineEdit::textEdited, c, [this, h](const QString& text) {
+                typing_.Typed(os2::pm::input::Type(h, ToPm(text)));
+            });
         }
         return c;
     }
@@ -165,7 +166,7 @@ class ComboBoxMirror final : public Mirror {
         if (QLineEdit* e = c->lineEdit()) {
             e->setMaxLength(int(std::clamp<ULONG>(s->limit, 1, 32767)));
             QString text = FromPm(now.text);
-            if (e->text() != text) {
+            if (typing_.Settled() && e->text() != text) {
                 QSignalBlocker block(e);
                 e->setText(text);
             }
@@ -184,6 +185,7 @@ class ComboBoxMirror final : public Mirror {
   private:
     QStringList shown_;
     bool listShown_ = false;
+    TypedText typing_;
 };
 
 // A spin button: its arrows step the control's value, its field takes what
@@ -192,14 +194,14 @@ class SpinWidget final : public Pm<QAbstractSpinBox> {
   public:
     SpinWidget(HWND hwnd, QWidget* parent) : Pm<QAbstractSpinBox>(hwnd, parent) {
         connect(lineEdit(), &QLineEdit::textEdited, this,
-                [this](const QString& text) { os2::pm::input::Type(hwnd_, ToPm(text)); });
+                [this](const QString& text) { typing_.Typed(os2::pm::input::Type(hwnd_, ToPm(text))); });
     }
     void stepBy(int steps) override {
         for (int i = 0; i < std::abs(steps); ++i)
             steps > 0 ? os2::pm::input::SpinUp(hwnd_) : os2::pm::input::SpinDown(hwnd_);
     }
     void Show(const QString& text) {
-        if (lineEdit()->text() != text) lineEdit()->setText(text);
+        if (typing_.Settled() && lineEdit()->text() != text) lineEdit()->setText(text);
     }
     void SetAlign(Qt::Alignment a) { lineEdit()->setAlignment(a); }
 
@@ -207,6 +209,9 @@ class SpinWidget final : public Pm<QAbstractSpinBox> {
     StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
     void fixup(QString&) const override {}
     QValidator::State validate(QString&, int&) const override { return QValidator::Acceptable; }
+
+  private:
+    TypedText typing_;
 };
 
 class SpinButtonMirror final : public Mirror {
@@ -248,11 +253,12 @@ class MleWidget final : public Pm<QPlainTextEdit> {
         connect(this, &QPlainTextEdit::textChanged, this, [this] {
             if (applying) return;
             typed = true;
-            os2::pm::input::Type(hwnd_, ToPm(toPlainText()));
+            typing.Typed(os2::pm::input::Type(hwnd_, ToPm(toPlainText())));
         });
     }
     bool applying = false;
     bool typed = false;
+    TypedText typing;
 
   protected:
     // A container's edit window ends the edit on Enter and drops it on
@@ -289,7 +295,7 @@ class MleMirror final : public Mirror {
         w->setReadOnly(s->readOnly);
         w->setLineWrapMode(s->wordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
         QString text = FromPm(now.text);
-        bool programText = w->toPlainText() != text;
+        bool programText = w->typing.Settled() && w->toPlainText() != text;
         if (programText) w->setPlainText(text);
         // The selection the program set; what the user typed keeps the
         // cursor where the user has it.

@@ -12,6 +12,7 @@
 
 #include "display/display.h"
 #include "os2/pmwin.h"
+#include "pm/pminput.h"
 #include "pm/pmstate.h"
 
 namespace os2::display {
@@ -26,6 +27,21 @@ struct Insets {
 // Reports a key the widget did not take to the window it shows; true when
 // PM has a form for it.
 bool ReportKey(HWND hwnd, QKeyEvent* event);
+
+// What the user typed into a text widget, until the control's thread has
+// taken it: the widget shows the newest text meanwhile, which the control's
+// older text must not overwrite (its change notices come as it takes each
+// text typed before). A refused text is told as a change of the control's
+// text, which the widget then shows.
+class TypedText {
+  public:
+    void Typed(os2::pm::input::Event e) { last_ = std::move(e); }
+    // Nothing typed waits: the widget may show the control's text.
+    bool Settled() const { return last_.Outcome().has_value(); }
+
+  private:
+    os2::pm::input::Event last_;
+};
 
 // A Qt widget class that knows its window: a key it does not take goes to
 // PM as that window's key, which the window passes on as PM does (an entry

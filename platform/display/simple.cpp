@@ -205,11 +205,14 @@ class EntryFieldMirror final : public Mirror {
         HWND h = info_.hwnd;
         QObject::connect(e, &QLineEdit::textEdited, e, [this, h, e](const QString& text) {
             typed_ = true;
-            if (!os2::pm::input::Type(h, ToPm(text))) {
-                // Refused (read-only): the field keeps what it holds.
+            os2::pm::input::Event typing = os2::pm::input::Type(h, ToPm(text));
+            if (!typing) {
+                // Not taken (the field went, or cannot be reached): it keeps
+                // what it holds.
                 QSignalBlocker block(e);
                 e->setText(FromPm(info_.text));
             }
+            typing_.Typed(std::move(typing));
         });
         return e;
     }
@@ -230,7 +233,7 @@ class EntryFieldMirror final : public Mirror {
         // leaves room for shows none, so that its text shows.
         e->setFrame((now.style & ES_MARGIN) || now.cy >= e->minimumSizeHint().height());
         QString text = FromPm(now.text);
-        bool programText = e->text() != text;
+        bool programText = typing_.Settled() && e->text() != text;
         if (programText) e->setText(text);
         // The selection the program set; what the user typed keeps the
         // cursor where the user has it.
@@ -248,6 +251,7 @@ class EntryFieldMirror final : public Mirror {
 
   private:
     bool typed_ = false;
+    TypedText typing_;
     USHORT selFirst_ = 0, selLast_ = 0;
 };
 

@@ -303,29 +303,21 @@ ULONG PanelkitDirChooser(ULONG, HWND owner, DirChooserRequest* request) {
 
 namespace os2::pm::input {
 
-namespace {
-DirListState* LockedReachableList(HWND list, Window** w) {
-    *w = LockedFind(list);
-    auto* s = StateOf<DirListState>(*w);
-    return s && LockedReachable(*w) ? s : nullptr;
-}
-}  // namespace
-
-bool SelectDirectory(HWND list, LONG index) {
-    std::lock_guard lk(TheCore().mu);
-    Window* w = nullptr;
-    DirListState* s = LockedReachableList(list, &w);
-    if (!s || index < 0 || index >= LONG(s->entries.size())) return false;
-    s->Select(*w, index);
-    return true;
+Event SelectDirectory(HWND list, LONG index) {
+    return QueueInput(list, os2::pm::Reach::User, [index](Window& w) {
+        auto* s = StateOf<DirListState>(&w);
+        if (!s || index < 0 || index >= LONG(s->entries.size())) return false;
+        s->Select(w, index);
+        return true;
+    });
 }
 
-bool OpenDirectory(HWND list, LONG index) {
-    std::lock_guard lk(TheCore().mu);
-    Window* w = nullptr;
-    DirListState* s = LockedReachableList(list, &w);
-    if (!s || index < 0 || index >= LONG(s->entries.size())) return false;
-    return s->Open(*w, index);
+Event OpenDirectory(HWND list, LONG index) {
+    return QueueInput(list, os2::pm::Reach::User, [index](Window& w) {
+        auto* s = StateOf<DirListState>(&w);
+        if (!s || index < 0 || index >= LONG(s->entries.size())) return false;
+        return s->Open(w, index);
+    });
 }
 
 }  // namespace os2::pm::input

@@ -267,11 +267,11 @@ void RegisterToolbarClasses() {
 
 namespace os2::pm::input {
 
-bool DockToolbar(HWND toolbar, bool vertical) {
-    std::lock_guard lk(TheCore().mu);
-    Window* w = LockedFind(toolbar);
-    if (!StateOf<os2::panelkit::ToolbarState>(w) || !LockedReachable(w)) return false;
-    return LockedPost(w, os2::panelkit::PKM_DOCK, MPFROMLONG(vertical ? TRUE : FALSE), nullptr);
+Event DockToolbar(HWND toolbar, bool vertical) {
+    return QueueInput(toolbar, os2::pm::Reach::User, [vertical](Window& w) {
+        if (!StateOf<os2::panelkit::ToolbarState>(&w)) return false;
+        return LockedPost(&w, os2::panelkit::PKM_DOCK, MPFROMLONG(vertical ? TRUE : FALSE), nullptr);
+    });
 }
 
 }  // namespace os2::pm::input

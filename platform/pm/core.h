@@ -40,8 +40,10 @@ enum class Handled {
 // display, the test driver and the control's window procedure all work on
 // the same thing. Each class derives its own (controls/<class>.cpp); the
 // input interface reaches it through these hooks. Every hook runs with the
-// lock held, on the thread that acts: it may change the state and post
-// (LockedPost, LockedNotifyOwner), never call a window procedure or wait.
+// lock held: a user's action's when the window's thread takes it (the
+// input calls queue it there), SetTextFromThread on the thread that sets
+// the text. It may change the state and post (LockedPost,
+// LockedNotifyOwner), never call a window procedure or wait.
 struct ControlState {
     virtual ~ControlState() = default;
     // The window has just been made, before its WM_CREATE.
@@ -110,6 +112,7 @@ struct Window {
 struct Core {
     std::mutex mu;                                 // guards everything here
     std::condition_variable changed;               // any window change, for waiting test drivers
+    std::condition_variable inputSettled;          // an input event was taken, dropped or withdrawn
     uint64_t generation = 0;                       // bumped with every change (ChangeCount)
     std::vector<std::unique_ptr<Window>> slots;    // by HandleSlots::SlotOf
     HandleSlots handles;                           // hands out the handles of new windows

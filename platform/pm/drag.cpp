@@ -463,37 +463,55 @@ std::string Directory(std::string path) {
     return path;
 }
 
+// Whether the drag takes a drop now: under way, with files. A file whose
+// full name in the directory does not fit is the renderer's to refuse,
+// alone, not a reason to refuse the drop.
+bool LockedTakesDrop(Window& w) {
+    DragState* s = StateOf<DragState>(&w);
+    return s && !s->files.empty() && s->phase == Phase::Dragging;
+}
+
 }  // namespace
 
-bool DropOnDirectory(HWND drag, const std::string& os2Dir) {
+Event DropOnDirectory(HWND drag, const std::string& os2Dir) {
     std::string dir = Directory(os2Dir);
-    if (dir.empty()) return false;
-    std::lock_guard lk(TheCore().mu);
-    Window* w = LockedFind(drag);
-    DragState* s = StateOf<DragState>(w);
-    if (!s || s->files.empty() || s->phase != Phase::Dragging) return false;
-    s->phase = Phase::Dropped;
-    s->droppedOn = dir;
-    LockedNotify(w->handle, ChangeKind::ControlState);
-    LockedWake(w);
-    return true;
+    if (dir.empty()) return {};
+    {
+        // Refused at once when the drag cannot take it, so that a display
+        // can end the desktop's drag as failed.
+        std::lock_guard lk(TheCore().mu);
+        Window* w = LockedFind(drag);
+        if (!w || !LockedTakesDrop(*w)) return {};
+    }
+    // The files are the drag's from its start: only its phase can differ
+    // when the drop is taken.
+    return QueueInput(drag, Reach::Any, [dir](Window& w) {
+        DragState* s = StateOf<DragState>(&w);
+        if (!s || s->phase != Phase::Dragging) return false;
+        s->phase = Phase::Dropped;
+        s->droppedOn = dir;
+        LockedNotify(w.handle, ChangeKind::ControlState);
+        LockedWake(&w);
+        return true;
+    });
 }
 
-bool DropOnLinuxDirectory(HWND drag, const std::string& linuxDir) {
-    if (linuxDir.empty() || linuxDir.front() != '/') return false;
+Event DropOnLinuxDirectory(HWND drag, const std::string& linuxDir) {
+    if (linuxDir.empty() || linuxDir.front() != '/') return {};
     auto os2 = os2::kernel::MapPathFromLinux(linuxDir);
-    return os2 && DropOnDirectory(drag, *os2);
+    if (!os2) return {};
+    return DropOnDirectory(drag, *os2);
 }
 
-bool CancelDrag(HWND drag) {
-    std::lock_guard lk(TheCore().mu);
-    Window* w = LockedFind(drag);
-    DragState* s = StateOf<DragState>(w);
-    if (!s || s->files.empty() || s->phase != Phase::Dragging) return false;
-    s->phase = Phase::Cancelled;
-    LockedNotify(w->handle, ChangeKind::ControlState);
-    LockedWake(w);
-    return true;
+Event CancelDrag(HWND drag) {
+    return QueueInput(drag, Reach::Any, [](Window& w) {
+        DragState* s = StateOf<DragState>(&w);
+        if (!s || s->files.empty() || s->phase != Phase::Dragging) return false;
+        s->phase = Phase::Cancelled;
+        LockedNotify(w.handle, ChangeKind::ControlState);
+        LockedWake(&w);
+        return true;
+    });
 }
 
 }  // namespace os2::pm::input

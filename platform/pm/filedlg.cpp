@@ -313,18 +313,18 @@ void RegisterFileDialogClass() {
 
 namespace input {
 
-bool SelectFileEntry(HWND list, const std::string& name) {
-    std::lock_guard lk(TheCore().mu);
-    Window* w = LockedFind(list);
-    FileListState* s = StateOf<FileListState>(w);
-    return s && LockedReachable(w) && s->Pick(*w, s->IndexOf(name), kEntrySelected);
+Event SelectFileEntry(HWND list, const std::string& name) {
+    return QueueInput(list, Reach::User, [name](Window& w) {
+        FileListState* s = StateOf<FileListState>(&w);
+        return s && s->Pick(w, s->IndexOf(name), kEntrySelected);
+    });
 }
 
-bool OpenFileEntry(HWND list, const std::string& name) {
-    std::lock_guard lk(TheCore().mu);
-    Window* w = LockedFind(list);
-    FileListState* s = StateOf<FileListState>(w);
-    return s && LockedReachable(w) && s->Pick(*w, s->IndexOf(name), kEntryOpened);
+Event OpenFileEntry(HWND list, const std::string& name) {
+    return QueueInput(list, Reach::User, [name](Window& w) {
+        FileListState* s = StateOf<FileListState>(&w);
+        return s && s->Pick(w, s->IndexOf(name), kEntryOpened);
+    });
 }
 
 }  // namespace input

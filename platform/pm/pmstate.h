@@ -53,6 +53,9 @@ std::vector<std::string> PaintLogOf(HWND hwnd);
 void ClearPaintLog(HWND hwnd);
 // WinAlarm calls so far.
 std::vector<ULONG> AlarmsSoFar();
+// Bitmaps loaded (GpiLoadBitmap, a bitmap static's own picture) and not
+// yet deleted.
+size_t LiveBitmapCount();
 
 // Bumped on every change to the window tree. WaitForChange returns when
 // the count differs from `seen` or after `limit` (real time).

@@ -2,6 +2,7 @@
 #include "pm/queue.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "kernel/clock.h"
 #include "pm/core.h"
@@ -42,6 +43,32 @@ void ServiceSent(std::unique_lock<std::mutex>& lk, Queue* q) {
     }
 }
 
+void Settle(InputFate& fate, bool took) {
+    fate.settled = true;
+    fate.took = took;
+    Core& core = TheCore();
+    core.inputSettled.notify_all();
+    // A waiter that is a PM thread waits on its own queue's condition.
+    if (fate.waiter) {
+        auto it = core.queues.find(fate.waiter);
+        if (it != core.queues.end()) it->second->cv.notify_all();
+    }
+}
+
+// Routes the oldest input event of the queue that still waits; false when
+// none does. Events withdrawn meanwhile are skipped.
+bool LockedTakeInput(Queue* q) {
+    while (!q->input.empty()) {
+        InputEvent e = std::move(q->input.front());
+        q->input.pop_front();
+        if (e.fate->settled) continue;
+        Window* w = LockedFind(e.hwnd);
+        Settle(*e.fate, w && !w->destroying && e.route(*w));
+        return true;
+    }
+    return false;
+}
+
 // A window of this thread that waits for WM_PAINT. A disabled window
 // paints too: disabling blocks input only, and the owner of a modal dialog
 // keeps showing what its workers report.
@@ -76,11 +103,18 @@ Got NextMessage(std::unique_lock<std::mutex>& lk, Queue* q, QMSG* out, const Mes
         }
         uint64_t seen = q->events;
         for (auto it = q->posted.begin(); it != q->posted.end(); ++it) {
-            if (!InFilter(*it, query.filter, query.first, query.last)) continue;
-            *out = *it;
-            if (query.remove) q->posted.erase(it);
+            if (!InFilter(it->m, query.filter, query.first, query.last)) continue;
+            *out = it->m;
+            if (query.remove) {
+                // The copy lives on until the message has been dispatched.
+                if (it->payload) q->handedOut.push_back(std::move(it->payload));
+                q->posted.erase(it);
+            }
             return Got::Message;
         }
+        // The user's input, once nothing posted waits; what it makes the
+        // window post comes first again.
+        if (query.remove && !query.filter && !query.first && !query.last && LockedTakeInput(q)) continue;
         if (HWND h = PaintPending(core, q)) {
             QMSG m{h, WM_PAINT, nullptr, nullptr, static_cast<ULONG>(ClockNowMs()), core.pointer, 0};
             if (InFilter(m, query.filter, query.first, query.last)) {
@@ -127,10 +161,47 @@ bool LockedPost(Window* w, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Queue* q = LockedQueueOf(w);
     if (!q || w->destroying) return false;
     q->posted.push_back(
-        QMSG{w->handle, msg, mp1, mp2, static_cast<ULONG>(ClockNowMs()), TheCore().pointer, 0});
+        Posted{QMSG{w->handle, msg, mp1, mp2, static_cast<ULONG>(ClockNowMs()), TheCore().pointer, 0}, {}});
     ++q->events;
     q->cv.notify_all();
     return true;
+}
+
+bool LockedPostCopy(Window* w, ULONG msg, MPARAM mp1, const void* bytes, size_t size) {
+    std::shared_ptr<void> copy(::operator new(std::max<size_t>(size, 1)),
+                               [](void* p) { ::operator delete(p); });
+    std::memcpy(copy.get(), bytes, size);
+    if (!LockedPost(w, msg, mp1, copy.get())) return false;
+    LockedQueueOf(w)->posted.back().payload = std::move(copy);
+    return true;
+}
+
+void LockedDropInput(Queue* q, HWND hwnd) {
+    for (InputEvent& e : q->input)
+        if (e.hwnd == hwnd && !e.fate->settled) Settle(*e.fate, false);
+    std::erase_if(q->input, [](const InputEvent& e) { return e.fate->settled; });
+}
+
+input::Event QueueInput(HWND hwnd, Reach reach, std::function<bool(Window&)> route) {
+    std::lock_guard lk(TheCore().mu);
+    Window* w = LockedFind(hwnd);
+    if (!w || hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT || w->destroying) return {};
+    Queue* q = LockedQueueOf(w);
+    if (!q) return {};
+    // What the user cannot reach now he does not act on.
+    if (reach == Reach::User && !LockedReachable(w)) return {};
+    auto fate = std::make_shared<InputFate>();
+    fate->hmq = q->handle;
+    if (reach == Reach::User) {
+        q->input.push_back(InputEvent{
+            hwnd, [route = std::move(route)](Window& at) { return LockedReachable(&at) && route(at); },
+            fate});
+    } else {
+        q->input.push_back(InputEvent{hwnd, std::move(route), fate});
+    }
+    ++q->events;
+    q->cv.notify_all();
+    return input::Event(std::move(fate));
 }
 
 MRESULT CallProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -177,7 +248,7 @@ bool RunModalLoop(HWND hwnd, const std::function<bool(Window&)>& done) {
             if (NextMessage(lk, q, &m, query) != Got::Message) return true;
             if (m.msg == WM_QUIT) {
                 // Ends this loop; the thread's outer loop must see it too.
-                q->posted.push_back(m);
+                q->posted.push_back(Posted{m, {}});
                 ++q->events;
                 return false;
             }
@@ -185,6 +256,53 @@ bool RunModalLoop(HWND hwnd, const std::function<bool(Window&)>& done) {
         WinDispatchMsg(0, &m);
     }
 }
+
+namespace input {
+
+std::optional<bool> Event::Outcome() const {
+    if (!fate_) return false;
+    std::lock_guard lk(TheCore().mu);
+    if (!fate_->settled) return std::nullopt;
+    return fate_->took;
+}
+
+bool Event::Wait(std::chrono::milliseconds limit) const {
+    if (!fate_) return false;
+    Core& core = TheCore();
+    std::unique_lock lk(core.mu);
+    Queue* own = CurrentQueue();
+    if (own && own->handle == fate_->hmq) {
+        while (!fate_->settled && LockedTakeInput(own)) {
+        }
+        return fate_->took;
+    }
+    const auto end = std::chrono::steady_clock::now() + limit;
+    if (own) fate_->waiter = own->handle;
+    while (!fate_->settled) {
+        if (own) {
+            ServiceSent(lk, own);
+            if (fate_->settled) break;
+        }
+        if (std::chrono::steady_clock::now() >= end) {
+            // Withdrawn: its thread skips it when it comes to it.
+            fate_->settled = true;
+            fate_->took = false;
+            break;
+        }
+        uint64_t seen = own ? own->events : 0;
+        auto wake = [&] { return fate_->settled || (own && own->events != seen); };
+        // A thread of its own waits on its queue's condition, which what is
+        // sent to it wakes; the input's settling wakes both.
+        if (own) {
+            own->cv.wait_until(lk, end, wake);
+        } else {
+            core.inputSettled.wait_until(lk, end, wake);
+        }
+    }
+    return fate_->took;
+}
+
+}  // namespace input
 
 }  // namespace os2::pm
 
@@ -235,6 +353,9 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
         s->done = true;
         if (s->replyCv) s->replyCv->notify_all();
     }
+    // Input nobody will take goes nowhere.
+    for (InputEvent& e : it->second->input)
+        if (!e.fate->settled) Settle(*e.fate, false);
     core.queues.erase(it);
     if (tlsQueue == hmq) tlsQueue = 0;
     return TRUE;
@@ -274,6 +395,20 @@ BOOL WinPeekMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last, ULON
 
 MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {
     if (!pqmsg || pqmsg->hwnd == 0) return nullptr;
+    // A copy the message points to lives while its procedure runs, and goes
+    // when it returns.
+    std::shared_ptr<void> payload;
+    if (pqmsg->mp2) {
+        std::lock_guard lk(TheCore().mu);
+        if (Queue* q = CurrentQueue()) {
+            auto it = std::find_if(q->handedOut.begin(), q->handedOut.end(),
+                                   [&](const std::shared_ptr<void>& p) { return p.get() == pqmsg->mp2; });
+            if (it != q->handedOut.end()) {
+                payload = std::move(*it);
+                q->handedOut.erase(it);
+            }
+        }
+    }
     MRESULT r = CallProc(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
     if (pqmsg->msg == WM_PAINT) {
         // A procedure that never validated would get WM_PAINT for ever.
@@ -296,7 +431,8 @@ BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2) {
     auto it = core.queues.find(hmq);
     if (it == core.queues.end()) return FALSE;
     Queue* q = it->second.get();
-    q->posted.push_back(QMSG{0, msg, mp1, mp2, static_cast<ULONG>(ClockNowMs()), core.pointer, 0});
+    q->posted.push_back(
+        Posted{QMSG{0, msg, mp1, mp2, static_cast<ULONG>(ClockNowMs()), core.pointer, 0}, {}});
     ++q->events;
     q->cv.notify_all();
     return TRUE;

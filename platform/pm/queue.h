@@ -3,6 +3,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "os2/pmwin.h"
+#include "pm/pminput.h"
 
 namespace os2::pm {
 
@@ -34,12 +36,40 @@ struct Timer {
     int64_t dueMs = 0;  // next WM_TIMER, on the kernel's clock
 };
 
+// A posted message, with what its mp2 points to when the platform made a
+// copy for it (a notification's record for an owner on another thread).
+struct Posted {
+    QMSG m{};
+    std::shared_ptr<void> payload;  // kept until the message has been dispatched or dropped
+};
+
+// What became of a user's action (input::Event reads it). Guarded by the
+// lock.
+struct InputFate {
+    HMQ hmq = 0;           // the queue the event waits in
+    HMQ waiter = 0;        // the queue of a PM thread that waits for it (Event::Wait)
+    bool settled = false;  // taken, dropped with its window or queue, or withdrawn
+    bool took = false;     // a window took it
+};
+
+// A user's action, queued to the thread of the window it is for. It waits
+// until that thread takes it, when no posted message waits, and is routed
+// then: `route` runs with the lock held on the window as it stands (never
+// on a window that has gone) and says whether the window took it.
+struct InputEvent {
+    HWND hwnd = 0;
+    std::function<bool(Window&)> route;
+    std::shared_ptr<InputFate> fate;
+};
+
 // One thread's queue.
 struct Queue {
     HMQ handle = 0;
     HAB hab = 0;
     std::thread::id thread;                         // the thread it serves
-    std::deque<QMSG> posted;                        // FIFO
+    std::deque<Posted> posted;                      // FIFO
+    std::deque<InputEvent> input;                   // the user's actions, FIFO, after the posted ones
+    std::vector<std::shared_ptr<void>> handedOut;   // payloads of messages taken, until dispatched
     std::deque<std::shared_ptr<SentMessage>> sent;  // sent by other threads, not yet handled
     std::vector<Timer> timers;
     std::condition_variable cv;  // the thread waits on it
@@ -52,11 +82,28 @@ Queue* LockedThreadQueue();  // the calling thread's
 // Appends a message to the window's queue and wakes its thread; false when
 // the window has no queue or is being destroyed.
 bool LockedPost(Window* w, ULONG msg, MPARAM mp1, MPARAM mp2);
+// The same with mp2 pointing to a copy of `size` bytes that lives until the
+// window's procedure has returned from the message (or the message is
+// dropped), however many such messages wait.
+bool LockedPostCopy(Window* w, ULONG msg, MPARAM mp1, const void* bytes, size_t size);
 // Wakes the thread of the window's queue to look at its state again (a
 // modal loop's end, an invalidated window).
 void LockedWake(const Window* w);
 
+// Drops the window's input events (it goes): each is settled as not taken.
+void LockedDropInput(Queue* q, HWND hwnd);
+
+// Which windows a user's action may reach when it is taken.
+enum class Reach {
+    User,  // only one the user can reach, when queued and again when taken (LockedReachable)
+    Any,   // any window that is still there: the route checks what it needs
+};
+
 // --- without the lock ---------------------------------------------------------
+// Queues a user's action on hwnd for the thread of its window (the input
+// calls of pminput.h). An empty event when the window is gone, its thread
+// has no queue, or (Reach::User) the user cannot reach it now.
+input::Event QueueInput(HWND hwnd, Reach reach, std::function<bool(Window&)> route);
 // Calls the window's procedure on the calling thread (0 for a window that
 // is gone or belongs to another thread).
 MRESULT CallProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

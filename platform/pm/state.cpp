@@ -4,6 +4,7 @@
 
 #include "pm/core.h"
 #include "pm/pmstate.h"
+#include "pm/resources/registry.h"
 
 namespace os2::pm {
 namespace {
@@ -96,6 +97,10 @@ void ClearPaintLog(HWND hwnd) {
 std::vector<ULONG> AlarmsSoFar() {
     std::lock_guard lk(TheCore().mu);
     return TheCore().alarms;
+}
+
+size_t LiveBitmapCount() {
+    return LoadedBitmapCount();
 }
 
 uint64_t ChangeCount() {

@@ -44,7 +44,8 @@ void LockedUnlink(Core& core, Window* w) {
     if (Window* p = LockedFind(w->parent)) std::erase(p->children, w->handle);
     for (auto& [h, q] : core.queues) {
         std::erase_if(q->timers, [&](const Timer& t) { return t.hwnd == w->handle; });
-        std::erase_if(q->posted, [&](const QMSG& m) { return m.hwnd == w->handle; });
+        std::erase_if(q->posted, [&](const Posted& p) { return p.m.hwnd == w->handle; });
+        LockedDropInput(q.get(), w->handle);
         ++q->events;
         q->cv.notify_all();
     }

@@ -197,6 +197,12 @@ MRESULT CddbLookupDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
         case WM_INITDLG: {
             UiCenterOnParent(hwnd);
+            // LookupArgs is the one running lookup's: a second dialog while
+            // it runs leaves it alone and ends without looking anything up.
+            if (LookupArgs.start.lookupDialog != 0 && WinIsWindow(0, LookupArgs.start.lookupDialog)) {
+                WinPostMsg(hwnd, WM_CLOSE, nullptr, nullptr);
+                return MRFROMLONG(0);
+            }
             CddbClient* client = CddbNew();
             if (client) client->ownerWindow = WinQueryWindow(hwnd, QW_PARENT);
             LookupArgs.start.cddbClient = client;
@@ -224,11 +230,14 @@ MRESULT CddbLookupDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return nullptr;
         case WM_CLOSE:
         case WM_COMMAND:
-            if (LookupArgs.start.cddbClient) CddbCancel(LookupArgs.start.cddbClient);
-            if (LookupArgs.threadId != 0) DosWaitThread(&LookupArgs.threadId, DCWW_WAIT);
-            if (LookupArgs.start.cddbClient) {
-                CddbDestroy(LookupArgs.start.cddbClient, 3);
-                LookupArgs.start.cddbClient = nullptr;
+            if (LookupArgs.start.lookupDialog == hwnd) {
+                if (LookupArgs.start.cddbClient) CddbCancel(LookupArgs.start.cddbClient);
+                if (LookupArgs.threadId != 0) DosWaitThread(&LookupArgs.threadId, DCWW_WAIT);
+                if (LookupArgs.start.cddbClient) {
+                    CddbDestroy(LookupArgs.start.cddbClient, 3);
+                    LookupArgs.start.cddbClient = nullptr;
+                }
+                LookupArgs.start.lookupDialog = 0;
             }
             WinDefDlgProc(hwnd, msg, mp1, mp2);
             return nullptr;

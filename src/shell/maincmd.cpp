@@ -77,6 +77,21 @@ void MainSetBitrateText(HWND client, const char* text) {
     UiSetBitrate(client, text);
 }
 
+// A lookup or a write runs: its modal dialog is up, and the command that
+// started it has not returned. One at a time: the dialogs share one
+// request each (LookupArgs, WriteJob), which a second would overwrite.
+bool MainJobRunning = false;
+
+// Runs a lookup or a write; a command for one that arrives while one runs
+// (queued before the dialog took the window from the user) does nothing.
+template <class F>
+void MainRunJob(F run) {
+    if (MainJobRunning) return;
+    MainJobRunning = true;
+    run();
+    MainJobRunning = false;
+}
+
 // The bitrate a command of menu 6662 names, 0 for none of the fourteen.
 LONG MainBitrateOf(USHORT command) {
     for (LONG kbps : MP3_BITRATES)
@@ -97,13 +112,17 @@ MRESULT MainOnCommand(HWND client, MPARAM mp1, MPARAM mp2) {
             TrackListRescan(client, &CurrentDiscId);
             break;
         case CMD_WRITE_SELECTED:
-            UiSaveFormatAndBitrate(client);
-            WriteStart(tracks, WRITE_SELECTION, CurrentDiscId);
+            MainRunJob([&] {
+                UiSaveFormatAndBitrate(client);
+                WriteStart(tracks, WRITE_SELECTION, CurrentDiscId);
+            });
             break;
         case CMD_CDDB_LOOKUP:
-            if (TrackCnrRecordAt(tracks, 0) != nullptr)
-                WinDlgBox(HWND_DESKTOP, MainFrameOf(client), CddbLookupDlgProc, 0, IDD_CDDB_LOOKUP,
-                          MPFROMHWND(client));
+            MainRunJob([&] {
+                if (TrackCnrRecordAt(tracks, 0) != nullptr)
+                    WinDlgBox(HWND_DESKTOP, MainFrameOf(client), CddbLookupDlgProc, 0, IDD_CDDB_LOOKUP,
+                              MPFROMHWND(client));
+            });
             break;
         case CMD_OUTPUT_MENU:
             MainPopupAtPointer(client, PopupMenus.format);
@@ -117,13 +136,14 @@ MRESULT MainOnCommand(HWND client, MPARAM mp1, MPARAM mp2) {
         case CMD_BITRATE_MENU:
             MainOpenBitrateMenu(client);
             break;
-        case CMD_WRITE_TRACK: {
-            PTRACKRECORD record = MainMenuRecord(client);
-            if (record == nullptr) break;
-            UiSaveFormatAndBitrate(client);
-            WriteStart(tracks, LONG(TrackCnrIndexOf(tracks, record)), CurrentDiscId);
+        case CMD_WRITE_TRACK:
+            MainRunJob([&] {
+                PTRACKRECORD record = MainMenuRecord(client);
+                if (record == nullptr) return;
+                UiSaveFormatAndBitrate(client);
+                WriteStart(tracks, LONG(TrackCnrIndexOf(tracks, record)), CurrentDiscId);
+            });
             break;
-        }
         case CMD_ABOUT:
             WinDlgBox(HWND_DESKTOP, MainFrameOf(client), UiAboutDlgProc, 0, IDD_ABOUT, nullptr);
             break;

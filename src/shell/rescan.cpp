@@ -142,6 +142,9 @@ void TrackListRescanThread(void* arg) {
 }
 
 ULONG TrackListFill(HWND container, ULONG, TrackInfoArray* array) {
+    // The list holds one disc's tracks once: a rescan that ran before this
+    // one's result was filled in leaves no records of its own behind.
+    TrackCnrRemoveAll(container);
     const ULONG count = TrackInfoArrayCount(array);
     PTRACKRECORD first = nullptr;
     if (count > 0)

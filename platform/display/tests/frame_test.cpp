@@ -127,10 +127,10 @@ TEST_F(Frame, WhatTheUserDoesToTheWidgetsReachesTheProgramAsTheTestDriversInputD
     title->setFocus();
     title->selectAll();
     QTest::keyClicks(title, "Blue Train");
-    EXPECT_EQ(pmtest::Text(m.title), "Blue Train");
+    EXPECT_TRUE(WaitFor([&] { return pmtest::Text(m.title) == "Blue Train"; })) << pmtest::Text(m.title);
     QTest::keyClicks(title, " and more than thirty-two characters");
-    EXPECT_EQ(pmtest::Text(m.title),
-              std::string("Blue Train and more than thirty-two characters").substr(0, 32));
+    const std::string cut = std::string("Blue Train and more than thirty-two characters").substr(0, 32);
+    EXPECT_TRUE(WaitFor([&] { return pmtest::Text(m.title) == cut; })) << pmtest::Text(m.title);
     ASSERT_TRUE(WaitFor([&] { return title->text().size() == 32; }));
     ASSERT_TRUE(WaitFor([&] {
         auto c = HeardOf(m.client, WM_CONTROL);

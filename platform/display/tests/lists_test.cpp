@@ -102,7 +102,8 @@ TEST_F(Lists, TheGenreComboBoxDropsDownTakesAPickAndTakesTyping) {
     ASSERT_TRUE(WaitFor([&] { return Told(kIdGenre, CBN_LBSELECT) && c->lineEdit()->text() == "Jazz"; }));
     c->lineEdit()->selectAll();
     QTest::keyClicks(c->lineEdit(), "Bebop");
-    EXPECT_EQ(pmtest::Text(genre), "Bebop");
+    ASSERT_TRUE(WaitFor([&] { return pmtest::Text(genre) == "Bebop"; }));
+    EXPECT_EQ(c->lineEdit()->text(), "Bebop");
     ASSERT_TRUE(WaitFor([&] { return Told(kIdGenre, CBN_EFCHANGE); }));
 }
 

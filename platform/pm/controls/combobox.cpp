@@ -213,11 +213,11 @@ MRESULT ComboBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 namespace input {
 
-bool ShowComboList(HWND combo, bool show) {
-    std::lock_guard lk(TheCore().mu);
-    Window* w = LockedFind(combo);
-    ComboBoxState* s = StateOf<ComboBoxState>(w);
-    return s && LockedReachable(w) && s->UserShows(*w, show);
+Event ShowComboList(HWND combo, bool show) {
+    return QueueInput(combo, Reach::User, [show](Window& w) {
+        ComboBoxState* s = StateOf<ComboBoxState>(&w);
+        return s && s->UserShows(w, show);
+    });
 }
 
 }  // namespace input

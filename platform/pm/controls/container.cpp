@@ -73,14 +73,6 @@ Column ColumnFrom(FIELDINFO* f) {
     return c;
 }
 
-// A copy of a notification's record that outlives the notification posted
-// to an owner on another thread (PM would send there and wait).
-struct Kept {
-    alignas(std::max_align_t) std::byte bytes[64];
-};
-std::array<Kept, 64> gKept;  // guarded by the core's lock
-size_t gNextKept = 0;
-
 }  // namespace
 
 ULONG SelectionOf(ULONG style) {
@@ -99,13 +91,12 @@ MRESULT TellOwner(HWND cnr, USHORT code, MPARAM mp2, size_t bytes) {
         if (!o) return nullptr;
         mp1 = MPFROM2SHORT(USHORT(w->id), code);
         if (o->thread != std::this_thread::get_id()) {
-            if (bytes && mp2) {
-                static_assert(sizeof(CNREDITDATA) <= sizeof(Kept) && sizeof(CNRDRAGINIT) <= sizeof(Kept));
-                Kept& k = gKept[gNextKept++ % gKept.size()];
-                std::memcpy(k.bytes, mp2, std::min(bytes, sizeof k.bytes));
-                mp2 = k.bytes;
-            }
-            LockedPost(o, WM_CONTROL, mp1, mp2);
+            // PM would send and wait; posted, the owner reads a copy of the
+            // record that lives until it has handled the notification.
+            if (bytes && mp2)
+                LockedPostCopy(o, WM_CONTROL, mp1, mp2, bytes);
+            else
+                LockedPost(o, WM_CONTROL, mp1, mp2);
             return nullptr;
         }
         owner = o->handle;

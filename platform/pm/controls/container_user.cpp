@@ -571,11 +571,13 @@ Handled ContainerState::Click(Window& w, POINTL at) {
 namespace input {
 namespace {
 
-bool QueueAction(HWND cnr, cnr::Action a) {
-    std::lock_guard lk(TheCore().mu);
-    Window* w = LockedFind(cnr);
-    auto* s = StateOf<cnr::ContainerState>(w);
-    return s && s->Queue(*w, std::move(a));
+// The container, when it takes the event, queues the action for itself
+// (PMM_CNRACTION), where it reads the program's records.
+Event QueueAction(HWND cnr, cnr::Action a) {
+    return QueueInput(cnr, Reach::User, [a](Window& w) {
+        auto* s = StateOf<cnr::ContainerState>(&w);
+        return s && s->Queue(w, a);
+    });
 }
 
 cnr::Action On(cnr::Act kind, const RECORDCORE* record) {
@@ -594,83 +596,83 @@ cnr::Action At(cnr::Act kind, LONG x, LONG y) {
 }
 
 // A drag engine's message to the container (the point in its coordinates).
-bool PostDrag(HWND cnr, ULONG msg, PDRAGINFO info, LONG x, LONG y) {
-    std::lock_guard lk(TheCore().mu);
-    Window* w = LockedFind(cnr);
-    if (!StateOf<cnr::ContainerState>(w) || !LockedReachable(w)) return false;
-    POINTL d = cnr::LockedToDesktop(*w, POINTL{x, y});
-    return LockedPost(w, msg, MPFROMP(info), MPFROM2SHORT(USHORT(SHORT(d.x)), USHORT(SHORT(d.y))));
+Event PostDrag(HWND cnr, ULONG msg, PDRAGINFO info, LONG x, LONG y) {
+    return QueueInput(cnr, Reach::User, [=](Window& w) {
+        if (!StateOf<cnr::ContainerState>(&w)) return false;
+        POINTL d = cnr::LockedToDesktop(w, POINTL{x, y});
+        return LockedPost(&w, msg, MPFROMP(info), MPFROM2SHORT(USHORT(SHORT(d.x)), USHORT(SHORT(d.y))));
+    });
 }
 
 }  // namespace
 
-bool ClickRecord(HWND cnr, const RECORDCORE* record, USHORT keys) {
+Event ClickRecord(HWND cnr, const RECORDCORE* record, USHORT keys) {
     cnr::Action a = On(cnr::Act::Click, record);
     a.keys = keys & (KC_SHIFT | KC_CTRL);
     return QueueAction(cnr, std::move(a));
 }
 
-bool DoubleClickRecord(HWND cnr, const RECORDCORE* record) {
+Event DoubleClickRecord(HWND cnr, const RECORDCORE* record) {
     return QueueAction(cnr, On(cnr::Act::DoubleClick, record));
 }
 
-bool DoubleClickAt(HWND cnr, LONG x, LONG y) {
+Event DoubleClickAt(HWND cnr, LONG x, LONG y) {
     return QueueAction(cnr, At(cnr::Act::DoubleClick, x, y));
 }
 
-bool ContextMenuOnRecord(HWND cnr, const RECORDCORE* record) {
+Event ContextMenuOnRecord(HWND cnr, const RECORDCORE* record) {
     return QueueAction(cnr, On(cnr::Act::ContextMenu, record));
 }
 
-bool ContextMenuAt(HWND cnr, LONG x, LONG y) {
+Event ContextMenuAt(HWND cnr, LONG x, LONG y) {
     return QueueAction(cnr, At(cnr::Act::ContextMenu, x, y));
 }
 
-bool DragRecord(HWND cnr, const RECORDCORE* record) {
+Event DragRecord(HWND cnr, const RECORDCORE* record) {
     return QueueAction(cnr, On(cnr::Act::Drag, record));
 }
 
-bool DragAt(HWND cnr, LONG x, LONG y) {
+Event DragAt(HWND cnr, LONG x, LONG y) {
     return QueueAction(cnr, At(cnr::Act::Drag, x, y));
 }
 
-bool SelectAllRecords(HWND cnr) {
+Event SelectAllRecords(HWND cnr) {
     return QueueAction(cnr, On(cnr::Act::SelectAll, nullptr));
 }
 
-bool DeselectAllRecords(HWND cnr) {
+Event DeselectAllRecords(HWND cnr) {
     return QueueAction(cnr, On(cnr::Act::DeselectAll, nullptr));
 }
 
-bool BeginRecordEdit(HWND cnr, const RECORDCORE* record, LONG column) {
-    if (!record) return false;
+Event BeginRecordEdit(HWND cnr, const RECORDCORE* record, LONG column) {
+    if (!record) return {};
     cnr::Action a = On(cnr::Act::BeginEdit, record);
     a.column = column;
     return QueueAction(cnr, std::move(a));
 }
 
-bool EndRecordEdit(HWND cnr, bool keep) {
+Event EndRecordEdit(HWND cnr, bool keep) {
     cnr::Action a = On(cnr::Act::EndEdit, nullptr);
     a.accept = keep;
     return QueueAction(cnr, std::move(a));
 }
 
-bool ScrollContainer(HWND cnr, LONG dx, LONG dy) {
+Event ScrollContainer(HWND cnr, LONG dx, LONG dy) {
     cnr::Action a = On(cnr::Act::Scroll, nullptr);
     a.dx = dx;
     a.dy = dy;
     return QueueAction(cnr, std::move(a));
 }
 
-bool DragOverContainer(HWND cnr, PDRAGINFO info, LONG x, LONG y) {
+Event DragOverContainer(HWND cnr, PDRAGINFO info, LONG x, LONG y) {
     return PostDrag(cnr, DM_DRAGOVER, info, x, y);
 }
 
-bool DragLeaveContainer(HWND cnr, PDRAGINFO info) {
+Event DragLeaveContainer(HWND cnr, PDRAGINFO info) {
     return PostDrag(cnr, DM_DRAGLEAVE, info, 0, 0);
 }
 
-bool DropOnContainer(HWND cnr, PDRAGINFO info, LONG x, LONG y) {
+Event DropOnContainer(HWND cnr, PDRAGINFO info, LONG x, LONG y) {
     return PostDrag(cnr, DM_DROP, info, x, y);
 }
 

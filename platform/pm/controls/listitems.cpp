@@ -270,25 +270,25 @@ namespace input {
 namespace {
 
 template <class F>
-bool OnList(HWND hwnd, F&& f) {
-    std::lock_guard lk(TheCore().mu);
-    Window* w = LockedFind(hwnd);
-    auto* s = w ? dynamic_cast<ListControl*>(w->state.get()) : nullptr;
-    return s && LockedReachable(w) && f(*s, *w);
+Event OnList(HWND hwnd, F f) {
+    return QueueInput(hwnd, Reach::User, [f](Window& w) {
+        auto* s = dynamic_cast<ListControl*>(w.state.get());
+        return s && f(*s, w);
+    });
 }
 
 }  // namespace
 
-bool SelectItem(HWND list, LONG index) {
-    return OnList(list, [&](ListControl& s, Window& w) { return s.UserSelects(w, index); });
+Event SelectItem(HWND list, LONG index) {
+    return OnList(list, [index](ListControl& s, Window& w) { return s.UserSelects(w, index); });
 }
 
-bool DoubleClickItem(HWND list, LONG index) {
-    return OnList(list, [&](ListControl& s, Window& w) { return s.UserEnters(w, index); });
+Event DoubleClickItem(HWND list, LONG index) {
+    return OnList(list, [index](ListControl& s, Window& w) { return s.UserEnters(w, index); });
 }
 
-bool ScrollItems(HWND list, LONG top) {
-    return OnList(list, [&](ListControl& s, Window& w) { return s.UserScrolls(w, top); });
+Event ScrollItems(HWND list, LONG top) {
+    return OnList(list, [top](ListControl& s, Window& w) { return s.UserScrolls(w, top); });
 }
 
 }  // namespace input

@@ -299,39 +299,39 @@ namespace os2::pm::input {
 
 // A pop-up that runs takes the choice and ends; a menu bar's item becomes a
 // command posted to the menu's owner.
-bool ChooseMenuItem(HWND menu, USHORT id) {
-    std::lock_guard lk(TheCore().mu);
-    Window* w = LockedFind(menu);
-    auto* s = StateOf<MenuState>(w);
-    if (!s) return false;
-    if (!LockedItemValid(menu, id)) return false;
-    MenuEntry* e = nullptr;
-    LockedMenuHolding(menu, id, &e);
-    if (e->item.afStyle & (MIS_SUBMENU | MIS_SEPARATOR | MIS_STATIC)) return false;
-    if (s->popupActive) {
-        s->popupChoice = id;
-        s->popupEnded = true;
-        LockedWake(w);
-        return true;
-    }
-    if (!LockedReachable(w)) return false;
-    Window* o = LockedFind(w->owner);
-    if (!o) return false;
-    ULONG msg = (e->item.afStyle & MIS_SYSCOMMAND) ? WM_SYSCOMMAND
-                : (e->item.afStyle & MIS_HELP)     ? WM_HELP
-                                                   : WM_COMMAND;
-    return LockedPost(o, msg, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+Event ChooseMenuItem(HWND menu, USHORT id) {
+    return QueueInput(menu, Reach::Any, [menu, id](Window& w) {
+        auto* s = StateOf<MenuState>(&w);
+        if (!s) return false;
+        if (!LockedItemValid(menu, id)) return false;
+        MenuEntry* e = nullptr;
+        LockedMenuHolding(menu, id, &e);
+        if (e->item.afStyle & (MIS_SUBMENU | MIS_SEPARATOR | MIS_STATIC)) return false;
+        if (s->popupActive) {
+            s->popupChoice = id;
+            s->popupEnded = true;
+            LockedWake(&w);
+            return true;
+        }
+        if (!LockedReachable(&w)) return false;
+        Window* o = LockedFind(w.owner);
+        if (!o) return false;
+        ULONG msg = (e->item.afStyle & MIS_SYSCOMMAND) ? WM_SYSCOMMAND
+                    : (e->item.afStyle & MIS_HELP)     ? WM_HELP
+                                                       : WM_COMMAND;
+        return LockedPost(o, msg, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+    });
 }
 
-bool DismissMenu(HWND menu) {
-    std::lock_guard lk(TheCore().mu);
-    Window* w = LockedFind(menu);
-    auto* s = StateOf<MenuState>(w);
-    if (!s || !s->popupActive) return false;
-    s->popupEnded = true;
-    s->popupChoice = 0;
-    LockedWake(w);
-    return true;
+Event DismissMenu(HWND menu) {
+    return QueueInput(menu, Reach::Any, [](Window& w) {
+        auto* s = StateOf<MenuState>(&w);
+        if (!s || !s->popupActive) return false;
+        s->popupEnded = true;
+        s->popupChoice = 0;
+        LockedWake(&w);
+        return true;
+    });
 }
 
 }  // namespace os2::pm::input

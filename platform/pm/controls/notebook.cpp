@@ -519,13 +519,13 @@ MRESULT NotebookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 // The user's turn, when the notebook can be reached.
 template <class F>
-bool UserTurn(HWND book, F pick) {
-    std::lock_guard lk(TheCore().mu);
-    Window* w = LockedFind(book);
-    NotebookState* s = StateOf<NotebookState>(w);
-    if (!s || !LockedReachable(w)) return false;
-    ULONG id = pick(*s, *w);
-    return id && s->UserTurns(*w, id);
+input::Event UserTurn(HWND book, F pick) {
+    return QueueInput(book, Reach::User, [pick](Window& w) {
+        NotebookState* s = StateOf<NotebookState>(&w);
+        if (!s) return false;
+        ULONG id = pick(*s, w);
+        return id && s->UserTurns(w, id);
+    });
 }
 
 }  // namespace
@@ -536,18 +536,18 @@ void RegisterNotebookClass() {
 
 namespace input {
 
-bool ClickNotebookTab(HWND book, ULONG pageId) {
-    return UserTurn(book, [&](NotebookState& s, Window& w) -> ULONG {
+Event ClickNotebookTab(HWND book, ULONG pageId) {
+    return UserTurn(book, [pageId](NotebookState& s, Window& w) -> ULONG {
         int i = s.IndexOf(pageId);
         return i >= 0 && !Empty(s.Lay(w).tabs[size_t(i)]) ? pageId : 0;
     });
 }
 
-bool NotebookNextPage(HWND book) {
+Event NotebookNextPage(HWND book) {
     return UserTurn(book, [](NotebookState& s, Window&) { return s.Neighbour(1); });
 }
 
-bool NotebookPreviousPage(HWND book) {
+Event NotebookPreviousPage(HWND book) {
     return UserTurn(book, [](NotebookState& s, Window&) { return s.Neighbour(-1); });
 }
 

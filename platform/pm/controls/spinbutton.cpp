@@ -293,14 +293,12 @@ bool LockedUserSpins(HWND hwnd, bool up) {
 
 namespace input {
 
-bool SpinUp(HWND spin) {
-    std::lock_guard lk(TheCore().mu);
-    return LockedUserSpins(spin, true);
+Event SpinUp(HWND spin) {
+    return QueueInput(spin, Reach::Any, [spin](Window&) { return LockedUserSpins(spin, true); });
 }
 
-bool SpinDown(HWND spin) {
-    std::lock_guard lk(TheCore().mu);
-    return LockedUserSpins(spin, false);
+Event SpinDown(HWND spin) {
+    return QueueInput(spin, Reach::Any, [spin](Window&) { return LockedUserSpins(spin, false); });
 }
 
 }  // namespace input

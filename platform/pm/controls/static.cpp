@@ -10,7 +10,9 @@ namespace os2::pm {
 namespace {
 
 struct StaticState final : ControlState {
-    ULONG handle = 0;  // bitmap or icon of SS_BITMAP / SS_ICON
+    ULONG handle = 0;      // bitmap or icon of SS_BITMAP / SS_ICON
+    ULONG loaded = 0;      // what the control loaded itself (the "#id" of its text): deleted with it
+    ULONG loadedKind = 0;  // SS_BITMAP or SS_ICON: what `loaded` is
 
     Handled Click(Window&, POINTL) override { return Handled::PassOn; }
     ULONG DialogCode(const Window&) const override { return kDlgStatic; }
@@ -52,7 +54,11 @@ MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                         cy = LONG(hdr.cy);
                     }
                 }
-                WithState<StaticState>(hwnd, [&](StaticState& s, Window&) { s.handle = handle; });
+                WithState<StaticState>(hwnd, [&](StaticState& s, Window&) {
+                    s.handle = handle;
+                    s.loaded = handle;
+                    s.loadedKind = kind;
+                });
                 if ((style & SS_AUTOSIZE) && cx > 0) WinSetWindowPos(hwnd, 0, 0, 0, cx, cy, SWP_SIZE);
             }
             return nullptr;
@@ -63,6 +69,20 @@ MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 LockedNotify(w.handle, ChangeKind::ControlState);
                 return MRFROMLONG(TRUE);
             });
+        case WM_DESTROY: {
+            // A picture the program set (SM_SETHANDLE) stays the program's.
+            ULONG loaded = 0;
+            ULONG kind = 0;
+            WithState<StaticState>(hwnd, [&](StaticState& s, Window&) {
+                loaded = s.loaded;
+                kind = s.loadedKind;
+                s.loaded = 0;
+                if (s.handle == loaded) s.handle = 0;
+            });
+            if (loaded && kind == SS_BITMAP) GpiDeleteBitmap(loaded);
+            if (loaded && kind == SS_ICON) WinDestroyPointer(loaded);
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        }
         case SM_QUERYHANDLE:
             return WithState<StaticState>(hwnd, [](StaticState& s, Window&) { return MRFROMLONG(s.handle); });
         case WM_BUTTON1DOWN:

@@ -43,6 +43,14 @@ class ImageTable {
         return true;
     }
 
+    size_t Count(ImageKind kind) {
+        std::lock_guard lock(mutex_);
+        size_t n = 0;
+        for (const auto& [handle, entry] : entries_)
+            if (entry.kind == kind) ++n;
+        return n;
+    }
+
     std::optional<Os2Image> Get(ImageKind kind, LHANDLE handle) {
         std::lock_guard lock(mutex_);
         auto it = entries_.find(handle);
@@ -195,4 +203,8 @@ BOOL QueryPointerImage(HPOINTER hptr, Os2Image* out) {
 
 BOOL QueryBitmapImage(HBITMAP hbm, Os2Image* out) {
     return QueryImage(ImageKind::bitmap, hbm, out);
+}
+
+size_t LoadedBitmapCount() {
+    return Images().Count(ImageKind::bitmap);
 }

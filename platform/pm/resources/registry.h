@@ -3,6 +3,7 @@
 // bitmap handles for a display.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -41,3 +42,5 @@ struct Os2Image {
 // not a loaded pointer (QueryPointerImage) or bitmap (QueryBitmapImage).
 BOOL QueryPointerImage(HPOINTER hptr, Os2Image* out);
 BOOL QueryBitmapImage(HBITMAP hbm, Os2Image* out);
+// How many bitmap handles are loaded and not yet deleted.
+size_t LoadedBitmapCount();

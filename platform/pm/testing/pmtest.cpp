@@ -12,7 +12,23 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+thread_local std::chrono::milliseconds tlsInputGuard = kInputGuard;
+
+// Waits until the window's thread has taken the action; whether a window
+// took it.
+bool Taken(const os2::pm::input::Event& e) {
+    return e.Wait(tlsInputGuard);
+}
+
 }  // namespace
+
+ScopedInputGuard::ScopedInputGuard(std::chrono::milliseconds limit) : before_(tlsInputGuard) {
+    tlsInputGuard = limit;
+}
+
+ScopedInputGuard::~ScopedInputGuard() {
+    tlsInputGuard = before_;
+}
 
 HWND FindWindow(const std::function<bool(const WindowInfo&)>& match) {
     for (const WindowInfo& i : os2::pm::SnapshotWindows())
@@ -95,57 +111,62 @@ std::vector<std::string> Painted(HWND hwnd) {
 }
 
 bool Click(HWND button) {
-    return os2::pm::input::Click(button);
+    return Taken(os2::pm::input::Click(button));
+}
+int ClickTwice(HWND hwnd) {
+    os2::pm::input::Event first = os2::pm::input::Click(hwnd);
+    os2::pm::input::Event second = os2::pm::input::Click(hwnd);
+    return int(Taken(first)) + int(Taken(second));
 }
 bool ClickId(HWND parent, ULONG id) {
     return Click(WinWindowFromID(parent, id));
 }
 bool ClickWindow(HWND hwnd) {
-    return os2::pm::input::ClickWindow(hwnd);
+    return Taken(os2::pm::input::ClickWindow(hwnd));
 }
 bool ClickAt(HWND hwnd, LONG x, LONG y) {
-    return os2::pm::input::ClickAt(hwnd, x, y);
+    return Taken(os2::pm::input::ClickAt(hwnd, x, y));
 }
 bool Type(HWND field, const std::string& text) {
-    return os2::pm::input::Type(field, text);
+    return Taken(os2::pm::input::Type(field, text));
 }
 bool PressKey(HWND hwnd, USHORT vk) {
-    return os2::pm::input::Key(hwnd, vk);
+    return Taken(os2::pm::input::Key(hwnd, vk));
 }
 bool PressChar(HWND hwnd, char ch) {
-    return os2::pm::input::Key(hwnd, 0, ch);
+    return Taken(os2::pm::input::Key(hwnd, 0, ch));
 }
 bool ChooseMenuItem(HWND menu, USHORT id) {
-    return os2::pm::input::ChooseMenuItem(menu, id);
+    return Taken(os2::pm::input::ChooseMenuItem(menu, id));
 }
 bool DismissMenu(HWND menu) {
-    return os2::pm::input::DismissMenu(menu);
+    return Taken(os2::pm::input::DismissMenu(menu));
 }
 bool Close(HWND frame) {
-    return os2::pm::input::Close(frame);
+    return Taken(os2::pm::input::Close(frame));
 }
 bool ResizeFrame(HWND frame, LONG cx, LONG cy) {
-    return os2::pm::input::TrackSize(frame, cx, cy);
+    return Taken(os2::pm::input::TrackSize(frame, cx, cy));
 }
 
 bool MoveFrame(HWND frame, LONG x, LONG y) {
-    return os2::pm::input::TrackMove(frame, x, y);
+    return Taken(os2::pm::input::TrackMove(frame, x, y));
 }
 
 bool DragFrameBorder(HWND frame, LONG x, LONG y, LONG cx, LONG cy) {
-    return os2::pm::input::TrackRect(frame, x, y, cx, cy);
+    return Taken(os2::pm::input::TrackRect(frame, x, y, cx, cy));
 }
 
 bool MinimizeFrame(HWND frame) {
-    return os2::pm::input::Minimize(frame);
+    return Taken(os2::pm::input::Minimize(frame));
 }
 
 bool MaximizeFrame(HWND frame) {
-    return os2::pm::input::Maximize(frame);
+    return Taken(os2::pm::input::Maximize(frame));
 }
 
 bool RestoreFrame(HWND frame) {
-    return os2::pm::input::Restore(frame);
+    return Taken(os2::pm::input::Restore(frame));
 }
 
 bool AnswerMessageBox(HWND box, ULONG mbid) {
@@ -158,66 +179,66 @@ void SetPointer(LONG x, LONG y) {
 }
 
 bool ClickRecord(HWND cnr, const RECORDCORE* record, USHORT keys) {
-    return os2::pm::input::ClickRecord(cnr, record, keys);
+    return Taken(os2::pm::input::ClickRecord(cnr, record, keys));
 }
 bool DoubleClickRecord(HWND cnr, const RECORDCORE* record) {
-    return os2::pm::input::DoubleClickRecord(cnr, record);
+    return Taken(os2::pm::input::DoubleClickRecord(cnr, record));
 }
 bool DoubleClickAt(HWND cnr, LONG x, LONG y) {
-    return os2::pm::input::DoubleClickAt(cnr, x, y);
+    return Taken(os2::pm::input::DoubleClickAt(cnr, x, y));
 }
 bool ContextMenuOnRecord(HWND cnr, const RECORDCORE* record) {
-    return os2::pm::input::ContextMenuOnRecord(cnr, record);
+    return Taken(os2::pm::input::ContextMenuOnRecord(cnr, record));
 }
 bool ContextMenuAt(HWND cnr, LONG x, LONG y) {
-    return os2::pm::input::ContextMenuAt(cnr, x, y);
+    return Taken(os2::pm::input::ContextMenuAt(cnr, x, y));
 }
 bool DragRecord(HWND cnr, const RECORDCORE* record) {
-    return os2::pm::input::DragRecord(cnr, record);
+    return Taken(os2::pm::input::DragRecord(cnr, record));
 }
 bool DragAt(HWND cnr, LONG x, LONG y) {
-    return os2::pm::input::DragAt(cnr, x, y);
+    return Taken(os2::pm::input::DragAt(cnr, x, y));
 }
 bool SelectAllRecords(HWND cnr) {
-    return os2::pm::input::SelectAllRecords(cnr);
+    return Taken(os2::pm::input::SelectAllRecords(cnr));
 }
 bool DeselectAllRecords(HWND cnr) {
-    return os2::pm::input::DeselectAllRecords(cnr);
+    return Taken(os2::pm::input::DeselectAllRecords(cnr));
 }
 bool BeginRecordEdit(HWND cnr, const RECORDCORE* record, LONG column) {
-    return os2::pm::input::BeginRecordEdit(cnr, record, column);
+    return Taken(os2::pm::input::BeginRecordEdit(cnr, record, column));
 }
 bool EndRecordEdit(HWND cnr, bool keep) {
-    return os2::pm::input::EndRecordEdit(cnr, keep);
+    return Taken(os2::pm::input::EndRecordEdit(cnr, keep));
 }
 bool ScrollContainer(HWND cnr, LONG dx, LONG dy) {
-    return os2::pm::input::ScrollContainer(cnr, dx, dy);
+    return Taken(os2::pm::input::ScrollContainer(cnr, dx, dy));
 }
 bool DragOverContainer(HWND cnr, PDRAGINFO info, LONG x, LONG y) {
-    return os2::pm::input::DragOverContainer(cnr, info, x, y);
+    return Taken(os2::pm::input::DragOverContainer(cnr, info, x, y));
 }
 bool DragLeaveContainer(HWND cnr, PDRAGINFO info) {
-    return os2::pm::input::DragLeaveContainer(cnr, info);
+    return Taken(os2::pm::input::DragLeaveContainer(cnr, info));
 }
 bool DropOnContainer(HWND cnr, PDRAGINFO info, LONG x, LONG y) {
-    return os2::pm::input::DropOnContainer(cnr, info, x, y);
+    return Taken(os2::pm::input::DropOnContainer(cnr, info, x, y));
 }
 
 bool ClickNotebookTab(HWND book, ULONG pageId) {
-    return os2::pm::input::ClickNotebookTab(book, pageId);
+    return Taken(os2::pm::input::ClickNotebookTab(book, pageId));
 }
 bool ClickNotebookTab(HWND book, const std::string& tabText) {
     std::optional<NotebookSnapshot> s = Control<NotebookSnapshot>(book);
     if (!s) return false;
     for (const NotebookPageSnapshot& p : s->pages)
-        if (p.tab == tabText) return os2::pm::input::ClickNotebookTab(book, p.id);
+        if (p.tab == tabText) return Taken(os2::pm::input::ClickNotebookTab(book, p.id));
     return false;
 }
 bool NotebookNextPage(HWND book) {
-    return os2::pm::input::NotebookNextPage(book);
+    return Taken(os2::pm::input::NotebookNextPage(book));
 }
 bool NotebookPreviousPage(HWND book) {
-    return os2::pm::input::NotebookPreviousPage(book);
+    return Taken(os2::pm::input::NotebookPreviousPage(book));
 }
 
 HWND WaitForDrag(std::chrono::milliseconds limit) {
@@ -230,11 +251,11 @@ HWND WaitForDrag(std::chrono::milliseconds limit) {
         limit);
 }
 bool DropOnDirectory(HWND drag, const std::string& dir) {
-    if (!dir.empty() && dir.front() == '/') return os2::pm::input::DropOnLinuxDirectory(drag, dir);
-    return os2::pm::input::DropOnDirectory(drag, dir);
+    if (!dir.empty() && dir.front() == '/') return Taken(os2::pm::input::DropOnLinuxDirectory(drag, dir));
+    return Taken(os2::pm::input::DropOnDirectory(drag, dir));
 }
 bool CancelDrag(HWND drag) {
-    return os2::pm::input::CancelDrag(drag);
+    return Taken(os2::pm::input::CancelDrag(drag));
 }
 
 HWND WaitForFileDialog(std::chrono::milliseconds limit) {
@@ -270,14 +291,14 @@ std::optional<FileDialogEntrySnapshot> EntryOf(HWND dlg, const std::string& name
 bool ChooseFile(HWND dlg, const std::string& nameOrPath) {
     if (nameOrPath.find_first_of("\\/:") == std::string::npos) {
         std::optional<FileDialogEntrySnapshot> e = EntryOf(dlg, nameOrPath);
-        return e && !e->directory && os2::pm::input::SelectFileEntry(FileDialogList(dlg), nameOrPath);
+        return e && !e->directory && Taken(os2::pm::input::SelectFileEntry(FileDialogList(dlg), nameOrPath));
     }
     std::string path = Os2Form(nameOrPath);
     return !path.empty() && Type(WinWindowFromID(dlg, os2::pm::FILEDLG_ID_NAME), path);
 }
 bool ChangeDirectory(HWND dlg, const std::string& nameOrPath) {
     if (std::optional<FileDialogEntrySnapshot> e = EntryOf(dlg, nameOrPath); e && e->directory)
-        return os2::pm::input::OpenFileEntry(FileDialogList(dlg), nameOrPath);
+        return Taken(os2::pm::input::OpenFileEntry(FileDialogList(dlg), nameOrPath));
     std::string path = Os2Form(nameOrPath);
     return !path.empty() && Type(WinWindowFromID(dlg, os2::pm::FILEDLG_ID_NAME), path) && FileDialogOk(dlg);
 }
@@ -288,22 +309,22 @@ bool FileDialogCancel(HWND dlg) {
     return Click(WinWindowFromID(dlg, DID_CANCEL));
 }
 bool SelectItem(HWND list, LONG index) {
-    return os2::pm::input::SelectItem(list, index);
+    return Taken(os2::pm::input::SelectItem(list, index));
 }
 bool DoubleClickItem(HWND list, LONG index) {
-    return os2::pm::input::DoubleClickItem(list, index);
+    return Taken(os2::pm::input::DoubleClickItem(list, index));
 }
 bool ScrollItems(HWND list, LONG top) {
-    return os2::pm::input::ScrollItems(list, top);
+    return Taken(os2::pm::input::ScrollItems(list, top));
 }
 bool ShowComboList(HWND combo, bool show) {
-    return os2::pm::input::ShowComboList(combo, show);
+    return Taken(os2::pm::input::ShowComboList(combo, show));
 }
 bool SpinUp(HWND spin) {
-    return os2::pm::input::SpinUp(spin);
+    return Taken(os2::pm::input::SpinUp(spin));
 }
 bool SpinDown(HWND spin) {
-    return os2::pm::input::SpinDown(spin);
+    return Taken(os2::pm::input::SpinDown(spin));
 }
 
 void SetDesktopSize(LONG cx, LONG cy) {
@@ -314,6 +335,9 @@ void SetInstalledFaces(const std::vector<std::string>& faces) {
 }
 std::vector<ULONG> Alarms() {
     return os2::pm::AlarmsSoFar();
+}
+size_t LiveBitmaps() {
+    return os2::pm::LiveBitmapCount();
 }
 
 }  // namespace pmtest
@@ -340,7 +364,7 @@ LONG EntryIndex(HWND list, const std::string& name) {
 }  // namespace
 
 bool DockToolbar(HWND toolbar, bool vertical) {
-    return os2::pm::input::DockToolbar(toolbar, vertical);
+    return Taken(os2::pm::input::DockToolbar(toolbar, vertical));
 }
 
 HWND WaitForDirChooser(std::chrono::milliseconds limit) {
@@ -360,13 +384,13 @@ std::optional<DirChooserSnapshot> DirChooser(HWND chooser) {
 bool DirChooserSelect(HWND chooser, const std::string& name) {
     HWND list = ChooserList(chooser);
     LONG index = EntryIndex(list, name);
-    return index >= 0 && os2::pm::input::SelectDirectory(list, index);
+    return index >= 0 && Taken(os2::pm::input::SelectDirectory(list, index));
 }
 
 bool DirChooserOpen(HWND chooser, const std::string& name) {
     HWND list = ChooserList(chooser);
     LONG index = EntryIndex(list, name);
-    if (index < 0 || !os2::pm::input::OpenDirectory(list, index)) return false;
+    if (index < 0 || !Taken(os2::pm::input::OpenDirectory(list, index))) return false;
     std::optional<DirChooserSnapshot> s;
     if (!WaitUntil([&] {
             s = Control<DirChooserSnapshot>(list);

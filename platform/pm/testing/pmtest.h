@@ -1,8 +1,11 @@
 // The test driver: the user at a headless desktop. Every action goes
 // through the window manager's input interface from the test's own thread
 // (it never calls a window procedure; what a control would notify reaches
-// the owner's queue). Waits are bounded in real time: the bound only guards
-// against a hang, it is no speed requirement.
+// the owner's queue). An action is queued to the thread of its window and
+// the call waits until that thread has taken it (after what was posted
+// there before), so it tells whether a window took it. Called on the
+// window's own thread, it is taken at once. Waits are bounded in real time:
+// the bound only guards against a hang, it is no speed requirement.
 #pragma once
 
 #include <chrono>
@@ -47,6 +50,21 @@ using os2::pm::ToolbarSnapshot;
 using os2::pm::WinButtonSnapshot;
 
 inline constexpr std::chrono::milliseconds kHangGuard{10'000};
+// How long an action waits for its window's thread to take it; an action
+// not taken by then is withdrawn (it never acts) and the call answers false.
+inline constexpr std::chrono::milliseconds kInputGuard{60'000};
+// Within its scope the actions of the calling thread wait this long
+// instead (the scripted driver bounds each step so).
+class ScopedInputGuard {
+  public:
+    explicit ScopedInputGuard(std::chrono::milliseconds limit);
+    ~ScopedInputGuard();
+    ScopedInputGuard(const ScopedInputGuard&) = delete;
+    ScopedInputGuard& operator=(const ScopedInputGuard&) = delete;
+
+  private:
+    std::chrono::milliseconds before_;
+};
 
 // Finding windows (0 when none matches).
 HWND FindWindow(const std::function<bool(const WindowInfo&)>& match);
@@ -80,10 +98,18 @@ std::optional<T> Control(HWND hwnd) {
     return std::nullopt;
 }
 
-// Acting as the user (false when the window is not there or not reachable).
+// Acting as the user (false when the window was not there or could not be
+// reached when its thread took the action, or did not take it).
 // A click in the middle of the window, or at a point of it (window
 // coordinates).
 bool Click(HWND button);
+// Two clicks in the middle of the window queued at once, as a user's two
+// quick clicks: the second does not wait for the program to handle the
+// first, so it is taken as the windows stand after the first's
+// notification was handled (a modal dialog the first opened keeps it from
+// the window). Waits until both are taken; how many a window took. From
+// another thread than the window's.
+int ClickTwice(HWND hwnd);
 bool ClickId(HWND parent, ULONG id);
 bool ClickWindow(HWND hwnd);
 bool ClickAt(HWND hwnd, LONG x, LONG y);
@@ -163,6 +189,8 @@ bool FileDialogCancel(HWND dlg);
 void SetDesktopSize(LONG cx, LONG cy);
 void SetInstalledFaces(const std::vector<std::string>& faces);
 std::vector<ULONG> Alarms();
+// Bitmaps loaded and not yet deleted.
+size_t LiveBitmaps();
 
 // --- The controls library -----------------------------------------------------
 // Drags a toolbar to the left side (vertical) or back to the top.

@@ -105,6 +105,12 @@ class Runner {
         }
         return ActWith(a, pmtest::Click);
     }
+    // Two clicks queued at once; the first must be taken, the second goes
+    // where the windows let it when the program takes it.
+    std::string ClickTwice(const std::vector<Arg>& a) {
+        return Act(a[0].name,
+                   [](const WindowInfo& w, std::string*) { return pmtest::ClickTwice(w.hwnd) > 0; });
+    }
     std::string Type(const std::vector<Arg>& a) {
         return Act(a[0].name, [&](const WindowInfo& w, std::string* why) {
             if (pmtest::Type(w.hwnd, a[1].text)) return true;
@@ -359,7 +365,13 @@ class Runner {
         for (;;) {
             uint64_t seen = os2::pm::ChangeCount();
             why.clear();
-            if (cond(&why)) return {};
+            {
+                // An action waits for the program to take it within what is
+                // left of the step's bound.
+                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+                pmtest::ScopedInputGuard bound(std::max(left, std::chrono::milliseconds(1)));
+                if (cond(&why)) return {};
+            }
             if (o_.stop && o_.stop->load()) return "the program ended first: " + why;
             auto now = Clock::now();
             if (now >= end) {
@@ -579,6 +591,7 @@ const std::vector<Verb>& Verbs() {
         {"dump", {K::File, K::Name}, 1, &Runner::Dump},
         // acting
         {"click", {K::Name, K::Number, K::Number}, 2, &Runner::Click},
+        {"click-twice", {K::Name}, 0, &Runner::ClickTwice},
         {"type", {K::Name, K::Text}, 0, &Runner::Type},
         {"key", {K::Name, K::Key}, 0, &Runner::Key},
         {"menu", {K::Name, K::Item}, 0, &Runner::Menu},

@@ -956,6 +956,48 @@ TEST_F(Containers, TheCursorKeysAndTheScrollBarsKeepPlacesAndHitsTogether) {
     EXPECT_NE(pmtest::Tree(cnr).find("scrolled=0," + std::to_string(s.scrollY)), std::string::npos);
 }
 
+// A container on a thread of its own (as a worker's), owned by a window of
+// the test's thread, holding one record; the thread runs its message loop
+// until the container hears WM_QUIT.
+class FarContainer {
+  public:
+    explicit FarContainer(HWND owner) {
+        worker_ = std::thread([this, owner] {
+            HAB h = WinInitialize(0);
+            HMQ q = WinCreateMsgQueue(h, 0);
+            HWND c = WinCreateWindow(HWND_DESKTOP, WC_CONTAINER, nullptr, kStyle, 0, 0, 200, 200, owner,
+                                     HWND_TOP, 44, nullptr, nullptr);
+            auto* r = static_cast<RECORDCORE*>(
+                PVOIDFROMMR(WinSendMsg(c, CM_ALLOCRECORD, MPFROMLONG(0), MPFROMSHORT(1))));
+            r->pszIcon = const_cast<char*>("far");
+            RECORDINSERT ri{sizeof(RECORDINSERT), kEnd, nullptr, TRUE, CMA_TOP, 1};
+            WinSendMsg(c, CM_INSERTRECORD, MPFROMP(r), MPFROMP(&ri));
+            record_ = r;
+            cnr_ = c;
+            QMSG m;
+            while (WinGetMsg(h, &m, 0, 0, 0)) WinDispatchMsg(h, &m);
+            WinDestroyWindow(c);
+            WinDestroyMsgQueue(q);
+            WinTerminate(h);
+        });
+        pmtest::WaitUntil([&] { return cnr_.load() != 0; });
+    }
+    ~FarContainer() {
+        WinPostMsg(cnr_, WM_QUIT, nullptr, nullptr);
+        worker_.join();
+    }
+    FarContainer(const FarContainer&) = delete;
+    FarContainer& operator=(const FarContainer&) = delete;
+
+    HWND cnr() const { return cnr_; }
+    RECORDCORE* record() const { return record_; }
+
+  private:
+    std::atomic<HWND> cnr_{0};
+    std::atomic<RECORDCORE*> record_{nullptr};
+    std::thread worker_;
+};
+
 // The owner may live on another thread than its container: it hears by
 // its queue, and the record each notification carries outlives the
 // container's sending of it.
@@ -963,44 +1005,67 @@ TEST_F(Containers, AnOwnerOnAnotherThreadHearsThroughItsQueueWithRecordsThatLast
     HWND owner = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "owner", WS_VISIBLE, 0, 0, 100, 100, 0, HWND_TOP,
                                  7, nullptr, nullptr);
     ASSERT_NE(owner, 0u);
-    std::atomic<HWND> theirs{0};
-    std::atomic<RECORDCORE*> record{nullptr};
-    std::thread worker([&] {
-        HAB h = WinInitialize(0);
-        HMQ q = WinCreateMsgQueue(h, 0);
-        HWND c = WinCreateWindow(HWND_DESKTOP, WC_CONTAINER, nullptr, kStyle, 0, 0, 200, 200, owner, HWND_TOP,
-                                 44, nullptr, nullptr);
-        auto* r = static_cast<RECORDCORE*>(
-            PVOIDFROMMR(WinSendMsg(c, CM_ALLOCRECORD, MPFROMLONG(0), MPFROMSHORT(1))));
-        r->pszIcon = const_cast<char*>("far");
-        RECORDINSERT ri{sizeof(RECORDINSERT), kEnd, nullptr, TRUE, CMA_TOP, 1};
-        WinSendMsg(c, CM_INSERTRECORD, MPFROMP(r), MPFROMP(&ri));
-        record = r;
-        theirs = c;
-        QMSG m;
-        while (WinGetMsg(h, &m, 0, 0, 0)) WinDispatchMsg(h, &m);
-        WinDestroyWindow(c);
-        WinDestroyMsgQueue(q);
-        WinTerminate(h);
-    });
-    ASSERT_TRUE(pmtest::WaitUntil([&] { return theirs.load() != 0; }));
-    HWND c = theirs;
-    ASSERT_TRUE(pmtest::DoubleClickRecord(c, record.load()));
-    ASSERT_TRUE(pmtest::DragRecord(c, record.load()));
-    std::vector<Notice> heard;
-    ASSERT_TRUE(PumpUntil([&] {
-        for (Notice& n : Taken()) heard.push_back(n);
-        return Actions(heard).size() == 2;
-    }));
-    std::vector<Notice> actions = Actions(heard);
-    EXPECT_EQ(actions[0].code, CN_ENTER);
-    EXPECT_EQ(actions[0].rec, record.load());
-    EXPECT_EQ(actions[0].from, c);
-    EXPECT_EQ(actions[1].code, CN_INITDRAG);
-    EXPECT_EQ(actions[1].rec, record.load());
-    for (const Notice& n : heard) EXPECT_EQ(n.thread, std::this_thread::get_id());
-    WinPostMsg(c, WM_QUIT, nullptr, nullptr);
-    worker.join();
+    {
+        FarContainer far(owner);
+        ASSERT_NE(far.cnr(), 0u);
+        HWND c = far.cnr();
+        ASSERT_TRUE(pmtest::DoubleClickRecord(c, far.record()));
+        ASSERT_TRUE(pmtest::DragRecord(c, far.record()));
+        std::vector<Notice> heard;
+        ASSERT_TRUE(PumpUntil([&] {
+            for (Notice& n : Taken()) heard.push_back(n);
+            return Actions(heard).size() == 2;
+        }));
+        std::vector<Notice> actions = Actions(heard);
+        EXPECT_EQ(actions[0].code, CN_ENTER);
+        EXPECT_EQ(actions[0].rec, far.record());
+        EXPECT_EQ(actions[0].from, c);
+        EXPECT_EQ(actions[1].code, CN_INITDRAG);
+        EXPECT_EQ(actions[1].rec, far.record());
+        for (const Notice& n : heard) EXPECT_EQ(n.thread, std::this_thread::get_id());
+    }
+    WinDestroyWindow(owner);
+}
+
+// However many notifications wait in the owner's queue, each still holds
+// its own record when the owner comes to it, also while the container goes
+// on telling more.
+TEST_F(Containers, EveryNotificationWaitingForAnOwnerOnAnotherThreadKeepsItsOwnRecord) {
+    HWND owner = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "owner", WS_VISIBLE, 0, 0, 100, 100, 0, HWND_TOP,
+                                 7, nullptr, nullptr);
+    ASSERT_NE(owner, 0u);
+    {
+        FarContainer far(owner);
+        ASSERT_NE(far.cnr(), 0u);
+        HWND c = far.cnr();
+        // Drags begun at 0,150 to 199,150: each notification's record names
+        // its own point. The first 100 wait before the owner reads any.
+        constexpr LONG kDrags = 200, kWaiting = 100;
+        std::atomic<LONG> begun{0};
+        std::thread user([&] {
+            for (LONG x = 0; x < kDrags; ++x) {
+                EXPECT_TRUE(pmtest::DragAt(c, x, 150)) << x;
+                begun = x + 1;
+            }
+        });
+        // Each drag taken means the one before it was told: the container
+        // acts on what it posted itself before it takes more input.
+        ASSERT_TRUE(pmtest::WaitUntil([&] { return begun.load() > kWaiting; }));
+        std::vector<Notice> heard;
+        ASSERT_TRUE(PumpUntil([&] {
+            for (Notice& n : Taken())
+                if (n.code == CN_INITDRAG) heard.push_back(n);
+            return LONG(heard.size()) == kDrags;
+        }));
+        user.join();
+        ASSERT_EQ(LONG(heard.size()), kDrags);
+        for (LONG i = 0; i < kDrags; ++i) {
+            EXPECT_EQ(heard[size_t(i)].from, c) << i;
+            EXPECT_EQ(heard[size_t(i)].x, heard[0].x + i)
+                << "notification " << i << " reads another's record";
+            EXPECT_EQ(heard[size_t(i)].y, heard[0].y) << i;
+        }
+    }
     WinDestroyWindow(owner);
 }
 

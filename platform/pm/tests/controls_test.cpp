@@ -198,6 +198,36 @@ TEST_F(Statics, ABitmapStaticShowsItsPictureSizedToItAndTakesAnother) {
     GpiDeleteBitmap(on);
 }
 
+TEST_F(Statics, ABitmapStaticDeletesThePictureItLoadedAndNoneTheProgramGaveIt) {
+    const size_t before = pmtest::LiveBitmaps();
+    for (int i = 0; i < 10; ++i) {
+        HWND about = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, WinDefDlgProc, 0, kDlgAbout, nullptr);
+        ASSERT_NE(about, 0u);
+        EXPECT_EQ(pmtest::LiveBitmaps(), before + 1) << i;
+        WinDestroyWindow(about);
+        EXPECT_EQ(pmtest::LiveBitmaps(), before) << "opening " << i << " left its picture behind";
+    }
+    // Pictures the program gave a static, in place of its own or of none,
+    // stay the program's.
+    HBITMAP given = GpiLoadBitmap(0, 0, kBitmapLight, 0, 0);
+    ASSERT_NE(given, 0u);
+    HWND about = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, WinDefDlgProc, 0, kDlgAbout, nullptr);
+    HWND info = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, WinDefDlgProc, 0, kDlgInfo, nullptr);
+    ASSERT_NE(about, 0u);
+    ASSERT_NE(info, 0u);
+    EXPECT_TRUE(WinSendMsg(WinWindowFromID(about, kIdPicture), SM_SETHANDLE, MPFROMLONG(given), nullptr));
+    EXPECT_TRUE(WinSendMsg(WinWindowFromID(info, 418), SM_SETHANDLE, MPFROMLONG(given), nullptr));
+    WinDestroyWindow(info);
+    WinDestroyWindow(about);
+    EXPECT_EQ(pmtest::LiveBitmaps(), before + 1);
+    BITMAPINFOHEADER2 hdr{};
+    hdr.cbFix = 16;
+    EXPECT_TRUE(GpiQueryBitmapInfoHeader(given, &hdr));
+    EXPECT_EQ(hdr.cx, 2u);
+    EXPECT_TRUE(GpiDeleteBitmap(given));
+    EXPECT_EQ(pmtest::LiveBitmaps(), before);
+}
+
 // A click anywhere on the about box closes it.
 MRESULT ClosesOnClickProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_BUTTON1DOWN) {

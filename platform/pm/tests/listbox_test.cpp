@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "notices.h"
+#include "pm/pminput.h"
 
 namespace {
 
@@ -162,11 +163,11 @@ TEST_F(ListBoxes, TheProgramsSelectionNotifiesAsTheUsersDoesSentOrPosted) {
          {}},
         {"the user selects", [&] { return pmtest::SelectItem(list, 5); }, {}, {"5"}},
         {"the user selects it again", [&] { return pmtest::SelectItem(list, 5); }, {}, {"5"}},
-        {"the user on another thread",
+        {"the user on another thread (taken when this thread looks at its queue)",
          [&] {
-             bool taken = false;
-             std::thread([&] { taken = pmtest::SelectItem(list, 6); }).join();
-             return taken;
+             bool queued = false;
+             std::thread([&] { queued = bool(os2::pm::input::SelectItem(list, 6)); }).join();
+             return queued;
          },
          {},
          {"6"}},

@@ -7,6 +7,7 @@
 
 #include "notices.h"
 #include "pm/controls/control.h"
+#include "pm/pminput.h"
 
 namespace {
 
@@ -70,19 +71,22 @@ TEST_F(Mles, TheContainersEditWindowTakesTypedTextUpToItsLimitAndEnterEndsTheEdi
     EXPECT_EQ(Send(edit, MLM_QUERYTEXTLIMIT), 127);
     Sent();
     const std::string typed(200, 'n');
-    // The user types from the display's thread; the container hears of it
-    // through its queue.
+    // The user types from the display's thread, which never waits; the
+    // container's thread takes the input when it looks at its queue.
+    std::vector<os2::pm::input::Event> typing;
     std::thread user([&] {
-        EXPECT_TRUE(pmtest::Type(edit, typed));
-        EXPECT_TRUE(pmtest::PressChar(edit, 'x')) << "taken, and the limit keeps it out";
-        EXPECT_TRUE(pmtest::PressKey(edit, VK_BACKSPACE));
-        EXPECT_TRUE(pmtest::PressChar(edit, 'x'));
-        EXPECT_TRUE(pmtest::PressKey(edit, VK_ENTER));
-        EXPECT_TRUE(pmtest::PressKey(edit, VK_ESC));
+        typing.push_back(os2::pm::input::Type(edit, typed));
+        typing.push_back(os2::pm::input::Key(edit, 0, 'x'));
+        typing.push_back(os2::pm::input::Key(edit, VK_BACKSPACE));
+        typing.push_back(os2::pm::input::Key(edit, 0, 'x'));
+        typing.push_back(os2::pm::input::Key(edit, VK_ENTER));
+        typing.push_back(os2::pm::input::Key(edit, VK_ESC));
     });
     user.join();
     EXPECT_TRUE(Sent().empty()) << "nothing reaches the container before it dispatches";
     std::vector<notices::Notice> heard = Heard();
+    // Each taken; the first 'x' too, which the limit keeps out.
+    for (size_t i = 0; i < typing.size(); ++i) EXPECT_EQ(typing[i].Outcome(), std::optional<bool>(true)) << i;
     ASSERT_EQ(heard.size(), 5u);
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(heard[i].msg, WM_CONTROL) << i;

@@ -1,5 +1,6 @@
 // A small program of the platform for the scripted driver's tests: a frame
-// "Script probe" with a menu bar and controls, a modal dialog, a message
+// "Script probe" with a menu bar and controls, a modal dialog (from the menu
+// or a push button), a message
 // box and a pop-up menu. It tells on standard output what the user did, a
 // line per event, and ends with exit code 3 when its window is closed.
 #include <cstdio>
@@ -48,6 +49,7 @@ enum : ULONG {
     kIdSpin = 16,
     kIdLast = 17,  // the last event told
     kIdFruit = 18,
+    kIdAsk = 19,  // a push button that opens the modal dialog
     // of the dialog
     kIdAnswer = 20,
     kIdBook = 30,
@@ -253,6 +255,8 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_CREATE:
             WinCreateWindow(hwnd, WC_BUTTON, "~Hello", WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 80, 24, hwnd,
                             HWND_TOP, kIdHello, nullptr, nullptr);
+            WinCreateWindow(hwnd, WC_BUTTON, "~Ask...", WS_VISIBLE | BS_PUSHBUTTON, 100, 10, 80, 24, hwnd,
+                            HWND_TOP, kIdAsk, nullptr, nullptr);
             WinCreateWindow(hwnd, WC_ENTRYFIELD, "", WS_VISIBLE | ES_MARGIN, 10, 40, 160, 20, hwnd, HWND_TOP,
                             kIdName, nullptr, nullptr);
             WinCreateWindow(hwnd, WC_STATIC, "Ready", WS_VISIBLE | SS_TEXT | DT_LEFT, 10, 70, 160, 16, hwnd,
@@ -327,6 +331,7 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 case kIdHello:
                     Tell("hello");
                     break;
+                case kIdAsk:
                 case kCmdDialog: {
                     ULONG r = WinDlgBox(HWND_DESKTOP, WinQueryWindow(hwnd, QW_PARENT), AskProc, 0, kDlgAsk,
                                         nullptr);

@@ -92,6 +92,24 @@ TEST_F(ScriptTest, StepsReachTheProgramsWindowsInOrder) {
     EXPECT_NE(tree.find("- item id=603 \"Not now\" disabled"), std::string::npos) << tree;
 }
 
+// Two clicks queued at once, as a user's two quick clicks: both reach a
+// button that only tells; the second on a button whose first click opened
+// a modal dialog meets the window disabled and goes nowhere.
+TEST_F(ScriptTest, TwoQuickClicksAreTakenAsTheWindowsStandWhenTheProgramComesToEach) {
+    ChildEnd e =
+        Run("let main \"Script probe\"/client\n"
+            "click-twice $main/10\n"
+            "click-twice $main/19\n"
+            "wait \"Ask the probe\"\n"
+            "answer \"Ask the probe\" cancel\n"
+            "wait-gone \"Ask the probe\"\n"
+            "click $main/10\n"
+            "close \"Script probe\"\n");
+    ASSERT_EQ(e.exitCode, 3) << Describe(e);
+    EXPECT_EQ(Lines(e.out),
+              (std::vector<std::string>{"up", "hello", "hello", "dialog ended 2", "hello", "down"}));
+}
+
 TEST_F(ScriptTest, ListsSpinButtonsAndTheDirectoryChooserTakeTheirItems) {
     fs::create_directories(dir / "a" / "b");
     fs::create_directories(dir / "c");
