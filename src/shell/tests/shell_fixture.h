@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -153,10 +154,9 @@ class ShellTest : public ::testing::Test {
     void TearDown() override {
         os2::kernel::ClockUseReal();
         if (program_) {
-            if (!program_->Ended()) {
-                HWND frame = Frame();
-                if (frame) pmtest::Close(frame);
-            }
+            // A test that failed under a dialog leaves it up; its message
+            // shows now instead of after the watchdog's guard.
+            if (!program_->Ended()) EndProgram();
             program_.reset();
         }
         os2::cdrom::ConfigureDrives("none");
@@ -290,10 +290,57 @@ class ShellTest : public ::testing::Test {
         return true;
     }
 
-    // Closes the main window and returns main's result.
+    // Closes the main window and returns main's result. A dialog that has
+    // just gone leaves its owner disabled for a moment: the close waits
+    // until the window takes input, as a user's would.
     std::optional<int> CloseProgram() {
+        EXPECT_TRUE(pmtest::WaitUntil([] { return pmtest::Info(Frame()).reachable; })) << pmtest::Tree();
         pmtest::Close(Frame());
         return program_->Wait();
+    }
+
+    // A dialog or message box of its own on the desktop that takes input:
+    // the innermost of those up (its owners are disabled while it runs).
+    static HWND FrontDialog() {
+        return pmtest::FindWindow([](const pmtest::WindowInfo& w) {
+            return (w.dialog || w.messageBox) && w.parent == HWND_DESKTOP && w.reachable;
+        });
+    }
+    // Ends the program whatever it shows, as a user would: the dialogs and
+    // message boxes go first, innermost first (a question answered No,
+    // which changes nothing), then the main window is closed; what the
+    // close brings up goes the same way. main's result, or nullopt when it
+    // did not end within the guard.
+    std::optional<int> EndProgram(std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        auto left = [&] {
+            return std::max(std::chrono::milliseconds(0),
+                            std::chrono::duration_cast<std::chrono::milliseconds>(
+                                until - std::chrono::steady_clock::now()));
+        };
+        bool closed = false;
+        auto frameTakesInput = [] {
+            HWND frame = Frame();
+            return frame != 0 && pmtest::Info(frame).reachable;
+        };
+        while (!program_->Ended() && left().count() > 0) {
+            if (HWND box = FrontDialog()) {
+                if (pmtest::Info(box).messageBox && WinWindowFromID(box, MBID_NO))
+                    pmtest::AnswerMessageBox(box, MBID_NO);
+                else
+                    pmtest::Close(box);
+                pmtest::WaitUntil([&] { return !pmtest::Info(box).visible || program_->Ended(); }, left());
+                continue;
+            }
+            if (!closed && frameTakesInput()) {
+                closed = pmtest::Close(Frame());
+                continue;
+            }
+            pmtest::WaitUntil(
+                [&] { return program_->Ended() || FrontDialog() != 0 || (!closed && frameTakesInput()); },
+                left());
+        }
+        return program_->Wait(left());
     }
 
     fs::path dir_;
