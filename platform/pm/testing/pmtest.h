@@ -46,7 +46,9 @@ using os2::pm::ToolbarItemSnapshot;
 using os2::pm::ToolbarSnapshot;
 using os2::pm::WinButtonSnapshot;
 
-inline constexpr std::chrono::milliseconds kHangGuard{10'000};
+// The bound of every wait: far above what the slowest step takes on a
+// loaded machine under a sanitizer.
+inline constexpr std::chrono::milliseconds kHangGuard{30'000};
 
 // Finding windows (0 when none matches).
 HWND FindWindow(const std::function<bool(const WindowInfo&)>& match);
