@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -42,6 +41,7 @@
 #include "resources/program_resources.h"
 #include "resources/resource_ids.h"
 #include "shell/mainwnd.h"
+#include "support/program_end.h"
 #include "support/testdir.h"
 #include "support/tools.h"
 
@@ -299,48 +299,18 @@ class ShellTest : public ::testing::Test {
         return program_->Wait();
     }
 
-    // A dialog or message box of its own on the desktop that takes input:
-    // the innermost of those up (its owners are disabled while it runs).
-    static HWND FrontDialog() {
-        return pmtest::FindWindow([](const pmtest::WindowInfo& w) {
-            return (w.dialog || w.messageBox) && w.parent == HWND_DESKTOP && w.reachable;
-        });
-    }
-    // Ends the program whatever it shows, as a user would: the dialogs and
-    // message boxes go first, innermost first (a question answered No,
-    // which changes nothing), then the main window is closed; what the
-    // close brings up goes the same way. main's result, or nullopt when it
-    // did not end within the guard.
+    static HWND FrontDialog() { return rwtest::FrontDialog(); }
+    // Ends the program whatever it shows (rwtest::EndProgram): main's
+    // result, or nullopt when it did not end within the limit.
     std::optional<int> EndProgram(std::chrono::milliseconds limit = std::chrono::seconds(60)) {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        auto left = [&] {
-            return std::max(std::chrono::milliseconds(0),
-                            std::chrono::duration_cast<std::chrono::milliseconds>(
-                                until - std::chrono::steady_clock::now()));
+        auto frame = [] { return Client() ? Frame() : HWND(0); };
+        auto wait = [](const std::function<bool()>& cond, std::chrono::milliseconds l) {
+            return pmtest::WaitUntil(cond, l);
         };
-        bool closed = false;
-        auto frameTakesInput = [] {
-            HWND frame = Frame();
-            return frame != 0 && pmtest::Info(frame).reachable;
-        };
-        while (!program_->Ended() && left().count() > 0) {
-            if (HWND box = FrontDialog()) {
-                if (pmtest::Info(box).messageBox && WinWindowFromID(box, MBID_NO))
-                    pmtest::AnswerMessageBox(box, MBID_NO);
-                else
-                    pmtest::Close(box);
-                pmtest::WaitUntil([&] { return !pmtest::Info(box).visible || program_->Ended(); }, left());
-                continue;
-            }
-            if (!closed && frameTakesInput()) {
-                closed = pmtest::Close(Frame());
-                continue;
-            }
-            pmtest::WaitUntil(
-                [&] { return program_->Ended() || FrontDialog() != 0 || (!closed && frameTakesInput()); },
-                left());
-        }
-        return program_->Wait(left());
+        if (!rwtest::EndProgram(
+                frame, [this] { return program_->Ended(); }, wait, limit))
+            return std::nullopt;
+        return program_->Wait();
     }
 
     fs::path dir_;
