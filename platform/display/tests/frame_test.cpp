@@ -250,10 +250,14 @@ TEST_F(Frame, TheUsersMoveSizeStateAndCloseOfTheDesktopWindowReachTheFrame) {
         return std::vector<LONG>{swp.x, swp.y, swp.cx, swp.cy};
     };
     // The platform confirms each of the display's moves later; a user acts
-    // on the window the screen shows, once it has.
+    // on the window the screen shows, once it has: the display has read
+    // where the frame is now and the screen shows that.
     auto settled = [&] {
-        return WaitFor(
-            [&] { return frame->windowHandle() && frame->windowHandle()->geometry() == frame->geometry(); });
+        return WaitFor([&] {
+            const os2::pm::WindowInfo* seen = display->InfoOf(m.frame);
+            return seen && std::vector<LONG>{seen->x, seen->y, seen->cx, seen->cy} == pos() &&
+                   frame->windowHandle() && frame->windowHandle()->geometry() == frame->geometry();
+        });
     };
     ASSERT_TRUE(settled());
 
