@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,9 +49,14 @@ uint16_t BoundPort(int fd) {
     return ntohs(a.sin_port);
 }
 
-// Starts argv with stdin and stdout as given (-1: /dev/null) and stderr
-// to the file at errPath.
+// Starts argv with stdin and stdout as given (-1: /dev/null for stdin, the
+// file at errPath for stdout) and stderr to the file at errPath.
 pid_t Spawn(const std::vector<std::string>& args, int stdinFd, int stdoutFd, const fs::path& errPath) {
+    // A peer reads its input from /dev/null: a machine where that is no
+    // device is named as the fault, not the peer.
+    struct stat null {};
+    if (stdinFd < 0 && (::stat("/dev/null", &null) != 0 || !S_ISCHR(null.st_mode)))
+        throw std::runtime_error("/dev/null is no character device: this machine is broken");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (stdinFd >= 0)

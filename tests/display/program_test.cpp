@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -36,6 +38,7 @@
 #include "resources/program_resources.h"
 #include "resources/resource_ids.h"
 #include "shell/mainwnd.h"
+#include "support/program_end.h"
 #include "support/testdir.h"
 
 int RipwellMain(int argc, char* argv[], char* envp[]);
@@ -80,10 +83,15 @@ class Program : public ::testing::Test {
     }
     void TearDown() override {
         if (thread_.joinable()) {
-            if (!ended_) {
-                if (HWND f = Frame()) pmtest::Close(f);
+            // What a test left up goes first, and the window is closed only
+            // once it takes input: a close it refused would leave the join
+            // below waiting for ever.
+            if (!rwtest::EndProgram(
+                    Frame, [this] { return ended_.load(); }, WaitFor, std::chrono::seconds(60))) {
+                ADD_FAILURE() << "the program did not end:\n" << pmtest::Tree();
+                std::fflush(stdout);
+                std::_Exit(1);
             }
-            WaitFor([&] { return ended_.load(); }, std::chrono::seconds(30));
             thread_.join();
         }
         display_.reset();

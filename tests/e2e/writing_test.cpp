@@ -81,6 +81,11 @@ TEST_F(Writing, ThreeSelectedTracksBecomeWavFilesNamedByThePatternWithTheDiscsAu
 TEST_F(Writing, WithTheProjectsPluginChosenInTheNotebookTracksBecomeMp3WithTheirTag) {
     Disc disc = MakeDisc("disc", {750, 600, 900});
     UsedBefore();
+    // The encoder keeps the program's own priority: at the idle class, the
+    // program's default, a loaded machine starves it. The Advanced page
+    // shows these and its OK keeps them.
+    ProfileNumber("Advanced", "PrioAuto", 0);
+    ProfileNumber("Advanced", "EncClass", 0);
     ChildEnd e =
         Run("wait-items $cnr 3\n"
             "type $main/902 \"Quiet Album\"\n"

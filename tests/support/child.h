@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/devices.h"
+
 extern char** environ;
 
 namespace rwtest {
@@ -69,6 +71,12 @@ class Child {
         for (std::string& s : argStrings) argv.push_back(s.data());
         argv.push_back(nullptr);
 
+        // Its input is /dev/null: a machine where that is no device is
+        // named as the fault, and the program does not start.
+        if (::testing::AssertionResult null = DevNullIsADevice(); !null) {
+            ADD_FAILURE() << null.message();
+            return;
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());

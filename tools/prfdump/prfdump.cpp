@@ -3,11 +3,16 @@
 // only printable ASCII before it, else as hex bytes; a 4-byte value also
 // as the little-endian number the program stores that way.
 //
-// Exit codes: 0 printed, 1 the file cannot be read or is damaged, 2 usage.
+// Exit codes: 0 printed, 1 the file cannot be read, is no regular file or
+// is damaged, 2 usage.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -71,16 +76,33 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: prfdump FILE\n");
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "prfdump: %s: cannot open\n", argv[1]);
+    // Non-blocking, so that a FIFO opens at once (and is then refused)
+    // instead of waiting for a writer; a regular file's reads never wait.
+    int fd = ::open(argv[1], O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        std::fprintf(stderr, "prfdump: %s: cannot open: %s\n", argv[1], std::strerror(errno));
         return 1;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        std::fprintf(stderr, "prfdump: %s: cannot read\n", argv[1]);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "prfdump: %s: not a regular file\n", argv[1]);
+        ::close(fd);
         return 1;
     }
+    std::vector<uint8_t> bytes;
+    uint8_t buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            std::fprintf(stderr, "prfdump: %s: cannot read: %s\n", argv[1], std::strerror(errno));
+            ::close(fd);
+            return 1;
+        }
+        if (n == 0) break;
+        bytes.insert(bytes.end(), buf, buf + n);
+    }
+    ::close(fd);
     // A 0-byte file is what the platform takes for a new, empty profile.
     if (bytes.empty()) return 0;
     std::string why;

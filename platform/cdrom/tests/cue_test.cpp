@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "cdrom_test_util.h"
+#include "support/devices.h"
+#include "support/tools.h"
 
 using namespace cdtest;
 
@@ -252,7 +254,9 @@ TEST(CueSheet, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
     ASSERT_EQ(::grantpt(master), 0);
     ASSERT_EQ(::unlockpt(master), 0);
     std::string tty = ::ptsname(master);
-    const std::string paths[] = {fifo, tty, "/dev/null", dir.string()};
+    rwtest::NullDevice device(dir);
+    ASSERT_FALSE(device.path().empty()) << device.why();
+    const std::string paths[] = {fifo, tty, device.path().string(), dir.string()};
     for (const std::string& path : paths) {
         for (const char* type : {"WAVE", "BINARY"}) {
             std::thread writer([&] {
@@ -293,9 +297,9 @@ TEST(CueSheet, WaveFormatsOtherThanCdAudioAreRefused) {
                                                            {"-r 44100 -c 1 -b 16", "mono.wav"},
                                                            {"-r 44100 -c 2 -b 24", "24.wav"}};
     for (auto [args, name] : formats) {
-        std::string cmd =
-            std::string("sox -n ") + args + " " + (dir / name).string() + " trim 0 0.1 2>/dev/null";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        std::string cmd = std::string("sox -n ") + args + " " + rwtest::Quoted(dir / name) + " trim 0 0.1";
+        rwtest::ToolResult sox = rwtest::RunTool(cmd);
+        ASSERT_EQ(sox.status, 0) << cmd << ": " << sox.output;
         uint64_t off, bytes;
         std::string why;
         EXPECT_FALSE(ProbeWave((dir / name).string(), &off, &bytes, &why)) << name;

@@ -25,8 +25,9 @@ namespace displaytesting {
 // Makes the QApplication (once per process), offscreen.
 void UseQt();
 // Pumps Qt's events (the display's among them) until pred holds; false when
-// the hang guard runs out (it only guards against a hang).
-bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds guard = std::chrono::seconds(10));
+// the hang guard runs out (it only guards against a hang: far above what a
+// loaded machine under a sanitizer takes).
+bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds guard = std::chrono::seconds(30));
 // Saves what the widget shows as <build>/screenshots/<area>/<name>.png and
 // gives the picture's size.
 QSize Screenshot(QWidget* w, const std::string& area, const std::string& name);

@@ -254,7 +254,7 @@ void Program::Call(const std::function<void()>& f) {
     WinPostQueueMsg(hmq_, kRunMsg, new std::function<void()>(f), &done);
     // The program's thread may be waiting for nothing of the display, but
     // the display goes on meanwhile, as it would.
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done && std::chrono::steady_clock::now() < end)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_TRUE(done) << "the program's thread did not come back";

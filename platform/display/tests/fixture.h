@@ -94,7 +94,7 @@ class DisplayTest : public ::testing::Test {
 
     // Pumps the display until pred holds (false when the hang guard runs out).
     bool WaitFor(const std::function<bool()>& pred,
-                 std::chrono::milliseconds guard = std::chrono::seconds(10));
+                 std::chrono::milliseconds guard = std::chrono::seconds(30));
     // The widget that shows hwnd, once the display has one.
     QWidget* WidgetFor(HWND hwnd);
     template <class W>

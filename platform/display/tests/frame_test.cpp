@@ -190,12 +190,23 @@ TEST_F(Frame, WhatTheProgramChangesFollowsOnTheScreen) {
         const char font[] = "12.Helv Bold";
         WinSetPresParam(m.label, PP_FONTNAMESIZE, sizeof font, const_cast<char*>(font));
     });
-    ASSERT_TRUE(WaitFor([&] { return frame->windowTitle() == "Ripwell - Blue Train"; }));
-    ASSERT_TRUE(WaitFor([&] { return label->text() == "Artist:"; }));
+    // The display takes the changes up as it sees them, window by window,
+    // maybe while the program is still making them: it has them all when
+    // the last shows.
+    const QRect titleAt(30, 372 - 122, 150, 22);
+    WaitFor([&] {
+        return frame->windowTitle() == "Ripwell - Blue Train" && label->text() == "Artist:" &&
+               !write->isEnabled() && mini->isHidden() && mini->isChecked() && title->geometry() == titleAt &&
+               title->maxLength() == 64 &&
+               label->palette().color(QPalette::WindowText) == QColor(0xC0, 0, 0) &&
+               label->font().pointSize() == 12 && label->font().bold();
+    });
+    EXPECT_EQ(frame->windowTitle(), "Ripwell - Blue Train");
+    EXPECT_EQ(label->text(), "Artist:");
     EXPECT_FALSE(write->isEnabled());
     EXPECT_TRUE(mini->isHidden());
     EXPECT_TRUE(mini->isChecked());
-    EXPECT_EQ(title->geometry(), QRect(30, 372 - 122, 150, 22));
+    EXPECT_EQ(title->geometry(), titleAt);
     EXPECT_EQ(title->maxLength(), 64);
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0xC0, 0, 0));
     EXPECT_EQ(label->font().pointSize(), 12);
@@ -239,10 +250,14 @@ TEST_F(Frame, TheUsersMoveSizeStateAndCloseOfTheDesktopWindowReachTheFrame) {
         return std::vector<LONG>{swp.x, swp.y, swp.cx, swp.cy};
     };
     // The platform confirms each of the display's moves later; a user acts
-    // on the window the screen shows, once it has.
+    // on the window the screen shows, once it has: the display has read
+    // where the frame is now and the screen shows that.
     auto settled = [&] {
-        return WaitFor(
-            [&] { return frame->windowHandle() && frame->windowHandle()->geometry() == frame->geometry(); });
+        return WaitFor([&] {
+            const os2::pm::WindowInfo* seen = display->InfoOf(m.frame);
+            return seen && std::vector<LONG>{seen->x, seen->y, seen->cx, seen->cy} == pos() &&
+                   frame->windowHandle() && frame->windowHandle()->geometry() == frame->geometry();
+        });
     };
     ASSERT_TRUE(settled());
 

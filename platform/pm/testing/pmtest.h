@@ -49,7 +49,9 @@ using os2::pm::ToolbarItemSnapshot;
 using os2::pm::ToolbarSnapshot;
 using os2::pm::WinButtonSnapshot;
 
-inline constexpr std::chrono::milliseconds kHangGuard{10'000};
+// The bound of every wait: far above what the slowest step takes on a
+// loaded machine under a sanitizer.
+inline constexpr std::chrono::milliseconds kHangGuard{30'000};
 // How long an action waits for its window's thread to take it; an action
 // not taken by then is withdrawn (it never acts) and the call answers false.
 inline constexpr std::chrono::milliseconds kInputGuard{60'000};

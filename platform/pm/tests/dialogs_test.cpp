@@ -158,6 +158,7 @@ struct LateRun {
     std::atomic<HWND> dialog{0};
     std::atomic<bool> go{false};
     std::atomic<int> accepted{0};
+    std::atomic<int> handled{0};
     std::atomic<int> refusedAfterEnd{-1};
     TID tid = 0;
 };
@@ -165,9 +166,15 @@ LateRun* gLate = nullptr;
 
 void LateWorker(void*) {
     // Posts status while the dialog lives; then, once the dialog is gone,
-    // its last posts must fail (the caller frees what they carried).
+    // its last posts must fail (the caller frees what they carried). A few
+    // at a time are queued, so that some are still there when the dialog
+    // goes; a flood that the dialog's thread cannot keep up with would
+    // bury the user's close.
+    constexpr int kInFlight = 16;
     while (!gLate->go) {
-        if (WinPostMsg(gLate->dialog, WM_USER + 4, MPFROMLONG(1), nullptr)) ++gLate->accepted;
+        if (gLate->accepted - gLate->handled < kInFlight &&
+            WinPostMsg(gLate->dialog, WM_USER + 4, MPFROMLONG(1), nullptr))
+            ++gLate->accepted;
         std::this_thread::yield();
     }
     gLate->refusedAfterEnd = WinPostMsg(gLate->dialog, WM_USER + 4, MPFROMLONG(2), nullptr) ? 0 : 1;
@@ -182,6 +189,7 @@ MRESULT LookupLikeProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return MRFROMLONG(FALSE);
         case WM_USER + 4:
             WinSetDlgItemText(hwnd, kIdStatus, "Quering CD");
+            ++gLate->handled;
             return nullptr;
         default:
             return WinDefDlgProc(hwnd, msg, mp1, mp2);

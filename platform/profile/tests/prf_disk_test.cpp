@@ -20,6 +20,7 @@
 #include "kernel/diag.h"
 #include "profile/profile_format.h"
 #include "profile_test_util.h"
+#include "support/devices.h"
 
 extern char** environ;
 
@@ -96,13 +97,16 @@ TEST(PrfDisk, AFileThatIsNoRegularFileIsRefusedWithoutBlocking) {
     TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "FIFO.INI").c_str(), 0600), 0);
     fs::create_symlink(dir / "FIFO.INI", dir / "LINK.INI");
+    // A device of the test's own: the open would create a missing file.
+    rwtest::NullDevice device(dir.path());
+    ASSERT_FALSE(device.path().empty()) << device.why();
     struct {
         const char* what;
         fs::path path;
     } cases[] = {
         {"a FIFO", dir / "FIFO.INI"},
         {"a link to a FIFO", dir / "LINK.INI"},
-        {"a device", "/dev/null"},
+        {"a device", device.path()},
         {"a directory", dir.path()},
     };
     for (const auto& c : cases) {
@@ -116,7 +120,10 @@ TEST(PrfDisk, AFileThatIsNoRegularFileIsRefusedWithoutBlocking) {
         EXPECT_EQ(reports.Lines().size(), 1u) << "reported";
     }
     EXPECT_TRUE(fs::is_fifo(dir / "FIFO.INI"));
-    EXPECT_EQ(DirEntries(dir.path()), (std::vector<std::string>{"FIFO.INI", "LINK.INI"}));
+    EXPECT_TRUE(rwtest::IsCharDevice(device.path()));
+    std::vector<std::string> left{"FIFO.INI", "LINK.INI"};
+    if (device.path().parent_path() == dir.path()) left.push_back(device.path().filename().string());
+    EXPECT_EQ(DirEntries(dir.path()), left);
 }
 
 TEST(PrfDisk, ATemporaryFileLeftByAWriterThatDiedGoes) {

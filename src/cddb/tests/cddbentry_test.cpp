@@ -14,6 +14,7 @@
 #include "common/eafuncs.h"
 #include "fake_net.h"
 #include "os2/dosfile.h"
+#include "support/tools.h"
 
 namespace {
 
@@ -244,16 +245,12 @@ class CacheTest : public CddbTest {
     }
     // The category attribute as a real tool reads it: the EA's value bytes
     // are the type word, the length word and the text.
+    // A file without it makes the tool fail (with its message as output).
     std::string CategoryOf(const fs::path& file) {
-        std::string command =
-            "getfattr --only-values -n 'user..CDDBCATEGORY' '" + file.string() + "' 2>/dev/null";
-        std::string value;
-        if (FILE* p = popen(command.c_str(), "r")) {
-            char buffer[256];
-            size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) value.append(buffer, n);
-            pclose(p);
-        }
+        rwtest::ToolResult r = rwtest::RunTool(
+            "getfattr --absolute-names --only-values -n 'user..CDDBCATEGORY' " + rwtest::Quoted(file));
+        if (r.status != 0) return NONE;
+        const std::string& value = r.output;
         if (value.size() < 4 || uint8_t(value[0]) != 0xFD || uint8_t(value[1]) != 0xFF) return NONE;
         return value.substr(4, uint8_t(value[2]) | (uint8_t(value[3]) << 8));
     }

@@ -36,6 +36,13 @@ inline void SetString(const SettingKey& k, const std::string& text) {
     EXPECT_TRUE(IniWrite(hini, k.app, k.key, text.c_str(), 0));
     IniClose(hini);
 }
+// The key gone, as in a profile that never had it.
+inline void RemoveKey(const SettingKey& k) {
+    HINI hini = IniOpen(INI_FILE_NAME);
+    ASSERT_NE(hini, 0u);
+    EXPECT_TRUE(IniWrite(hini, k.app, k.key, nullptr, 0));
+    IniClose(hini);
+}
 // A stored number; none when missing or of another size.
 inline std::optional<LONG> Number(const char* app, const char* key) {
     HINI hini = IniOpen(INI_FILE_NAME);

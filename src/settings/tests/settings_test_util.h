@@ -42,9 +42,11 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Ends the test program when the notebook has not ended in time: a hang.
+// Its guard lies above several waits that ran out (pmtest::kHangGuard
+// each), so that a test that fails that way still reports as it goes on.
 class Watchdog {
   public:
-    explicit Watchdog(std::chrono::seconds limit = 60s)
+    explicit Watchdog(std::chrono::seconds limit = 120s)
         : thread_([this, limit] {
               std::unique_lock lk(mu_);
               if (!cv_.wait_for(lk, limit, [this] { return done_; })) {

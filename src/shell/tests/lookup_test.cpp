@@ -62,6 +62,12 @@ TEST_F(LookupTest, TheServersEntryNamesTheTracksAndTheirFiles) {
     EXPECT_TRUE(pmtest::WaitForText(Child(IDW_DISC_TITLE), "Some Album"));
     EXPECT_TRUE(pmtest::WaitUntil(
         [&] { return pmtest::Control<pmtest::ComboBoxSnapshot>(Child(IDW_GENRE))->selected == 8; }));
+    // The results reach the window while the lookup's dialog is still up;
+    // it goes when the lookup's thread has ended, and then the window
+    // takes input again.
+    ASSERT_TRUE(pmtest::WaitUntil([] {
+        return FindDialog(IDD_CDDB_LOOKUP) == 0 && pmtest::Info(Frame()).reachable;
+    })) << pmtest::Tree();
 
     Command(CMD_SELECT_ALL);
     ASSERT_TRUE(pmtest::WaitUntil([&] {

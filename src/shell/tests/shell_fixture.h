@@ -41,6 +41,7 @@
 #include "resources/program_resources.h"
 #include "resources/resource_ids.h"
 #include "shell/mainwnd.h"
+#include "support/program_end.h"
 #include "support/testdir.h"
 #include "support/tools.h"
 
@@ -153,10 +154,9 @@ class ShellTest : public ::testing::Test {
     void TearDown() override {
         os2::kernel::ClockUseReal();
         if (program_) {
-            if (!program_->Ended()) {
-                HWND frame = Frame();
-                if (frame) pmtest::Close(frame);
-            }
+            // A test that failed under a dialog leaves it up; its message
+            // shows now instead of after the watchdog's guard.
+            if (!program_->Ended()) EndProgram();
             program_.reset();
         }
         os2::cdrom::ConfigureDrives("none");
@@ -290,9 +290,26 @@ class ShellTest : public ::testing::Test {
         return true;
     }
 
-    // Closes the main window and returns main's result.
+    // Closes the main window and returns main's result. A dialog that has
+    // just gone leaves its owner disabled for a moment: the close waits
+    // until the window takes input, as a user's would.
     std::optional<int> CloseProgram() {
+        EXPECT_TRUE(pmtest::WaitUntil([] { return pmtest::Info(Frame()).reachable; })) << pmtest::Tree();
         pmtest::Close(Frame());
+        return program_->Wait();
+    }
+
+    static HWND FrontDialog() { return rwtest::FrontDialog(); }
+    // Ends the program whatever it shows (rwtest::EndProgram): main's
+    // result, or nullopt when it did not end within the limit.
+    std::optional<int> EndProgram(std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+        auto frame = [] { return Client() ? Frame() : HWND(0); };
+        auto wait = [](const std::function<bool()>& cond, std::chrono::milliseconds l) {
+            return pmtest::WaitUntil(cond, l);
+        };
+        if (!rwtest::EndProgram(
+                frame, [this] { return program_->Ended(); }, wait, limit))
+            return std::nullopt;
         return program_->Wait();
     }
 

@@ -23,6 +23,9 @@ class WriteTest : public ShellTest {
         SetPosition(100, 50, 600, 450);
         SetNumber(SK_VIEW_VIEW, CMD_VIEW_DETAIL);
         SetOutput("%n - %s");
+        // The encoder keeps the test's own priority: at the idle class, the
+        // program's default, a loaded machine starves it.
+        SetNumber(SK_ADVANCED_ENCCLASS, 0);
     }
 
     // The disc of most tests: four pattern tracks of 10, 12, 8 and 6 seconds.

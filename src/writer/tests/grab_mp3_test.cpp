@@ -108,7 +108,10 @@ TEST_F(WriterTest, EveryEncoderCallRunsAtTheEncoderPriority) {
         SCOPED_TRACE(c.name);
         TestPluginControl* plugin = UseTestPlugin();
         ASSERT_NE(plugin, nullptr);
-        if (c.encClass >= 0) SetNumber(SK_ADVANCED_ENCCLASS, c.encClass);
+        if (c.encClass >= 0)
+            SetNumber(SK_ADVANCED_ENCCLASS, c.encClass);
+        else
+            RemoveKey(SK_ADVANCED_ENCCLASS);
         ASSERT_EQ(Grab(0, GRAB_FORMAT_MP3, "p", 128), 0) << AllStatus();
         EXPECT_GT(plugin->encodes, 1u);
         EXPECT_EQ(plugin->niceMin, c.nice);

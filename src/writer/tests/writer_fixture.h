@@ -99,6 +99,7 @@ inline MRESULT DialogStandInProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
+using profiletest::RemoveKey;
 using profiletest::SetNumber;
 using profiletest::SetString;
 using profiletest::SetText;
@@ -122,6 +123,10 @@ class WriterTest : public ::testing::Test {
         fs::current_path(dir_);
         out_ = dir_ / "out";
         fs::create_directories(out_);
+        // The encoder keeps the test's own priority: at the idle class, the
+        // program's default, a loaded machine starves it. The tests of the
+        // priorities set their own.
+        SetNumber(SK_ADVANCED_ENCCLASS, 0);
 
         hab_ = WinInitialize(0);
         hmq_ = WinCreateMsgQueue(hab_, 0);

@@ -11,6 +11,7 @@
 
 #include "cdrom/cue.h"
 #include "disc_writer.h"
+#include "support/tools.h"
 
 namespace {
 
@@ -26,10 +27,9 @@ fs::path TestDir() {
     return dir;
 }
 
+// Its exit code; what it says goes nowhere.
 int Mkdisc(const std::string& args) {
-    std::string cmd = std::string("'") + MKDISC_PATH + "' " + args + " 2>/dev/null";
-    int rc = std::system(cmd.c_str());
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return rwtest::RunTool(std::string("'") + MKDISC_PATH + "' " + args).status;
 }
 
 std::vector<uint8_t> ReadFile(const fs::path& p) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "profile_test_util.h"
+#include "support/child.h"
+#include "support/devices.h"
 
 namespace {
 
@@ -65,6 +67,28 @@ TEST(Prfdump, DamagedOrMissingFilesFail) {
     ToolRun missing = RunPrfdump(dir / "NONE.INI");
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_FALSE(fs::exists(dir / "NONE.INI")) << "the tool creates nothing";
+}
+
+// A FIFO would keep the tool waiting for a writer for ever; nothing but a
+// regular file is read.
+TEST(Prfdump, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "FIFO.INI").c_str(), 0600), 0);
+    fs::create_symlink(dir / "FIFO.INI", dir / "LINK.INI");
+    fs::create_directory(dir / "DIR.INI");
+    rwtest::NullDevice device(dir.path());
+    ASSERT_FALSE(device.path().empty()) << device.why();
+    for (const fs::path& path : {dir / "FIFO.INI", dir / "LINK.INI", dir / "DIR.INI", device.path()}) {
+        SCOPED_TRACE(path);
+        rwtest::Child tool(PRFDUMP_EXE, {path.string()}, dir.path(), {}, "prfdump");
+        ASSERT_TRUE(tool.Started());
+        rwtest::ChildEnd end = tool.Wait(std::chrono::seconds(60));
+        ASSERT_FALSE(end.hung) << "the tool waited";
+        EXPECT_EQ(end.exitCode, 1);
+        EXPECT_EQ(end.err, "prfdump: " + path.string() + ": not a regular file\n");
+        EXPECT_EQ(end.out, "");
+    }
+    EXPECT_TRUE(fs::is_fifo(dir / "FIFO.INI"));
 }
 
 }  // namespace
