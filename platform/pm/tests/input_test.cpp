@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +21,11 @@ using os2::pm::input::Event;
 
 constexpr ULONG kOpenDialog = WM_USER + 10;  // the main window runs dialog kDlgClose
 constexpr ULONG kOpenBox = WM_USER + 11;     // the dialog runs a message box
+constexpr ULONG kHold = WM_USER + 12;        // the dialog's thread stays busy until let go
 constexpr ULONG kIdGo = 501;
+
+std::binary_semaphore gHolding{0};
+std::binary_semaphore gLetGo{0};
 
 std::mutex gMu;
 std::vector<std::string> gLog;  // what the main window and the dialog handled, in order
@@ -50,6 +55,11 @@ void Journal(const char* who, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 MRESULT DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Journal("dialog", msg, mp1, mp2);
+    if (msg == kHold) {
+        gHolding.release();
+        gLetGo.acquire();
+        return nullptr;
+    }
     if (msg == kOpenBox) {
         WinMessageBox(HWND_DESKTOP, hwnd, "Busy", "Box", 0, MB_OK);
         return nullptr;
@@ -164,10 +174,14 @@ TEST_F(Input, InsideADialogAKeyQueuedBeforeAMessageBoxOpensGoesNowhereAndTheNext
     std::thread user([&] {
         HWND dlg = WaitForDialog();
         ASSERT_NE(dlg, 0u) << pmtest::Tree();
-        // Posted first, the box opens before the key is taken: the key meets
-        // the dialog disabled by it, in the box's loop inside the dialog's.
+        // Both wait while the dialog's thread is busy. Posted first, the box
+        // opens before the key is taken: the key meets the dialog disabled
+        // by it, in the box's loop inside the dialog's.
+        WinPostMsg(dlg, kHold, nullptr, nullptr);
+        gHolding.acquire();
         WinPostMsg(dlg, kOpenBox, nullptr, nullptr);
         Event early = os2::pm::input::Key(dlg, 0, 'a');
+        gLetGo.release();
         ASSERT_TRUE(early);
         HWND box = pmtest::WaitForMessageBox("Box");
         ASSERT_NE(box, 0u) << pmtest::Tree();
