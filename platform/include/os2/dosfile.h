@@ -173,6 +173,8 @@ APIRET DosMove(PCSZ pszOld, PCSZ pszNew);
 // is moved (a directory: 5), onto a name that is no directory (5), on the
 // same drive and file system (17).
 APIRET DosReplaceFile(PCSZ pszOld, PCSZ pszNew);
+// Copies the regular file at pszSource into a regular file. A symbolic
+// link at pszSource is never read through: 5.
 APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG option);
 APIRET DosCreateDir(PCSZ pszDirName, PEAOP2 peaop2);
 APIRET DosDeleteDir(PCSZ pszDir);
