@@ -140,7 +140,8 @@ APIRET DosVerifyPidTid(PID pid, TID tid) {
     // Only a single process is asked: 0 and what does not fit a process id
     // would name groups of processes or none.
     if (pid == 0 || pid > static_cast<PID>(INT_MAX)) return ERROR_INVALID_PROCID;
-    if (pid == static_cast<PID>(::getpid())) return tid != 0 && ThreadRuns(tid) ? NO_ERROR : ERROR_INVALID_THREADID;
+    if (pid == static_cast<PID>(::getpid()))
+        return tid != 0 && ThreadRuns(tid) ? NO_ERROR : ERROR_INVALID_THREADID;
     // Signal 0 only asks: a process of another user (EPERM) runs too.
     if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return ERROR_INVALID_PROCID;
     if (tid == 0) return ERROR_INVALID_THREADID;

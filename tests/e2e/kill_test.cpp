@@ -150,20 +150,21 @@ TEST_F(Killed, TwoCopiesWritingIntoOneDirectoryAtOnceBothEndWithWholeFiles) {
     Disc disc = MakeDisc("disc", {3000, 300});
     UsedBefore();
     const fs::path go = dir / "go";
-    auto first = Start("wait-items $cnr 2\n"
-                       "select $cnr 0\n"
-                       "click $tools/507\n"
-                       "let dlg \"Writing track\"\n"
-                       "wait-text $dlg/430 \"??*/3000\"\n"
-                       "echo mid-track\n"
-                       "timeout 600\n"
-                       "wait-file \"" +
-                           go.string() +
-                           "\"\n"
-                           "slow E: 0\n"
-                           "wait-gone $dlg\n"
-                           "close $frame\n",
-                       ImageDrive(disc, "slow=200"), "first");
+    auto first = Start(
+        "wait-items $cnr 2\n"
+        "select $cnr 0\n"
+        "click $tools/507\n"
+        "let dlg \"Writing track\"\n"
+        "wait-text $dlg/430 \"??*/3000\"\n"
+        "echo mid-track\n"
+        "timeout 600\n"
+        "wait-file \"" +
+            go.string() +
+            "\"\n"
+            "slow E: 0\n"
+            "wait-gone $dlg\n"
+            "close $frame\n",
+        ImageDrive(disc, "slow=200"), "first");
     const auto until = std::chrono::steady_clock::now() + kGuard;
     std::string said;
     while ((said = first->ErrSoFar()).find("script: ") == std::string::npos &&
@@ -180,15 +181,16 @@ TEST_F(Killed, TwoCopiesWritingIntoOneDirectoryAtOnceBothEndWithWholeFiles) {
 
     fs::create_directories(dir / "second-runtime");
     startThrough = {"/usr/bin/env", "XDG_RUNTIME_DIR=" + (dir / "second-runtime").string()};
-    ChildEnd second = Run("wait-items $cnr 2\n"
-                          "select $cnr 1\n"
-                          "click $tools/507\n"
-                          "wait-file \"" +
-                              (out / TrackFile(1)).string() +
-                              "\"\n"
-                              "wait-gone \"Writing track\"\n"
-                              "close $frame\n",
-                          ImageDrive(disc), "second");
+    ChildEnd second =
+        Run("wait-items $cnr 2\n"
+            "select $cnr 1\n"
+            "click $tools/507\n"
+            "wait-file \"" +
+                (out / TrackFile(1)).string() +
+                "\"\n"
+                "wait-gone \"Writing track\"\n"
+                "close $frame\n",
+            ImageDrive(disc), "second");
     startThrough.clear();
     EXPECT_EQ(second.exitCode, 0) << Describe(second);
     ExpectWholeWav(out / TrackFile(1), disc.Pcm(1));

@@ -99,7 +99,8 @@ TEST_F(Platform, UnderAFileSizeLimitATrackEndsWithAWriteErrorAndTheJobGoesOn) {
     const std::vector<uint8_t> pcm = disc.Pcm(0);
     EXPECT_TRUE(std::equal(b.begin() + 44, b.end(), pcm.begin()));
     ExpectWholeWav(out / "02 - Audio - Track  2.WAV", disc.Pcm(1));
-    EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"01 - Audio - Track  1.WAV", "02 - Audio - Track  2.WAV"}));
+    EXPECT_EQ(FilesIn(out),
+              (std::vector<std::string>{"01 - Audio - Track  1.WAV", "02 - Audio - Track  2.WAV"}));
 }
 
 TEST_F(Platform, UnderAOneBlockFileSizeLimitTheSettingsSaveFailsAndLeavesTheProfileAsItWas) {
@@ -162,21 +163,21 @@ TEST_F(Platform, AFifoAtATracksFileNameEndsThatTrackAndTheJobGoesOnToItsCancel) 
     UsedBefore();
     fs::path fifo = out / "01 - Audio - Track  1.WAV";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    ChildEnd e =
-        Run("wait-items $cnr 3\n"
-            "select-all $cnr\n"
-            "click $tools/507\n"
-            "let dlg \"Writing track\"\n"
-            "wait-text msgbox/0xFFFE \"File * exist, Overwrite it?\"\n"
-            "answer msgbox yes\n"
-            "wait-text $status \"Can not replace file *01 - Audio - Track  1.WAV, the old one is kept (rc=5)\"\n"
-            "wait-text $dlg/456 \"02 - *\"\n"
-            "wait-text $dlg/456 \"03 - *\"\n"
-            "wait-text $dlg/430 \"*/600\"\n"
-            "click $dlg/2\n"
-            "wait-gone $dlg\n"
-            "close $frame\n",
-            ImageDrive(disc, "slow=100"));
+    ChildEnd e = Run(
+        "wait-items $cnr 3\n"
+        "select-all $cnr\n"
+        "click $tools/507\n"
+        "let dlg \"Writing track\"\n"
+        "wait-text msgbox/0xFFFE \"File * exist, Overwrite it?\"\n"
+        "answer msgbox yes\n"
+        "wait-text $status \"Can not replace file *01 - Audio - Track  1.WAV, the old one is kept (rc=5)\"\n"
+        "wait-text $dlg/456 \"02 - *\"\n"
+        "wait-text $dlg/456 \"03 - *\"\n"
+        "wait-text $dlg/430 \"*/600\"\n"
+        "click $dlg/2\n"
+        "wait-gone $dlg\n"
+        "close $frame\n",
+        ImageDrive(disc, "slow=100"));
     ASSERT_EQ(e.exitCode, 0) << Describe(e);
     // The Yes let the track replace a file; a FIFO is none, and no track
     // the program wrote: it stays as it was, and nothing was written into

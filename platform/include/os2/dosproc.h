@@ -85,8 +85,8 @@ using PDATETIME = DATETIME*;
 // to the system: the thread's lives as long as its thread, the process's
 // as long as the process.
 struct TIB2 {
-    ULONG tib2_ultid;   // the thread's id
-    ULONG tib2_ulpri;   // its priority: class in the high byte, level in the low
+    ULONG tib2_ultid;  // the thread's id
+    ULONG tib2_ulpri;  // its priority: class in the high byte, level in the low
     ULONG tib2_version;
     USHORT tib2_usMCCount;
     USHORT tib2_fMCForceFlag;

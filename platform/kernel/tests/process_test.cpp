@@ -49,8 +49,8 @@ void LookAtOwnBlock(void* arg) {
     int local = 0;
     seen->tid = tib->tib_ptib2->tib2_ultid;
     seen->priority = tib->tib_ptib2->tib2_ulpri;
-    seen->stackHoldsLocal = static_cast<void*>(&local) >= tib->tib_pstack &&
-                            static_cast<void*>(&local) < tib->tib_pstacklimit;
+    seen->stackHoldsLocal =
+        static_cast<void*>(&local) >= tib->tib_pstack && static_cast<void*>(&local) < tib->tib_pstacklimit;
     DosWaitEventSem(seen->go, SEM_INDEFINITE_WAIT);
 }
 

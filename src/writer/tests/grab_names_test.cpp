@@ -113,18 +113,12 @@ TEST_F(WriterTest, TheWritersOwnNameCarriesTheProcessId) {
         const char* name;
         PID owner;
     } names[] = {
-        {"RIPWELL.1.$$$", 1},
-        {"RIPWELL.4294967295.$$$", 4294967295u},
-        {"RIPWELL.4294967296.$$$", 0},
-        {"RIPWELL.12345678901.$$$", 0},
-        {"RIPWELL.0.$$$", 0},
-        {"RIPWELL.0123.$$$", 0},
-        {"RIPWELL.12a.$$$", 0},
-        {"RIPWELL.-12.$$$", 0},
-        {"RIPWELL..$$$", 0},
-        {"RIPWELL.$$$", 0},
-        {"RIPWELL.12.$$$.WAV", 0},
-        {"ripwell.12.$$$", 0},
+        {"RIPWELL.1.$$$", 1},          {"RIPWELL.4294967295.$$$", 4294967295u},
+        {"RIPWELL.4294967296.$$$", 0}, {"RIPWELL.12345678901.$$$", 0},
+        {"RIPWELL.0.$$$", 0},          {"RIPWELL.0123.$$$", 0},
+        {"RIPWELL.12a.$$$", 0},        {"RIPWELL.-12.$$$", 0},
+        {"RIPWELL..$$$", 0},           {"RIPWELL.$$$", 0},
+        {"RIPWELL.12.$$$.WAV", 0},     {"ripwell.12.$$$", 0},
         {"XRIPWELL.12.$$$", 0},
     };
     for (const auto& n : names) EXPECT_EQ(GrabTempOwner(n.name), n.owner) << n.name;
@@ -152,13 +146,14 @@ TEST_F(WriterTest, WhatAKilledGrabLeftGoesWithTheNextGrabIntoItsDirectory) {
         std::ofstream(d / "X.$$$") << "a user's";
     }
     ASSERT_EQ(Grab(0, GRAB_FORMAT_WAV, "t"), 0) << AllStatus();
-    std::vector<std::string> kept = {"RIPWELL.$$$.WAV", "RIPWELL.0123.$$$", "X.$$$", running, others, "t.WAV"};
+    std::vector<std::string> kept = {
+        "RIPWELL.$$$.WAV", "RIPWELL.0123.$$$", "X.$$$", running, others, "t.WAV"};
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(FilesIn(out_), kept);
     const std::vector<BYTE> held = ReadBytes(out_ / running);
     EXPECT_EQ(std::string(held.begin(), held.end()), "RIFF being written");
     // Another directory is left alone.
-    std::vector<std::string> untouched = {OwnTempName(), ended,           running, others, "RIPWELL.$$$.WAV",
+    std::vector<std::string> untouched = {OwnTempName(),      ended,  running, others, "RIPWELL.$$$.WAV",
                                           "RIPWELL.0123.$$$", "X.$$$"};
     std::sort(untouched.begin(), untouched.end());
     EXPECT_EQ(FilesIn(other), untouched);
