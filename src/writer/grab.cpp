@@ -73,8 +73,7 @@ ULONG GrabNow() {
 
 // Removes from the directory what grabs of processes that no longer run
 // left under the writer's pattern. Only names of the pattern are looked
-// at, and a process that still runs, or may (its id is one this call
-// cannot ask about), keeps its file.
+// at, and a process that still runs keeps its file, whoever started it.
 void GrabRemoveStaleTemps(const char* directory, PID self) {
     char spec[PATH_BUFFER_SIZE];
     int length = std::snprintf(spec, sizeof spec, "%s\\%s*%s", directory, GRAB_TEMP_PREFIX, GRAB_TEMP_SUFFIX);
