@@ -77,6 +77,10 @@ class DriveBackend {
     [[nodiscard]] virtual InquiryText Inquiry() = 0;
     // Whether the medium's audio can be read raw at all (status bit 30).
     [[nodiscard]] virtual bool DeliversCdda() = 0;
+    // Why the disc in the drive cannot be read, in words ("file:line:
+    // what"); "" when it can, when there is none, or when the drive
+    // cannot tell.
+    [[nodiscard]] virtual std::string DiscProblem() { return {}; }
 };
 
 // Backends are made by name from one table; "target" is the part after
@@ -91,10 +95,13 @@ struct BackendEntry {
 
 std::span<const BackendEntry> Backends();
 
-// The image backend also takes new discs at run time.
+// The image backend also takes new discs at run time. It is made whatever
+// its sheet holds: a sheet that cannot be read leaves it without a disc
+// it can read, which knows why (DiscProblem), and *err says so too.
 std::unique_ptr<DriveBackend> MakeImageBackend(std::string_view cuePath, bool startEmpty, std::string* err);
 // Inserts the disc of cuePath into an image drive (closing its tray), or
-// empties it (an empty path). Returns "" or the parser's error.
+// empties it (an empty path). Returns "" or the parser's error, which the
+// drive then gives as its disc's problem.
 std::string ImageInsertDisc(DriveBackend* backend, std::string_view cuePath);
 
 }  // namespace os2::cdrom

@@ -47,7 +47,10 @@
 namespace os2::cdrom {
 
 // Replaces every drive with those of spec. Returns "" on success, else an
-// error text (and then no drive is configured).
+// error text: a spec that does not parse, or a drive that cannot be made,
+// leaves no drive configured; an image whose sheet cannot be read leaves
+// its drive configured without a disc it can read, whose reason (the
+// text returned) the drive gives through request 82h/6Fh.
 std::string ConfigureDrives(std::string_view spec);
 // Configures as a program start does: OS2_CDROM, else every /dev/sr*,
 // else the demo disc beside the executable.
@@ -81,7 +84,8 @@ struct ReadFault {
 
 // All return false when no drive has that letter.
 // Puts a disc (cue sheet) into the drive and closes its tray. Returns ""
-// or the cue parser's error text ("file:line: ...").
+// or the cue parser's error text ("file:line: ..."), which the drive then
+// gives as the reason its disc cannot be read.
 std::string MountImage(char letter, const std::string& cuePath);
 bool RemoveDisc(char letter);  // empty tray; the tray stays closed
 bool InjectReadFault(char letter, const ReadFault& fault);

@@ -10,6 +10,7 @@
 #include "cdrom/drive_table.h"
 #include "cdrom/packets.h"
 #include "kernel/device.h"
+#include "kernel/paths.h"
 #include "os2/errors.h"
 
 namespace os2::cdrom {
@@ -46,10 +47,31 @@ class DriveHandle final : public kernel::Device {
     std::shared_ptr<Drive> drive_;
 };
 
+// 82h/6Fh: the text of why a drive's disc cannot be read, in the process
+// code page, ended by a NUL and cut to the data packet; "" when the drive
+// knows of no such reason.
+APIRET DiscProblemRequest(void* parm, ULONG parmMax, ULONG* parmLen, void* data, ULONG dataMax,
+                          ULONG* dataLen) {
+    DiscProblemParm p;
+    if (!parm || parmMax < sizeof p) return kRcBadParameter;
+    std::memcpy(&p, parm, sizeof p);
+    if (std::memcmp(p.sig, kSignature, sizeof p.sig) != 0 || !data || dataMax == 0) return kRcBadParameter;
+    auto drive = FindDrive(static_cast<char>('A' + p.unit));
+    if (!drive) return kRcInvalidDrive;
+    std::string text = kernel::Utf8ToLatin1(drive->DiscProblem());
+    if (text.size() >= dataMax) text.resize(dataMax - 1);
+    std::memcpy(data, text.c_str(), text.size() + 1);
+    if (parmLen) *parmLen = sizeof p;
+    if (dataLen) *dataLen = static_cast<ULONG>(text.size() + 1);
+    return kRcOk;
+}
+
 class ManagerDevice final : public kernel::Device {
   public:
-    APIRET IoCtl(ULONG category, ULONG function, void*, ULONG, ULONG* parmLen, void* data, ULONG dataMax,
-                 ULONG* dataLen) override {
+    APIRET IoCtl(ULONG category, ULONG function, void* parm, ULONG parmMax, ULONG* parmLen, void* data,
+                 ULONG dataMax, ULONG* dataLen) override {
+        if (category == kCatManager && function == kManagerDiscProblem)
+            return DiscProblemRequest(parm, parmMax, parmLen, data, dataMax, dataLen);
         if (category != kCatManager || function != kManagerDriveCount) return kRcUnknownCommand;
         if (!data || dataMax < sizeof(ManagerCountData)) return kRcBadParameter;
         auto drives = AllDrives();

@@ -355,6 +355,11 @@ bool Drive::IsReady() {
     return !retired_ && backend_->Ready() == kRcOk;
 }
 
+std::string Drive::DiscProblem() {
+    std::lock_guard lk(mu_);
+    return retired_ ? std::string() : backend_->DiscProblem();
+}
+
 InquiryText Drive::Inquiry() {
     std::lock_guard lk(mu_);
     return inquiry_ ? *inquiry_ : backend_->Inquiry();

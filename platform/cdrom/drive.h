@@ -47,6 +47,8 @@ class Drive {
     APIRET ReadSectors(uint32_t startFrame, uint32_t count, std::span<uint8_t> out);
     bool IsReady();
     InquiryText Inquiry();
+    // Why the drive's disc cannot be read (request 82h/6Fh), or "".
+    std::string DiscProblem();
 
     // After a re-configuration the drive object may live on in open
     // handles; it then answers every request with kRcDriveNotReady.

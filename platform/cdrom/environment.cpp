@@ -14,19 +14,23 @@ namespace os2::cdrom {
 namespace {
 
 // Replaces the drive table with drives made from configs: all of them, or
-// none when one cannot be made.
+// none when one cannot be made. An image drive whose sheet cannot be read
+// is made all the same, as a drive whose disc cannot be read; the first
+// such reason is returned.
 std::string Install(const std::vector<DriveConfig>& configs) {
     std::vector<std::shared_ptr<Drive>> drives;
     std::string err;
     for (const DriveConfig& c : configs) {
         std::unique_ptr<DriveBackend> backend;
+        std::string why;
         for (const BackendEntry& b : Backends())
-            if (c.backend == b.name) backend = b.make(c.target, c.options.startEmpty, &err);
+            if (c.backend == b.name) backend = b.make(c.target, c.options.startEmpty, &why);
         if (!backend) {
-            if (err.empty()) err = "no backend \"" + c.backend + "\"";
+            err = why.empty() ? "no backend \"" + c.backend + "\"" : why;
             drives.clear();
             break;
         }
+        if (err.empty()) err = why;
         drives.push_back(std::make_shared<Drive>(c.letter, std::move(backend), c.options));
     }
     ReplaceDrives(std::move(drives));

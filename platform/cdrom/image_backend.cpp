@@ -24,13 +24,14 @@ class ImageBackend final : public DriveBackend {
         disc_.reset();
         streams_.clear();
         trayOpen_ = false;
+        problem_.clear();
         if (cuePath.empty()) return "";
         DiscImage img;
         std::string err;
-        if (!ParseCueSheet(std::string(cuePath), &img, &err)) return err;
+        if (!ParseCueSheet(std::string(cuePath), &img, &err)) return problem_ = err;
         std::vector<RegularFile> files(img.files.size());
         for (size_t i = 0; i < files.size(); ++i)
-            if (!files[i].Open(img.files[i].path, &err)) return img.files[i].path + ": " + err;
+            if (!files[i].Open(img.files[i].path, &err)) return problem_ = img.files[i].path + ": " + err;
         streams_ = std::move(files);
         failing_.clear();
         disc_ = std::move(img);
@@ -126,6 +127,9 @@ class ImageBackend final : public DriveBackend {
 
     InquiryText Inquiry() override { return {"RIPWELL", "CD IMAGE DRIVE", "1.0"}; }
     bool DeliversCdda() override { return true; }
+    // A sheet that could not be read is a disc the drive holds and cannot
+    // read, until the tray opens.
+    std::string DiscProblem() override { return trayOpen_ ? std::string() : problem_; }
 
   private:
     struct PlayState {
@@ -190,6 +194,7 @@ class ImageBackend final : public DriveBackend {
     }
 
     std::optional<DiscImage> disc_;
+    std::string problem_;  // why the sheet last inserted gave no disc
     std::vector<RegularFile> streams_;
     std::set<int32_t> failing_;  // files whose last read failed (reported)
     bool trayOpen_ = false;
@@ -202,10 +207,7 @@ class ImageBackend final : public DriveBackend {
 std::unique_ptr<DriveBackend> MakeImageBackend(std::string_view cuePath, bool startEmpty, std::string* err) {
     auto b = std::make_unique<ImageBackend>();
     std::string why = b->Insert(startEmpty ? std::string_view() : cuePath);
-    if (!why.empty()) {
-        if (err) *err = why;
-        return nullptr;
-    }
+    if (!why.empty() && err) *err = why;
     return b;
 }
 

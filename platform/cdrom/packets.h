@@ -40,6 +40,11 @@ enum : uint32_t {
     kAudioSessionInfo = 0x66,
 
     kManagerDriveCount = 0x60,
+    // This driver's own request (no OS/2 driver has it), on CD-ROM2$: why
+    // the disc in a drive cannot be read, in words, so that a program can
+    // say more than that there is no disc. It goes to the device manager
+    // because a drive without a readable disc does not open.
+    kManagerDiscProblem = 0x6F,
 
     kAspiSendSrb = 0x02,
     kAspiRegisterSem = 0x03,
@@ -197,6 +202,12 @@ struct ManagerCountData {  // 82h/60h on CD-ROM2$
     uint16_t firstDrive;  // 0 = A:
 };
 static_assert(sizeof(ManagerCountData) == 4);
+
+struct DiscProblemParm {  // 82h/6Fh on CD-ROM2$; the data packet takes the text
+    char sig[4];
+    uint8_t unit;  // 0 = A:
+};
+static_assert(sizeof(DiscProblemParm) == 5);
 
 struct TestcfgParm {  // 80h/63h on TESTCFG$
     uint32_t zero;

@@ -84,11 +84,21 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG option) {
     if (APIRET rc = NO_ERROR; !MapArg(pszSource, &from, &rc)) return rc;
     std::string to;
     if (APIRET rc = NO_ERROR; !MapArg(pszTarget, &to, &rc)) return rc;
+    const FileSyscalls& io = FileIo();
     // Neither open waits for the other end of a FIFO (O_NONBLOCK, which a
-    // regular file's reads and writes do not heed).
+    // regular file's reads and writes do not heed). The source is the file
+    // at its name, never one a symbolic link there points to (O_NOFOLLOW):
+    // a caller that checked the file at the name copies that file or
+    // nothing, whatever took its place since. What is copied is the file
+    // that was opened, as fstat tells, not whatever the name means now.
     Fd src;
-    src.fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (src.fd < 0) return FailureFor("DosCopy", from, errno);
+    src.fd = io.open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0);
+    if (src.fd < 0) {
+        struct stat link {};
+        if (-src.fd == ELOOP && ::lstat(from.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            return ERROR_ACCESS_DENIED;
+        return FailureFor("DosCopy", from, -src.fd);
+    }
     struct stat st {};
     if (::fstat(src.fd, &st) != 0) return ErrnoToOs2(errno, "DosCopy", from);
     // Only files are copied: a directory tree is not, and a FIFO, a socket
@@ -109,11 +119,12 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG option) {
     bool existed = ::stat(to.c_str(), &dstSt) == 0;
     if (existed && dstSt.st_dev == st.st_dev && dstSt.st_ino == st.st_ino) return ERROR_ACCESS_DENIED;
     Fd dst;
-    dst.fd = ::open(to.c_str(), flags, st.st_mode & 0777);
+    dst.fd = io.open(to.c_str(), flags, st.st_mode & 0777);
     if (dst.fd < 0) {
+        int err = -dst.fd;
         // A FIFO without a reader, and a socket, refuse the open (ENXIO).
-        if (errno == EEXIST || errno == EISDIR || errno == ENXIO) return ERROR_ACCESS_DENIED;
-        return FailureFor("DosCopy", to, errno);
+        if (err == EEXIST || err == EISDIR || err == ENXIO) return ERROR_ACCESS_DENIED;
+        return FailureFor("DosCopy", to, err);
     }
     auto fail = [&](APIRET rc) {
         if (!existed) ::unlink(to.c_str());
@@ -127,7 +138,6 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG option) {
         return ERROR_ACCESS_DENIED;
     }
 
-    const FileSyscalls& io = FileIo();
     std::vector<char> buf(1 << 16);
     for (;;) {
         ssize_t n = io.read(src.fd, buf.data(), buf.size());

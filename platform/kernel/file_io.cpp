@@ -1,12 +1,12 @@
 #include "kernel/file_io.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 
 namespace os2::kernel {
-namespace {
 
 const FileSyscalls& HostFileSyscalls() {
     static const FileSyscalls host{
@@ -18,9 +18,15 @@ const FileSyscalls& HostFileSyscalls() {
             ssize_t n = ::write(fd, buf, count);
             return n < 0 ? -errno : n;
         },
+        [](const char* path, int flags, mode_t mode) -> int {
+            int fd = ::open(path, flags, mode);
+            return fd < 0 ? -errno : fd;
+        },
     };
     return host;
 }
+
+namespace {
 
 std::atomic<const FileSyscalls*> g_table{nullptr};
 

@@ -50,6 +50,10 @@ int NiceOf(ULONG cls, LONG level) {
 
 }  // namespace
 
+ULONG os2::kernel::CurrentPriority() {
+    return current.cls << 8 | static_cast<ULONG>(current.level);
+}
+
 APIRET DosSetPriority(ULONG scope, ULONG ulClass, LONG delta, ULONG PorTid) {
     // Only the thread scope exists here: the program sets its own threads.
     if (scope != PRTYS_THREAD) return ERROR_INVALID_SCOPE;

@@ -30,6 +30,13 @@ APIRET DosReplaceFile(PCSZ pszOld, PCSZ pszNew) {
     // Files only: a directory moved onto a name would take a whole tree
     // where a file was.
     if (!S_ISREG(st.st_mode)) return ERROR_ACCESS_DENIED;
+    // And onto a file only: a FIFO, a socket or a device at the name is no
+    // file, as it is none to DosOpen and DosCopy, and stays. A symbolic
+    // link there is a name like any other: the link is replaced, never
+    // what it points to.
+    struct stat at {};
+    if (::lstat(to->c_str(), &at) == 0 && !S_ISREG(at.st_mode) && !S_ISLNK(at.st_mode))
+        return ERROR_ACCESS_DENIED;
     if (::rename(from->c_str(), to->c_str()) == 0) return NO_ERROR;
     int err = errno;
     if (err == EISDIR || err == ENOTEMPTY || err == EEXIST) return ERROR_ACCESS_DENIED;

@@ -84,6 +84,14 @@ TID CurrentThreadId() {
     return currentTid;
 }
 
+bool ThreadRuns(TID tid) {
+    if (tid == kFirstThread) return true;
+    ThreadTable& t = Threads();
+    std::lock_guard lk(t.mu);
+    auto it = t.threads.find(tid);
+    return it != t.threads.end() && !it->second.ended;
+}
+
 }  // namespace os2::kernel
 
 using namespace os2::kernel;

@@ -117,7 +117,9 @@ bool CddbCreateCacheFile(const char* temp, HFILE* file) {
 // Puts the finished cache file of one disc id also under another, through
 // a temporary name, so that no half-copied file ever carries a disc id.
 // The copy is made only from an entry file of this cache, into a file the
-// copy creates new (option 0 never replaces, nor follows a link).
+// copy creates new (option 0 never replaces, nor follows a link); the copy
+// reads the file at the source's name, never through a link that took its
+// place after the check.
 void CddbCopyCacheFile(CddbClient* client, ULONG fromId, ULONG toId) {
     char source[CDDB_CACHEDIR_SIZE + 16];
     char temp[CDDB_CACHEDIR_SIZE + 16];

@@ -35,6 +35,7 @@ enum : ULONG {
     CDU_AU_SESSIONINFO = 0x66,  // the stand-in driver's own: where the last session begins
 
     CDU_MGR_DRIVECOUNT = 0x60,
+    CDU_MGR_DISCPROBLEM = 0x6F,  // the stand-in driver's own: why a drive's disc cannot be read
 
     CDU_ASPI_SENDSRB = 0x02,
     CDU_ASPI_REGISTERSEM = 0x03,
@@ -150,6 +151,12 @@ struct CduManagerCountData {  // 82h/60h on "CD-ROM2$"
     USHORT firstDrive;  // 0 = A:
 };
 static_assert(sizeof(CduManagerCountData) == 4);
+
+struct CduDiscProblemParm {  // 82h/6Fh on "CD-ROM2$"; the data packet takes the text
+    char sig[4];
+    BYTE unit;  // 0 = A:
+};
+static_assert(sizeof(CduDiscProblemParm) == 5);
 
 struct CduTestcfgParm {  // 80h/63h on "TESTCFG$"
     ULONG zero;

@@ -75,6 +75,8 @@ constexpr ULONG CDU_RAW_SECTOR = 2352;
 constexpr ULONG CDU_DATA_SECTOR = 2048;
 constexpr ULONG CDU_MAX_SECTORS = 27;  // per READ LONG request: 63,504 bytes
 constexpr ULONG CDU_FRAMES_PER_SECOND = 75;
+// The room of the text `_CduDiscProblem` gives, with its NUL.
+constexpr ULONG CDU_DISC_PROBLEM_SIZE = 256;
 // The room `_CduGetCDROMName` writes into.
 constexpr ULONG CDU_DRIVE_NAME_SIZE = 7;
 // The longest description: vendor (8), product (16), revision (4) and two blanks.
@@ -178,6 +180,14 @@ CduResult _CduGetCDROMDescription(ULONG drive, char* buffer, ULONG* length);
 // Asks the drive for its status word. 301 with *status 0 when the drive
 // cannot be opened or does not answer the request.
 CduResult _CduGetDriveStatus(ULONG drive, ULONG* status);
+// Why the disc could not be read, in the driver's words, when the calling
+// thread's last call of the module gave 301 because the drive would not
+// open: the module asks the driver then (the stand-in driver's request
+// 82h/6Fh on "CD-ROM2$"). "" when that open worked, or when the driver
+// gives no reason (a drive without a disc, a real drive). The text stays
+// until the thread's next open of a drive; at most
+// CDU_DISC_PROBLEM_SIZE - 1 characters.
+const char* _CduDiscProblem();
 // 1 when the device parameters of the drive named ("E:") are those of a
 // CD-ROM drive.
 ULONG _CduIsCDROMDrive(const char* name);

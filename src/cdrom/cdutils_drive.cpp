@@ -27,6 +27,33 @@ constexpr USHORT CDU_SCSI_TYPE_CDROM = 5;
 
 constexpr ULONG CDU_FSQ_BUFFER = 792;
 
+// Why the last drive the thread could not open holds no disc it can read.
+thread_local char CduProblemText[CDU_DISC_PROBLEM_SIZE];
+
+// Asks the driver why the named drive's disc cannot be read; a driver
+// that does not know the request, or has no reason, leaves the text empty.
+void CduAskDiscProblem(const char* name) {
+    CduProblemText[0] = 0;
+    BYTE unit = 0;
+    if (!CduUnitOfName(name, &unit)) return;
+    HFILE manager = 0;
+    ULONG action = 0;
+    if (DosOpen("CD-ROM2$", &manager, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                OPEN_SHARE_DENYNONE | OPEN_ACCESS_READONLY, nullptr) != NO_ERROR)
+        return;
+    CduDiscProblemParm parm;
+    CduSetSignature(parm.sig);
+    parm.unit = unit;
+    char text[CDU_DISC_PROBLEM_SIZE] = "";
+    ULONG parmLen = sizeof parm, dataLen = sizeof text;
+    APIRET rc = DosDevIOCtl(manager, CDU_CAT_MANAGER, CDU_MGR_DISCPROBLEM, &parm, sizeof parm, &parmLen, text,
+                            sizeof text, &dataLen);
+    DosClose(manager);
+    if (rc != NO_ERROR) return;
+    text[sizeof text - 1] = 0;
+    std::memcpy(CduProblemText, text, sizeof text);
+}
+
 // Copies a blank-padded inquiry field into a text and trims it.
 void CduInquiryText(const char* field, ULONG width, char* text) {
     std::memcpy(text, field, width);
@@ -77,7 +104,18 @@ APIRET CduOpenDrive(const char* name, HFILE* handle) {
     APIRET rc = DosOpen(name, handle, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
                         CDU_DRIVE_OPEN_MODE, nullptr);
     DosError(FERR_ENABLEHARDERR | FERR_ENABLEEXCEPTION);
+    // A drive that does not open is reported as holding no disc (301); the
+    // driver may know better why, and is asked now, while it is so.
+    if (rc != NO_ERROR) {
+        CduAskDiscProblem(name);
+    } else {
+        CduProblemText[0] = 0;
+    }
     return rc;
+}
+
+const char* _CduDiscProblem() {
+    return CduProblemText;
 }
 
 CdDriveNode* CduFindDrive(ULONG drive) {

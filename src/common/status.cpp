@@ -84,6 +84,34 @@ void StatusFormat(char* dest, const char* format, va_list args) {
     if (n < 0) dest[0] = '\0';
 }
 
+// A block of its own for a formatted text posted from a worker, or none
+// when memory ran out.
+StatusReportBlock* StatusNewBlock(const char* format, va_list args) {
+    auto* block = static_cast<StatusReportBlock*>(std::calloc(1, sizeof(StatusReportBlock)));
+    if (block == nullptr) return nullptr;
+    StatusFormat(block->text, format, args);
+    block->tag = STATUS_BLOCK_TAG;
+    StatusFillParams(&block->params, block->text);
+    return block;
+}
+
+// Posts a block to the status line, which frees it once it took the text;
+// a block that could not be posted is freed here.
+BOOL StatusPostBlock(HWND line, StatusReportBlock* block) {
+    BOOL posted = WinPostMsg(line, WM_SETWINDOWPARAMS, &block->params, nullptr);
+    if (!posted) StatusFreeBlock(block);
+    return posted;
+}
+
+__attribute__((format(printf, 1, 2))) void StatusPostText(const char* format, ...) {
+    HWND line = StatusLineWindow;
+    va_list args;
+    va_start(args, format);
+    StatusReportBlock* block = StatusNewBlock(format, args);
+    va_end(args);
+    if (block != nullptr) StatusPostBlock(line, block);
+}
+
 // Fills dest from a text that may have come from the language library:
 // it is used as a format only when it asks for exactly the given texts.
 void StatusFormatTexts(char* dest, size_t size, const char* format, const char* const* args, ULONG argCount) {
@@ -157,29 +185,32 @@ void StatusShowMessage(ULONG id, BOOL fromWorker) {
     }
 }
 
+void StatusShowMessageWithReason(ULONG id, const char* reason, BOOL fromWorker) {
+    const char* text = id != 0 && reason != nullptr && reason[0] != '\0'
+                           ? MsgTableGet(TextCacheInstance, id, FALSE)
+                           : nullptr;
+    if (text == nullptr) {
+        StatusShowMessage(id, fromWorker);
+    } else if (fromWorker) {
+        StatusPostText("%s (%s)", text, reason);
+    } else {
+        StatusSetColoredText(STATUS_COLOR_RED, "%s (%s)", text, reason);
+    }
+}
+
 BOOL StatusReportError(const char* format, ...) {
     HWND line = StatusLineWindow;
     HAB hab = WinQueryAnchorBlock(line);
     HWND client = WinQueryWindow(line, QW_PARENT);
     WinStopTimer(hab, client, STATUS_CLEAR_TIMER_ID);
 
-    auto* block = static_cast<StatusReportBlock*>(std::calloc(1, sizeof(StatusReportBlock)));
-    if (block == nullptr) {
-        // the line must still be cleared in time
-        WinStartTimer(hab, client, STATUS_CLEAR_TIMER_ID, STATUS_CLEAR_TIMER_MS);
-        return FALSE;
-    }
     va_list args;
     va_start(args, format);
-    StatusFormat(block->text, format, args);
+    StatusReportBlock* block = StatusNewBlock(format, args);
     va_end(args);
-    block->tag = STATUS_BLOCK_TAG;
-    StatusFillParams(&block->params, block->text);
-
+    // the line must be cleared in time, whether or not the text comes
     WinStartTimer(hab, client, STATUS_CLEAR_TIMER_ID, STATUS_CLEAR_TIMER_MS);
-    BOOL posted = WinPostMsg(line, WM_SETWINDOWPARAMS, &block->params, nullptr);
-    if (!posted) StatusFreeBlock(block);
-    return posted;
+    return block != nullptr && StatusPostBlock(line, block);
 }
 
 BOOL StatusSetColoredText(ULONG color, const char* format, ...) {

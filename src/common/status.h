@@ -30,6 +30,12 @@ void StatusSetWindow(HWND hwnd);
 // Shows the message of a result code (0 shows nothing): in red when called
 // on the PM thread (fromWorker clear), posted when fromWorker is set.
 void StatusShowMessage(ULONG id, BOOL fromWorker);
+// The same with a reason from outside the program (a driver's words)
+// after the message: "<message> (<reason>)", at most 511 characters. Without
+// a reason (none, or empty) it is StatusShowMessage. From a worker the text
+// is posted in a block of its own, as StatusReportError posts, without
+// restarting the clearing timer.
+void StatusShowMessageWithReason(ULONG id, const char* reason, BOOL fromWorker);
 // Formats a text (at most 511 characters), restarts the main window's
 // 30-second clearing timer and posts the text to the status line. Safe on
 // any thread. Returns the success flag of the post.

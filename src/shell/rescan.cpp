@@ -137,7 +137,8 @@ void TrackListRescanThread(void* arg) {
     }
     if (rc == 0 && !WinPostMsg(request->client, WM_TRACKLIST_READY, array, MPFROMLONG(drive)))
         TrackListFreeInfoArray(array);
-    if (rc != 0) StatusShowMessage(ULONG(rc), TRUE);
+    // A drive that gave no disc may have said why.
+    if (rc != 0) StatusShowMessageWithReason(ULONG(rc), rc == ERR_CDU_NO_DISC ? _CduDiscProblem() : "", TRUE);
     TrackRescanEnd(request, hab, hmq);
 }
 

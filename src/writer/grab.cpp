@@ -71,6 +71,28 @@ ULONG GrabNow() {
     return seconds;
 }
 
+// Removes from the directory what grabs of processes that no longer run
+// left under the writer's pattern. Only names of the pattern are looked
+// at, and a process that still runs keeps its file, whoever started it.
+void GrabRemoveStaleTemps(const char* directory, PID self) {
+    char spec[PATH_BUFFER_SIZE];
+    int length = std::snprintf(spec, sizeof spec, "%s\\%s*%s", directory, GRAB_TEMP_PREFIX, GRAB_TEMP_SUFFIX);
+    if (length < 0 || static_cast<ULONG>(length) >= sizeof spec) return;
+    HDIR search = HDIR_CREATE;
+    FILEFINDBUF3 entry;
+    ULONG count = 1;
+    APIRET rc = DosFindFirst(spec, &search, FILE_NORMAL, &entry, sizeof entry, &count, FIL_STANDARD);
+    if (rc != NO_ERROR) return;
+    for (; rc == NO_ERROR; count = 1, rc = DosFindNext(search, &entry, sizeof entry, &count)) {
+        const PID owner = GrabTempOwner(entry.achName);
+        if (owner == 0 || owner == self || DosVerifyPidTid(owner, 1) != ERROR_INVALID_PROCID) continue;
+        char path[PATH_BUFFER_SIZE];
+        length = std::snprintf(path, sizeof path, "%s\\%s", directory, entry.achName);
+        if (length > 0 && static_cast<ULONG>(length) < sizeof path) DosDelete(path);
+    }
+    DosFindClose(search);
+}
+
 bool GrabIsData(const CdTrackNode* node) {
     return (node->start[CDU_ADDR_CONTROL] & CDU_CONTROL_DATA) != 0;
 }
@@ -386,6 +408,29 @@ void GrabReadTrack(Grab& g, ULONG position, ULONG end) {
 
 }  // namespace
 
+void GrabTempName(char* name, ULONG size) {
+    PPIB pib = nullptr;
+    DosGetInfoBlocks(nullptr, &pib);
+    std::snprintf(name, size, "%s%u%s", GRAB_TEMP_PREFIX, unsigned(pib->pib_ulpid), GRAB_TEMP_SUFFIX);
+}
+
+PID GrabTempOwner(const char* name) {
+    const size_t prefix = sizeof GRAB_TEMP_PREFIX - 1, suffix = sizeof GRAB_TEMP_SUFFIX - 1;
+    const size_t length = std::strlen(name);
+    if (length <= prefix + suffix || std::strncmp(name, GRAB_TEMP_PREFIX, prefix) != 0 ||
+        std::strcmp(name + length - suffix, GRAB_TEMP_SUFFIX) != 0)
+        return 0;
+    const char* digits = name + prefix;
+    const size_t count = length - prefix - suffix;
+    if (count > 10 || digits[0] == '0') return 0;
+    uint64_t pid = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (digits[i] < '0' || digits[i] > '9') return 0;
+        pid = pid * 10 + static_cast<uint64_t>(digits[i] - '0');
+    }
+    return pid > 0xFFFFFFFFu ? 0 : static_cast<PID>(pid);
+}
+
 ULONG _CduMakeWavHeader(ULONG sectors, void* header) {
     WavHeader h;
     std::memcpy(h.riff, "RIFF", 4);
@@ -453,7 +498,9 @@ CduResult GrabTrack(ULONG drive, ULONG track, const char* directory, const char*
     // another file.
     int length =
         std::snprintf(g.path, sizeof g.path, "%s\\%s.%s", directory, baseName, kExtensions[g.format]);
-    int tempLength = std::snprintf(g.tempPath, sizeof g.tempPath, "%s\\%s", directory, GRAB_TEMP_NAME);
+    char tempName[GRAB_TEMP_NAME_MAX + 1];
+    GrabTempName(tempName, sizeof tempName);
+    int tempLength = std::snprintf(g.tempPath, sizeof g.tempPath, "%s\\%s", directory, tempName);
     if (length < 0 || static_cast<ULONG>(length) >= sizeof g.path || tempLength < 0 ||
         static_cast<ULONG>(tempLength) >= sizeof g.tempPath) {
         StatusReportError("File name %s\\%s.%s is too long", directory, baseName, kExtensions[g.format]);
@@ -546,7 +593,12 @@ CduResult GrabTrack(ULONG drive, ULONG track, const char* directory, const char*
         return GrabEnd(g);
     }
 
-    // What a grab that was killed left under the writer's own name goes.
+    // What a grab that was killed left goes: under this process's name
+    // (no other process that runs has its id), and under the names of
+    // processes that no longer run.
+    PPIB pib = nullptr;
+    DosGetInfoBlocks(nullptr, &pib);
+    GrabRemoveStaleTemps(directory, pib->pib_ulpid);
     DosDelete(g.tempPath);
     orc = DosOpen(g.tempPath, &g.file, &action, 0, FILE_NORMAL,
                   OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_FAIL_IF_EXISTS,

@@ -30,10 +30,25 @@ inline constexpr ULONG WAV_HEADER_SIZE = 44;
 
 // Where a track is written until its grab ends, in the directory of its
 // file, so that a grab that is killed leaves no file under the track's
-// name, and one that fails leaves the file it was to replace as it was.
-// The program writes one track at a time, so one name serves; what a grab
-// killed before left under it goes when the next grab begins there.
-inline constexpr char GRAB_TEMP_NAME[] = "RIPWELL.$$$";
+// name, and one that fails leaves the file it was to replace as it was:
+// "RIPWELL.<pid>.$$$", the process id in decimal. A process writes one
+// track at a time, so one name serves each process; other copies of the
+// program that write into the same directory at the same time have names
+// of their own. What a grab killed before left goes when the next grab
+// begins there: under this process's name, and under a name of the
+// pattern whose process no longer runs. A file whose process runs is that
+// process's, whoever started it, and stays.
+inline constexpr char GRAB_TEMP_PREFIX[] = "RIPWELL.";
+inline constexpr char GRAB_TEMP_SUFFIX[] = ".$$$";
+// The longest name of the pattern, without its NUL.
+inline constexpr ULONG GRAB_TEMP_NAME_MAX = sizeof GRAB_TEMP_PREFIX - 1 + 10 + sizeof GRAB_TEMP_SUFFIX - 1;
+
+// This process's name of the pattern, without a directory, into name
+// (at least GRAB_TEMP_NAME_MAX + 1 bytes).
+void GrabTempName(char* name, ULONG size);
+// The process id that a name of the pattern carries: digits only, without
+// a leading 0, as GrabTempName writes them; 0 for any other name.
+PID GrabTempOwner(const char* name);
 
 // Progress of the track being written. The callback's pointer is valid
 // only during the call.

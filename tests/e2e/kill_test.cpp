@@ -2,13 +2,29 @@
 // whatever is under a track's name afterwards is a whole file, the file a
 // re-rip was replacing stays as it was, and the next write into the
 // directory takes away what the killed one left. A re-rip that fails keeps
-// the good copy too.
+// the good copy too. And two copies of the program that write into one
+// directory at the same time each keep to their own file.
 #include <signal.h>
 
 #include "e2e.h"
 
 namespace e2e {
 namespace {
+
+// The names in a directory of the writer's pattern, "RIPWELL.<pid>.$$$":
+// a track being written, or what a killed writer left.
+std::vector<std::string> WritersTemporaries(const fs::path& d) {
+    const std::string prefix = "RIPWELL.", suffix = ".$$$";
+    std::vector<std::string> names;
+    for (const std::string& name : FilesIn(d)) {
+        if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::string pid = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+        if (pid.find_first_not_of("0123456789") == std::string::npos) names.push_back(name);
+    }
+    return names;
+}
 
 class Killed : public E2eTest {
   protected:
@@ -57,7 +73,6 @@ TEST_F(Killed, MidTrackNoFileUnderATracksNameClaimsMoreThanItHoldsAndTheOldOneSt
     ASSERT_EQ(first.exitCode, 0) << Describe(first);
     ExpectWholeWav(track, disc.Pcm(0));
     const std::vector<uint8_t> good = ReadBytes(track);
-    const fs::path temp = out / "RIPWELL.$$$";
 
     const struct {
         const char* name;
@@ -67,7 +82,7 @@ TEST_F(Killed, MidTrackNoFileUnderATracksNameClaimsMoreThanItHoldsAndTheOldOneSt
     for (const auto& s : signals) {
         for (bool replace : {false, true}) {
             SCOPED_TRACE(std::string(s.name) + (replace ? ", replacing the good copy" : ", a new file"));
-            fs::remove(temp);
+            for (const std::string& left : WritersTemporaries(out)) fs::remove(out / left);
             fs::remove(track);
             if (replace)
                 std::ofstream(track, std::ios::binary)
@@ -87,14 +102,17 @@ TEST_F(Killed, MidTrackNoFileUnderATracksNameClaimsMoreThanItHoldsAndTheOldOneSt
             EXPECT_EQ(e.signal, s.sig) << Describe(e);
 
             // The kill came in the middle of the track: what the writer
-            // held is a part of it whose header still claims the whole.
-            std::vector<uint8_t> held = ReadBytes(temp);
+            // held, under its own name, is a part of it whose header still
+            // claims the whole.
+            const std::vector<std::string> temps = WritersTemporaries(out);
+            ASSERT_EQ(temps.size(), 1u) << FilesIn(out).size() << " files";
+            std::vector<uint8_t> held = ReadBytes(out / temps[0]);
             ASSERT_GT(held.size(), 44u);
             EXPECT_LT(held.size(), 44 + disc.Pcm(0).size());
             EXPECT_EQ(Le32(held, 40), disc.Pcm(0).size());
             // Under the track's name: the good copy, or nothing.
-            EXPECT_EQ(FilesIn(out), replace ? (std::vector<std::string>{TrackFile(0), "RIPWELL.$$$"})
-                                            : (std::vector<std::string>{"RIPWELL.$$$"}));
+            EXPECT_EQ(FilesIn(out), replace ? (std::vector<std::string>{TrackFile(0), temps[0]})
+                                            : (std::vector<std::string>{temps[0]}));
             if (replace) {
                 EXPECT_TRUE(ReadBytes(track) == good);
             }
@@ -102,7 +120,7 @@ TEST_F(Killed, MidTrackNoFileUnderATracksNameClaimsMoreThanItHoldsAndTheOldOneSt
     }
 
     // A re-rip that fails on a read error keeps the good copy, and the
-    // write takes away what the killed one left.
+    // write takes away what the killed one left: its process runs no more.
     ProfileNumber("Advanced", "SecRetry", 0);
     ChildEnd failed =
         Run("wait-items $cnr 2\n"
@@ -120,6 +138,71 @@ TEST_F(Killed, MidTrackNoFileUnderATracksNameClaimsMoreThanItHoldsAndTheOldOneSt
     EXPECT_EQ(FilesIn(out), std::vector<std::string>{TrackFile(0)});
     EXPECT_TRUE(ReadBytes(track) == good);
     ExpectWholeWav(track, disc.Pcm(0));
+}
+
+// Two copies of the program (started with runtime directories of their
+// own, as two users' are) write tracks into one directory at the same
+// time. The first is stopped in the middle of its track while the second
+// writes its own from start to end; then the first goes on. Each name of
+// the writer's is its process's: the second leaves the first's file alone,
+// and both end with whole files.
+TEST_F(Killed, TwoCopiesWritingIntoOneDirectoryAtOnceBothEndWithWholeFiles) {
+    Disc disc = MakeDisc("disc", {3000, 300});
+    UsedBefore();
+    const fs::path go = dir / "go";
+    auto first = Start(
+        "wait-items $cnr 2\n"
+        "select $cnr 0\n"
+        "click $tools/507\n"
+        "let dlg \"Writing track\"\n"
+        "wait-text $dlg/430 \"??*/3000\"\n"
+        "echo mid-track\n"
+        "timeout 600\n"
+        "wait-file \"" +
+            go.string() +
+            "\"\n"
+            "slow E: 0\n"
+            "wait-gone $dlg\n"
+            "close $frame\n",
+        ImageDrive(disc, "slow=200"), "first");
+    const auto until = std::chrono::steady_clock::now() + kGuard;
+    std::string said;
+    while ((said = first->ErrSoFar()).find("script: ") == std::string::npos &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_NE(said.find("script: mid-track"), std::string::npos) << said;
+    ASSERT_TRUE(first->Signal(SIGSTOP));
+    // The first holds a part of its track under its own name, and nothing
+    // under the track's.
+    const std::vector<std::string> held = WritersTemporaries(out);
+    ASSERT_EQ(held.size(), 1u) << FilesIn(out).size() << " files";
+    const std::vector<uint8_t> part = ReadBytes(out / held[0]);
+    ASSERT_LT(part.size(), 44 + disc.Pcm(0).size()) << "the first copy ended its track before it was stopped";
+
+    fs::create_directories(dir / "second-runtime");
+    startThrough = {"/usr/bin/env", "XDG_RUNTIME_DIR=" + (dir / "second-runtime").string()};
+    ChildEnd second =
+        Run("wait-items $cnr 2\n"
+            "select $cnr 1\n"
+            "click $tools/507\n"
+            "wait-file \"" +
+                (out / TrackFile(1)).string() +
+                "\"\n"
+                "wait-gone \"Writing track\"\n"
+                "close $frame\n",
+            ImageDrive(disc), "second");
+    startThrough.clear();
+    EXPECT_EQ(second.exitCode, 0) << Describe(second);
+    ExpectWholeWav(out / TrackFile(1), disc.Pcm(1));
+    // The first's file is still there.
+    EXPECT_EQ(FilesIn(out), (std::vector<std::string>{TrackFile(1), held[0]}));
+
+    std::ofstream(go) << "";
+    ASSERT_TRUE(first->Signal(SIGCONT));
+    ChildEnd e = first->Wait(kGuard);
+    EXPECT_EQ(e.exitCode, 0) << Describe(e);
+    ExpectWholeWav(out / TrackFile(0), disc.Pcm(0));
+    EXPECT_EQ(FilesIn(out), (std::vector<std::string>{TrackFile(0), TrackFile(1)}));
 }
 
 }  // namespace

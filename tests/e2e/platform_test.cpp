@@ -89,16 +89,18 @@ TEST_F(Platform, UnderAFileSizeLimitATrackEndsWithAWriteErrorAndTheJobGoesOn) {
             ImageDrive(disc));
     ASSERT_EQ(e.signal, 0) << Describe(e);
     ASSERT_EQ(e.exitCode, 0) << Describe(e);
-    // What is left of the first track claims only what it holds.
+    // The first track keeps what it holds, up to the limit, under its name,
+    // and claims only that: the part of the track read before the failure.
     fs::path first = out / "01 - Audio - Track  1.WAV";
-    if (fs::exists(first)) {
-        std::vector<uint8_t> b = ReadBytes(first);
-        ASSERT_GE(b.size(), 44u);
-        EXPECT_LE(b.size(), 256u * 1024);
-        EXPECT_EQ(Le32(b, 4), b.size() - 8);
-        EXPECT_EQ(Le32(b, 40), (b.size() - 44) / 4 * 4);
-    }
+    std::vector<uint8_t> b = ReadBytes(first);
+    ASSERT_EQ(b.size(), 256u * 1024) << first;
+    EXPECT_EQ(Le32(b, 4), b.size() - 8);
+    EXPECT_EQ(Le32(b, 40), b.size() - 44);
+    const std::vector<uint8_t> pcm = disc.Pcm(0);
+    EXPECT_TRUE(std::equal(b.begin() + 44, b.end(), pcm.begin()));
     ExpectWholeWav(out / "02 - Audio - Track  2.WAV", disc.Pcm(1));
+    EXPECT_EQ(FilesIn(out),
+              (std::vector<std::string>{"01 - Audio - Track  1.WAV", "02 - Audio - Track  2.WAV"}));
 }
 
 TEST_F(Platform, UnderAOneBlockFileSizeLimitTheSettingsSaveFailsAndLeavesTheProfileAsItWas) {
@@ -161,25 +163,31 @@ TEST_F(Platform, AFifoAtATracksFileNameEndsThatTrackAndTheJobGoesOnToItsCancel) 
     UsedBefore();
     fs::path fifo = out / "01 - Audio - Track  1.WAV";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    ChildEnd e =
-        Run("wait-items $cnr 3\n"
-            "select-all $cnr\n"
-            "click $tools/507\n"
-            "let dlg \"Writing track\"\n"
-            "wait-text msgbox/0xFFFE \"File * exist, Overwrite it?\"\n"
-            "answer msgbox yes\n"
-            "wait-text $dlg/456 \"02 - *\"\n"
-            "wait-text $dlg/456 \"03 - *\"\n"
-            "wait-text $dlg/430 \"*/600\"\n"
-            "click $dlg/2\n"
-            "wait-gone $dlg\n"
-            "close $frame\n",
-            ImageDrive(disc, "slow=100"));
+    ChildEnd e = Run(
+        "wait-items $cnr 3\n"
+        "select-all $cnr\n"
+        "click $tools/507\n"
+        "let dlg \"Writing track\"\n"
+        "wait-text msgbox/0xFFFE \"File * exist, Overwrite it?\"\n"
+        "answer msgbox yes\n"
+        "wait-text $status \"Can not replace file *01 - Audio - Track  1.WAV, the old one is kept (rc=5)\"\n"
+        "wait-text $dlg/456 \"02 - *\"\n"
+        "wait-text $dlg/456 \"03 - *\"\n"
+        "wait-text $dlg/430 \"*/600\"\n"
+        "click $dlg/2\n"
+        "wait-gone $dlg\n"
+        "close $frame\n",
+        ImageDrive(disc, "slow=100"));
     ASSERT_EQ(e.exitCode, 0) << Describe(e);
-    // Nobody ever read from the FIFO: nothing was written into it; a file
-    // that took its place holds the whole track.
-    if (!IsFifo(fifo)) ExpectWholeWav(fifo, disc.Pcm(0));
+    // The Yes let the track replace a file; a FIFO is none, and no track
+    // the program wrote: it stays as it was, and nothing was written into
+    // it (nobody ever read from it, so nothing could be). The track that
+    // could not take its name left nothing behind.
+    EXPECT_TRUE(IsFifo(fifo));
     ExpectWholeWav(out / "02 - Audio - Track  2.WAV", disc.Pcm(1));
+    std::vector<std::string> files = FilesIn(out);
+    files.erase(std::remove(files.begin(), files.end(), "03 - Audio - Track  3.WAV"), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"01 - Audio - Track  1.WAV", "02 - Audio - Track  2.WAV"}));
     EXPECT_FALSE(fs::exists(out / "03 - Audio - Track  3.WAV") &&
                  fs::file_size(out / "03 - Audio - Track  3.WAV") >= 44 + disc.Pcm(2).size());
 }

@@ -65,6 +65,37 @@ TEST_F(Start, TheFirstRunOpensTheNotebookBeforeTheDiscIsReadWhileTheWindowIsHidd
     EXPECT_EQ(e.exitCode, 0) << Describe(e);
 }
 
+// A disc image that cannot be read at start is a drive whose disc cannot
+// be read: the status line says there is no disc it can read and, in the
+// driver's words, why. An empty drive knows no reason: its text is the
+// code's alone.
+TEST_F(Start, ABrokenImageAtStartSaysWhyInTheStatusLine) {
+    UsedBefore();
+    Disc disc = MakeDisc("disc", {300});
+    const fs::path broken = dir / "broken.cue";
+    std::ofstream(broken) << "REM made by hand\nFILE \"missing.bin\" BINARY\n  TRACK 01 AUDIO\n";
+    const struct {
+        const char* what;
+        std::string drive;
+        std::string text;
+    } cases[] = {
+        {"a sheet whose file is missing", "image:" + broken.string(),
+         "Error CDU001: No CD disk in drive (" + broken.string() +
+             ":2: missing.bin: cannot open: No such file or directory)"},
+        {"an empty drive", ImageDrive(disc, "nodisc"), "Error CDU001: No CD disk in drive"},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChildEnd e = Run("wait-text $status \"" + c.text +
+                             "\"\n"
+                             "check-items $cnr 0\n"
+                             "close $frame\n",
+                         c.drive, "start" + std::to_string(++run));
+        EXPECT_EQ(e.exitCode, 0) << Describe(e);
+    }
+}
+
 TEST_F(Start, TheWindowComesBackWhereItWasLeftAndAsItWasLeft) {
     Disc disc = MakeDisc("disc", {300});
     UsedBefore();

@@ -117,7 +117,10 @@ TEST(DriveSpec, UnsetEnvironmentFindsTheDemoDiscOfTheBuild) {
     ConfigureDrives("none");
 }
 
-TEST(DriveSpec, BadConfigurationLeavesNoDrive) {
+// A configuration that cannot be carried out leaves no drive; an image
+// whose sheet cannot be read is a drive all the same, whose disc cannot be
+// read, and the reason is returned.
+TEST(DriveSpec, BadConfigurationLeavesNoDriveAndABrokenImageAnEmptyOne) {
     auto dir = TestDir();
     DiscSpec d;
     d.tracks = {Pattern(10)};
@@ -125,10 +128,22 @@ TEST(DriveSpec, BadConfigurationLeavesNoDrive) {
     ASSERT_EQ(ConfigureDrives("image:" + cue), "");
     EXPECT_EQ(DriveCount(), 1);
     EXPECT_EQ(FirstDriveLetter(), 'E');
-    std::string err = ConfigureDrives("image:" + cue + ";image:" + (dir / "missing.cue").string());
-    EXPECT_NE(err.find("missing.cue:0: cannot open"), std::string::npos) << err;
+    std::string err = ConfigureDrives("image:" + cue + ";bogus:" + cue);
+    EXPECT_EQ(err, "OS2_CDROM entry \"bogus:" + cue + "\": unknown backend \"bogus\"");
     EXPECT_EQ(DriveCount(), 0);
     EXPECT_EQ(FirstDriveLetter(), 0);
+
+    err = ConfigureDrives("image:" + cue + ";image:" + (dir / "missing.cue").string());
+    EXPECT_EQ(err, (dir / "missing.cue").string() + ":0: cannot open: No such file or directory");
+    EXPECT_EQ(DriveCount(), 2);
+    HFILE h;
+    ASSERT_EQ(OpenDevice("E:", &h), NO_ERROR);
+    DosClose(h);
+    EXPECT_EQ(OpenDevice("F:", &h), ERROR_NOT_READY);
+    auto counters = QueryCounters('F');
+    ASSERT_TRUE(counters);
+    EXPECT_FALSE(counters->discPresent);
+    EXPECT_FALSE(counters->trayOpen);
     ConfigureDrives("none");
 }
 

@@ -285,9 +285,12 @@ TEST(CueSheet, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
         writer.join();
         ::close(unblock);
         EXPECT_EQ(err, path + ":0: not a regular file");
-        EXPECT_EQ(DriveCount(), 0);
+        // The drive is there, with no disc it can read.
+        EXPECT_EQ(DriveCount(), 1);
+        EXPECT_FALSE(QueryCounters('E')->discPresent);
     }
     ::close(master);
+    ConfigureDrives("none");
 }
 
 TEST(CueSheet, WaveFormatsOtherThanCdAudioAreRefused) {

@@ -675,6 +675,84 @@ TEST(DriveManager, CountFirstLetterAndUnitRequests) {
     EXPECT_NE(OpenDevice("CD-ROM2$", &m, OPEN_SHARE_DENYNONE | OPEN_ACCESS_READONLY), NO_ERROR);
 }
 
+// The driver's own request 82h/6Fh: why a drive's disc cannot be read, in
+// the words of the sheet's reader. A drive whose image could not be read,
+// at its configuration or at a load, holds no disc it can read and says
+// why; a drive with a disc, an empty one and one whose tray is open know
+// of no reason.
+TEST(DriveManager, ADriveTellsWhyItsDiscCannotBeRead) {
+    struct Reset {
+        ~Reset() { ResetForTests(); }
+    } reset;
+    auto dir = TestDir();
+    std::string good = MakeDisc(dir, ThreeTrackDisc());
+    std::string broken = (dir / "broken.cue").string();
+    std::ofstream(broken) << "FILE \"missing.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+    std::ofstream(dir / "t\xC3\xA9.cue") << "TRACK 01 AUDIO\n";
+    std::string accented = (dir / "t\xC3\xA9.cue").string();
+    const std::string why = broken + ":1: missing.bin: cannot open: No such file or directory";
+    EXPECT_EQ(ConfigureDrives("image:" + good + ";image:" + broken + ";image:" + good + "?nodisc"), why);
+    EXPECT_EQ(DriveCount(), 3);
+    HFILE h;
+    EXPECT_EQ(OpenDevice("F:", &h), ERROR_NOT_READY);
+
+    HFILE m;
+    ASSERT_EQ(OpenDevice("CD-ROM2$", &m, OPEN_SHARE_DENYNONE | OPEN_ACCESS_READONLY), NO_ERROR);
+    auto ask = [&](char letter, std::string* text, ULONG size = 256) {
+        DiscProblemParm p{{'C', 'D', '0', '1'}, static_cast<uint8_t>(letter - 'A')};
+        std::vector<char> data(size, 'x');
+        ULONG pl = sizeof p, dl = size;
+        APIRET rc =
+            DosDevIOCtl(m, kCatManager, kManagerDiscProblem, &p, sizeof p, &pl, data.data(), size, &dl);
+        if (rc == 0) {
+            EXPECT_EQ(dl, std::strlen(data.data()) + 1);
+            *text = data.data();
+        }
+        return rc;
+    };
+    std::string text = "unset";
+    EXPECT_EQ(ask('E', &text), 0u);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(ask('F', &text), 0u);
+    EXPECT_EQ(text, why);
+    EXPECT_EQ(ask('G', &text), 0u);
+    EXPECT_EQ(text, "");
+    // Cut to the data packet, with its NUL.
+    EXPECT_EQ(ask('F', &text, 12), 0u);
+    EXPECT_EQ(text, why.substr(0, 11));
+    EXPECT_EQ(ask('H', &text), kRcInvalidDrive);
+    EXPECT_EQ(ask('C', &text), kRcInvalidDrive);
+    DiscProblemParm unsigned_{{'X', 'X', '0', '1'}, 5};
+    char data[8];
+    EXPECT_EQ(Ioctl(m, kCatManager, kManagerDiscProblem, &unsigned_, sizeof unsigned_, data, sizeof data),
+              kRcBadParameter);
+    DiscProblemParm p{{'C', 'D', '0', '1'}, 5};
+    EXPECT_EQ(Ioctl(m, kCatManager, kManagerDiscProblem, &p, 4, data, sizeof data), kRcBadParameter);
+    EXPECT_EQ(Ioctl(m, kCatManager, kManagerDiscProblem, &p, sizeof p, data, 0), kRcBadParameter);
+
+    // The reason lasts while the broken disc is in the drive: an open tray
+    // holds none, and it is back when the tray closes on it again.
+    ASSERT_EQ(UnitRequest(kDiskEjectLoad, 2, 'F', nullptr, 0), 0u);
+    EXPECT_EQ(ask('F', &text), 0u);
+    EXPECT_EQ(text, "");
+    ASSERT_EQ(UnitRequest(kDiskEjectLoad, 3, 'F', nullptr, 0), 0u);
+    EXPECT_EQ(ask('F', &text), 0u);
+    EXPECT_EQ(text, why);
+    // A good disc put in ends it; a broken one loaded later brings its own,
+    // in the process code page.
+    EXPECT_EQ(MountImage('F', good), "");
+    EXPECT_EQ(ask('F', &text), 0u);
+    EXPECT_EQ(text, "");
+    EXPECT_NE(MountImage('E', accented), "");
+    EXPECT_EQ(ask('E', &text), 0u);
+    EXPECT_EQ(text.substr(0, dir.string().size() + 3), dir.string() + "/t\xE9");
+    EXPECT_NE(text.find(".cue:1: "), std::string::npos) << text;
+    ASSERT_TRUE(RemoveDisc('E'));
+    EXPECT_EQ(ask('E', &text), 0u);
+    EXPECT_EQ(text, "");
+    DosClose(m);
+}
+
 TEST(DriveManager, NoDriveReportsCountZero) {
     DriveScope drives("none");
     HFILE m;

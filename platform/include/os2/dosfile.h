@@ -170,9 +170,12 @@ APIRET DosMove(PCSZ pszOld, PCSZ pszNew);
 // Moves the file pszOld to the name pszNew, replacing a file of that name
 // in one step: the name holds the old file until it holds the new one.
 // OS/2 has no such call (its DosMove never replaces: 5). Only a file
-// is moved (a directory: 5), onto a name that is no directory (5), on the
-// same drive and file system (17).
+// is moved (a directory: 5), onto a name that holds a file or nothing (a
+// directory, FIFO, socket or device there: 5, and it stays), on the same
+// drive and file system (17).
 APIRET DosReplaceFile(PCSZ pszOld, PCSZ pszNew);
+// Copies the regular file at pszSource into a regular file. A symbolic
+// link at pszSource is never read through: 5.
 APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG option);
 APIRET DosCreateDir(PCSZ pszDirName, PEAOP2 peaop2);
 APIRET DosDeleteDir(PCSZ pszDir);

@@ -80,6 +80,40 @@ struct DATETIME {
 static_assert(sizeof(DATETIME) == 11);
 using PDATETIME = DATETIME*;
 
+// The thread's and the process's information blocks, in the system's
+// field order; pointers are pointer-sized on our build. The blocks belong
+// to the system: the thread's lives as long as its thread, the process's
+// as long as the process.
+struct TIB2 {
+    ULONG tib2_ultid;  // the thread's id
+    ULONG tib2_ulpri;  // its priority: class in the high byte, level in the low
+    ULONG tib2_version;
+    USHORT tib2_usMCCount;
+    USHORT tib2_fMCForceFlag;
+};
+using PTIB2 = TIB2*;
+struct TIB {
+    PVOID tib_pexchain;     // the exception handler chain: END_OF_CHAIN (-1), none
+    PVOID tib_pstack;       // the lowest address of the thread's stack
+    PVOID tib_pstacklimit;  // one past its highest address
+    PTIB2 tib_ptib2;
+    ULONG tib_version;
+    ULONG tib_ordinal;  // the thread's id: the platform has no slots of its own
+};
+using PTIB = TIB*;
+// Process types (pib_ultype).
+enum : ULONG { PT_FULLSCREEN = 0, PT_REALMODE = 1, PT_WINDOWABLEVIO = 2, PT_PM = 3, PT_DETACHED = 4 };
+struct PIB {
+    ULONG pib_ulpid;   // the process's id
+    ULONG pib_ulppid;  // its parent's
+    ULONG pib_hmte;    // the executable's module handle: 0, it is no module DosLoadModule gave
+    PCHAR pib_pchcmd;  // the program's path, NUL, its arguments separated by blanks, NUL, NUL
+    PCHAR pib_pchenv;  // the environment as the process started: "NAME=value" each with its NUL, then NUL
+    ULONG pib_flstatus;
+    ULONG pib_ultype;  // PT_PM: the platform does not tell a program's kind
+};
+using PPIB = PIB*;
+
 APIRET DosSleep(ULONG msec);
 APIRET DosGetDateTime(PDATETIME pdt);
 APIRET DosWaitThread(PTID ptid, ULONG option);
@@ -88,3 +122,12 @@ APIRET DosError(ULONG error);
 APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf);
 APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag);
 APIRET DosFreeMem(PVOID pb);
+// Either pointer may be null when its block is not wanted.
+APIRET DosGetInfoBlocks(PTIB* pptib, PPIB* pppib);
+// Whether process pid runs and has a thread tid: 0; a process that does
+// not run, ERROR_INVALID_PROCID (303); a thread it has not,
+// ERROR_INVALID_THREADID (309). Thread 1 is every running process's
+// first; of another process no other thread can be told
+// (ERROR_NOT_SUPPORTED, 50). A process that runs under another user runs
+// all the same.
+APIRET DosVerifyPidTid(PID pid, TID tid);

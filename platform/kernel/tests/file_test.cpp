@@ -375,6 +375,7 @@ class FakeDisk {
             room -= size_t(n);
             return n;
         };
+        table_.open = os2::kernel::HostFileSyscalls().open;
         previous_ = os2::kernel::SetFileSyscallsForTests(&table_);
     }
     ~FakeDisk() { os2::kernel::SetFileSyscallsForTests(previous_); }
@@ -471,6 +472,70 @@ TEST_F(FileTest, ShortReadsAndACopyThatCannotWrite) {
         EXPECT_LE(disk.writes, 3);
     }
     EXPECT_FALSE(std::filesystem::exists(dir_ / "stuck"));
+}
+
+// A copy reads the file that stands at the source's name when it opens it,
+// never through a symbolic link there, and never what a link that took the
+// source's place meanwhile points at: a caller that checked the source
+// before the copy (the CDDB cache checks that it is an entry file of its
+// own) copies that file or nothing. Links in the directories of the path
+// are followed as before.
+TEST_F(FileTest, ACopyNeverReadsThroughALinkAtTheSourcesName) {
+    namespace fs = std::filesystem;
+    std::ofstream(dir_ / "outside") << "secret";
+    std::ofstream(dir_ / "entry") << "entry";
+    fs::create_directories(dir_ / "real");
+    std::ofstream(dir_ / "real" / "entry") << "through a directory link";
+    fs::create_directory_symlink(dir_ / "real", dir_ / "linked");
+    fs::create_symlink(dir_ / "outside", dir_ / "planted");
+
+    // The test's open: the first open of the source finds a link to the
+    // outside file where the checked entry was.
+    const std::string swapAt = (dir_ / "entry").string();
+    bool swapped = false;
+    os2::kernel::FileSyscalls table = os2::kernel::HostFileSyscalls();
+    table.open = [&](const char* path, int flags, mode_t mode) {
+        if (!swapped && swapAt == path) {
+            swapped = true;
+            fs::remove(dir_ / "entry");
+            fs::create_symlink(dir_ / "outside", dir_ / "entry");
+        }
+        return os2::kernel::HostFileSyscalls().open(path, flags, mode);
+    };
+    struct Case {
+        const char* what;
+        const char* from;
+        const char* to;
+        bool swap;
+        APIRET rc;
+        const char* copied;  // what the target holds afterwards; null: no target
+    } cases[] = {
+        {"a link that took the source's place at the open", "entry", "copy1", true, ERROR_ACCESS_DENIED,
+         nullptr},
+        {"a link at the source's name", "planted", "copy2", false, ERROR_ACCESS_DENIED, nullptr},
+        {"a link to a directory on the path", "linked\\entry", "copy3", false, NO_ERROR,
+         "through a directory link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        APIRET rc;
+        {
+            const os2::kernel::FileSyscalls* before =
+                os2::kernel::SetFileSyscallsForTests(c.swap ? &table : nullptr);
+            rc = DosCopy(P(c.from).c_str(), P(c.to).c_str(), 0);
+            os2::kernel::SetFileSyscallsForTests(before);
+        }
+        if (c.swap) {
+            EXPECT_TRUE(swapped);
+        }
+        EXPECT_EQ(rc, c.rc);
+        if (c.copied) {
+            EXPECT_EQ(Slurp(dir_ / c.to), c.copied);
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / c.to)));
+        }
+        EXPECT_EQ(Slurp(dir_ / "outside"), "secret");
+    }
 }
 
 // Where Linux fails in a way that has no OS/2 code of its own, the call

@@ -1,9 +1,13 @@
 // DosReplaceFile against real files: what it replaces, what it refuses and
 // leaves as it was, and that the name is never missing meanwhile.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -85,13 +89,36 @@ TEST_F(ReplaceTest, WhatItRefusesStaysAsItWas) {
     EXPECT_EQ(DosReplaceFile(P("src").c_str(), nullptr), ERROR_INVALID_PARAMETER);
 }
 
-TEST_F(ReplaceTest, ANameThatIsNoFileIsReplacedWithoutOpeningIt) {
-    // Opening a FIFO for writing would wait for a reader that never comes.
+// What stands at the name and is no file (a FIFO, a socket) is refused and
+// stays as it was, never opened: opening a FIFO for writing would wait for
+// a reader that never comes. A symbolic link there is replaced as a name,
+// and what it points to stays.
+TEST_F(ReplaceTest, ANameThatHoldsNoFileKeepsWhatItHolds) {
     ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string sockPath = (dir_ / "sock").string();
+    ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, sockPath.c_str(), sockPath.size() + 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    std::ofstream(dir_ / "target") << "target";
+    fs::create_symlink(dir_ / "target", dir_ / "link");
+
     std::ofstream(dir_ / "src") << "src";
-    EXPECT_EQ(DosReplaceFile(P("src").c_str(), P("fifo").c_str()), NO_ERROR);
-    EXPECT_TRUE(fs::is_regular_file(dir_ / "fifo"));
-    EXPECT_EQ(Slurp(dir_ / "fifo"), "src");
+    EXPECT_EQ(DosReplaceFile(P("src").c_str(), P("fifo").c_str()), ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
+    EXPECT_EQ(DosReplaceFile(P("src").c_str(), P("sock").c_str()), ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(fs::is_socket(dir_ / "sock"));
+    EXPECT_EQ(Slurp(dir_ / "src"), "src");
+    ::close(sock);
+
+    EXPECT_EQ(DosReplaceFile(P("src").c_str(), P("link").c_str()), NO_ERROR);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_ / "link")));
+    EXPECT_EQ(Slurp(dir_ / "link"), "src");
+    EXPECT_EQ(Slurp(dir_ / "target"), "target");
+    EXPECT_FALSE(fs::exists(dir_ / "src"));
 }
 
 TEST_F(ReplaceTest, TheNameIsNeverMissingWhileItIsReplaced) {

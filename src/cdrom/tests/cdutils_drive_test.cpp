@@ -1,7 +1,10 @@
 // Drive discovery and the drive records of the CD-ROM module, over the
 // driver stand-in's device manager, TESTCFG$ and image drives.
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cdutils_fixture.h"
@@ -155,6 +158,57 @@ TEST_F(CduTest, DescriptionsStayEmptyWithoutTestcfg) {
     EXPECT_EQ(length, 0u);
     EXPECT_EQ(_CduGetCDROMDescription(0, nullptr, nullptr), ERR_CDU_INTERNAL);
     EXPECT_EQ(_CduGetCDROMDescription(1, nullptr, &length), ERR_CDU_BAD_DRIVE);
+}
+
+// A drive whose disc cannot be read opens no more than an empty one, so
+// the module reports it as holding no disc; when it does, it has asked the
+// driver why, and the calling thread gets the driver's words. A drive
+// without a disc, and one that opens, give none.
+TEST_F(CduTest, TheNoDiscOfADriveWhoseDiscCannotBeReadComesWithTheDriversReason) {
+    std::string good = MakeDisc(Disc({Pattern(100)}));
+    const std::string broken = (dir_ / "broken.cue").string();
+    std::ofstream(broken) << "REM a sheet\nFILE \"gone.bin\" BINARY\n";
+    const std::string why = broken + ":2: gone.bin: cannot open: No such file or directory";
+    ASSERT_EQ(cd::ConfigureDrives("image:" + good + ";image:" + broken + ";image:" + good + "?nodisc"), why);
+    ASSERT_EQ(_CduInit(), 0);
+
+    const struct {
+        const char* what;
+        std::function<CduResult(ULONG drive)> call;
+    } calls[] = {
+        {"_CduPrepareDrive", [](ULONG d) { return _CduPrepareDrive(d); }},
+        {"_CduReadTOC", [](ULONG d) { return _CduReadTOC(d, nullptr); }},
+        {"_CduGetDriveStatus",
+         [](ULONG d) {
+             ULONG status = 0;
+             return _CduGetDriveStatus(d, &status);
+         }},
+        {"_CduReleaseDrive", [](ULONG d) { return _CduReleaseDrive(d, 0); }},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.call(1), ERR_CDU_NO_DISC);
+        EXPECT_EQ(std::string(_CduDiscProblem()), why);
+        EXPECT_EQ(c.call(2), ERR_CDU_NO_DISC);
+        EXPECT_EQ(std::string(_CduDiscProblem()), "");
+        EXPECT_EQ(c.call(1), ERR_CDU_NO_DISC);
+        EXPECT_EQ(c.call(0), 0);
+        EXPECT_EQ(std::string(_CduDiscProblem()), "");
+    }
+
+    // The reason is the thread's that got the 301.
+    EXPECT_EQ(_CduPrepareDrive(1), ERR_CDU_NO_DISC);
+    std::string elsewhere = "unset";
+    std::thread([&] { elsewhere = _CduDiscProblem(); }).join();
+    EXPECT_EQ(elsewhere, "");
+    EXPECT_EQ(std::string(_CduDiscProblem()), why);
+
+    // A good disc in its place ends it.
+    ASSERT_EQ(cd::MountImage('F', good), "");
+    EXPECT_EQ(_CduPrepareDrive(1), static_cast<CduResult>(0));
+    EXPECT_EQ(std::string(_CduDiscProblem()), "");
+    _CduReleaseDrive(1, 0);
+    _CduReleaseDrive(0, 0);
 }
 
 TEST_F(CduTest, DriveStatusComesFromTheDriveOrFailsAsNoDisc) {

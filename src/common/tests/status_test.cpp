@@ -165,6 +165,41 @@ TEST_F(StatusTest, ResultCodesRedOnThePmThreadPostedFromAWorker) {
     EXPECT_EQ(Colour(), STATUS_COLOR_BLACK);
 }
 
+// A reason from outside follows the code's own text in brackets, red on
+// the PM thread, posted from a worker (in a block of its own, which the
+// line frees); without one the code's text is shown as it stands. The
+// text is the result code's: it lasts until the next tick.
+TEST_F(StatusTest, AResultCodeCarriesAReasonAfterItsText) {
+    Advance(20000);
+    StatusShowMessageWithReason(301, "demo.cue:7: TRACK before FILE", FALSE);
+    EXPECT_EQ(Text(), "Error CDU001: No CD disk in drive (demo.cue:7: TRACK before FILE)");
+    EXPECT_EQ(Colour(), STATUS_COLOR_RED);
+    for (const char* none : {static_cast<const char*>(nullptr), ""}) {
+        StatusShowMessageWithReason(302, none, FALSE);
+        EXPECT_EQ(Text(), "Error CDU002: Invalid disk");
+    }
+    StatusShowMessageWithReason(0, "a reason", FALSE);
+    EXPECT_EQ(Text(), "Error CDU002: Invalid disk");
+
+    g_taken.clear();
+    OnWorker([] {
+        StatusShowMessageWithReason(301, "/discs/b\xE9.cue:2: gone.bin: cannot open", TRUE);
+        StatusShowMessageWithReason(303, "", TRUE);
+        StatusShowMessageWithReason(301, std::string(600, 'r').c_str(), TRUE);
+    });
+    EXPECT_EQ(Text(), "Error CDU002: Invalid disk");
+    Pump();
+    ASSERT_EQ(g_taken.size(), 3u);
+    EXPECT_EQ(g_taken[0], "Error CDU001: No CD disk in drive (/discs/b\xE9.cue:2: gone.bin: cannot open)");
+    EXPECT_EQ(g_taken[1], "Error CDU003: Invalid track");
+    EXPECT_EQ(g_taken[2], ("Error CDU001: No CD disk in drive (" + std::string(600, 'r')).substr(0, 511));
+    Advance(9999);
+    EXPECT_EQ(g_ticks, 0u);
+    Advance(1);
+    EXPECT_EQ(g_ticks, 1u);
+    EXPECT_EQ(Text(), "");
+}
+
 TEST_F(StatusTest, CodesWithoutTextShowNull) {
     for (ULONG id : {307u, 315u}) {
         StatusSetColoredText(STATUS_COLOR_BLACK, "%s", "");

@@ -68,7 +68,7 @@ TEST_F(WriterTest, AnMp3FileIsTheEncodersOutputInOrderThenTheTag) {
         // closed, so the plug-in can open it, still under the name it is
         // written under until the grab ends.
         EXPECT_EQ(plugin->vbrHeaders, 1u);
-        EXPECT_EQ(std::string(plugin->vbrHeaderPath), Os2Out() + "\\" + GRAB_TEMP_NAME);
+        EXPECT_EQ(std::string(plugin->vbrHeaderPath), Os2Out() + "\\" + OwnTempName());
         EXPECT_EQ(plugin->fileSizeAtVbrHeader, int64_t(want.size()));
         EXPECT_EQ(plugin->openHandlesAtVbrHeader, 0);
         EXPECT_EQ(PluginModule, 0u);

@@ -4,6 +4,8 @@
 // finished (or ended early and says so), and a replacement that does not
 // come about leaves the old file as it was.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -48,10 +50,10 @@ LONG LookingCallback(HWND, const GrabProgress* p) {
     m.looked = true;
     m.nameExisted = fs::exists(m.dir / m.name);
     if (m.nameExisted) m.nameHeld = ReadBytes(m.dir / m.name);
-    m.tempExisted = fs::exists(m.dir / GRAB_TEMP_NAME);
+    m.tempExisted = fs::exists(m.dir / OwnTempName());
     for (const auto& e : fs::directory_iterator(m.dir)) m.files.push_back(e.path().filename().string());
     std::sort(m.files.begin(), m.files.end());
-    if (m.dropTemp) fs::remove(m.dir / GRAB_TEMP_NAME);
+    if (m.dropTemp) fs::remove(m.dir / OwnTempName());
     if (m.abort) AbortWriteFlag = 1;
     return 0;
 }
@@ -83,38 +85,89 @@ TEST_F(WriterTest, ATrackTakesItsNameOnlyWhenItsGrabEnds) {
             EXPECT_EQ(g_midway.nameHeld, kOld);
         }
         EXPECT_TRUE(g_midway.tempExisted);
-        EXPECT_EQ(g_midway.files, existed ? (std::vector<std::string>{GRAB_TEMP_NAME, "t.RAW"})
-                                          : (std::vector<std::string>{GRAB_TEMP_NAME}));
+        EXPECT_EQ(g_midway.files, existed ? (std::vector<std::string>{OwnTempName(), "t.RAW"})
+                                          : (std::vector<std::string>{OwnTempName()}));
         EXPECT_TRUE(ReadBytes(OutFile("t.RAW")) == audio);
         EXPECT_EQ(FilesIn(out_), std::vector<std::string>{"t.RAW"});
         EXPECT_TRUE(g_seen.status.empty()) << AllStatus();
     }
 }
 
+// A process that has ended and was waited for: no process runs under its
+// id (until the system hands the id out again, which it does last).
+PID EndedProcess() {
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return static_cast<PID>(child);
+}
+
+std::string TempOf(PID pid) {
+    return "RIPWELL." + std::to_string(pid) + ".$$$";
+}
+
+TEST_F(WriterTest, TheWritersOwnNameCarriesTheProcessId) {
+    EXPECT_EQ(OwnTempName(), TempOf(static_cast<PID>(::getpid())));
+    const struct {
+        const char* name;
+        PID owner;
+    } names[] = {
+        {"RIPWELL.1.$$$", 1},          {"RIPWELL.4294967295.$$$", 4294967295u},
+        {"RIPWELL.4294967296.$$$", 0}, {"RIPWELL.12345678901.$$$", 0},
+        {"RIPWELL.0.$$$", 0},          {"RIPWELL.0123.$$$", 0},
+        {"RIPWELL.12a.$$$", 0},        {"RIPWELL.-12.$$$", 0},
+        {"RIPWELL..$$$", 0},           {"RIPWELL.$$$", 0},
+        {"RIPWELL.12.$$$.WAV", 0},     {"ripwell.12.$$$", 0},
+        {"XRIPWELL.12.$$$", 0},
+    };
+    for (const auto& n : names) EXPECT_EQ(GrabTempOwner(n.name), n.owner) << n.name;
+}
+
 TEST_F(WriterTest, WhatAKilledGrabLeftGoesWithTheNextGrabIntoItsDirectory) {
     LoadDisc(Disc({Pattern(30)}));
     const fs::path other = dir_ / "other";
     fs::create_directories(other);
+    const std::string ended = TempOf(EndedProcess());
+    // The parent of the test runs, and so does the system's first process,
+    // which is another user's unless the test runs as root.
+    const std::string running = TempOf(static_cast<PID>(::getppid()));
+    const std::string others = TempOf(1);
     for (const fs::path& d : {out_, other}) {
-        std::ofstream(d / GRAB_TEMP_NAME) << "RIFF left by a killed grab";
+        // Left by a grab of this process's id, and of a process that ended.
+        std::ofstream(d / OwnTempName()) << "RIFF left by a killed grab";
+        std::ofstream(d / ended) << "RIFF left by a killed grab";
+        // Being written by processes that run.
+        std::ofstream(d / running) << "RIFF being written";
+        std::ofstream(d / others) << "RIFF being written";
         // Names that only look like the writer's own stay.
         std::ofstream(d / "RIPWELL.$$$.WAV") << "a user's";
+        std::ofstream(d / "RIPWELL.0123.$$$") << "a user's";
         std::ofstream(d / "X.$$$") << "a user's";
     }
     ASSERT_EQ(Grab(0, GRAB_FORMAT_WAV, "t"), 0) << AllStatus();
-    EXPECT_EQ(FilesIn(out_), (std::vector<std::string>{"RIPWELL.$$$.WAV", "X.$$$", "t.WAV"}));
-    EXPECT_EQ(FilesIn(other), (std::vector<std::string>{GRAB_TEMP_NAME, "RIPWELL.$$$.WAV", "X.$$$"}));
+    std::vector<std::string> kept = {
+        "RIPWELL.$$$.WAV", "RIPWELL.0123.$$$", "X.$$$", running, others, "t.WAV"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(FilesIn(out_), kept);
+    const std::vector<BYTE> held = ReadBytes(out_ / running);
+    EXPECT_EQ(std::string(held.begin(), held.end()), "RIFF being written");
+    // Another directory is left alone.
+    std::vector<std::string> untouched = {OwnTempName(),      ended,  running, others, "RIPWELL.$$$.WAV",
+                                          "RIPWELL.0123.$$$", "X.$$$"};
+    std::sort(untouched.begin(), untouched.end());
+    EXPECT_EQ(FilesIn(other), untouched);
 
-    // A directory of that name is no file of the writer's: the grab says it
-    // cannot make its file.
-    fs::create_directories(dir_ / "blocked" / GRAB_TEMP_NAME);
+    // A directory of the writer's own name is no file of the writer's: the
+    // grab says it cannot make its file.
+    fs::create_directories(dir_ / "blocked" / OwnTempName());
     const std::string blocked = rwtest::Os2PathOf(dir_ / "blocked");
     g_seen = Seen{};
     CduResult rc = OnWriterThread(
         [&] { return GrabTrackWav(0, 0, blocked.c_str(), "t", WriteProgressCallback, dialog_); });
     EXPECT_EQ(rc, ERR_CDU_NO_DISC);
     EXPECT_EQ(g_seen.status, std::vector<std::string>{"Can not create file " + blocked + "\\t.WAV (rc=110)"});
-    EXPECT_TRUE(fs::is_directory(dir_ / "blocked" / GRAB_TEMP_NAME));
+    EXPECT_TRUE(fs::is_directory(dir_ / "blocked" / OwnTempName()));
     EXPECT_FALSE(fs::exists(dir_ / "blocked" / "t.WAV"));
 }
 

@@ -110,6 +110,13 @@ using rwtest::RunTool;
 using rwtest::ToolResult;
 
 // The Linux path of the test plug-in variant ("TESTPLUG", "NOENC", ...).
+// The name this process's grabs write a track under until it ends.
+inline std::string OwnTempName() {
+    char name[GRAB_TEMP_NAME_MAX + 1];
+    GrabTempName(name, sizeof name);
+    return name;
+}
+
 inline fs::path TestPluginFile(const std::string& name) {
     return fs::path(TEST_PLUGIN_DIR) / (name + ".DLL");
 }
