@@ -223,8 +223,8 @@ int MemoryChild(const fs::path& work, const fs::path& cue, const std::string& fo
     return 0;
 }
 
-long MeasurePeak(const std::string& self, const fs::path& work, const fs::path& cue, const std::string& format,
-                 ULONG track) {
+long MeasurePeak(const std::string& self, const fs::path& work, const fs::path& cue,
+                 const std::string& format, ULONG track) {
     fs::path result = work / "peak.txt";
     std::string command = "'" + self + "' --memory '" + work.string() + "' '" + cue.string() + "' " + format +
                           " " + std::to_string(track) + " > '" + result.string() + "'";
@@ -247,29 +247,24 @@ std::string PcmOf(const fs::path& file) {
 }
 
 // A pair of runs in alternating order (even runs a first, odd runs b
-// first), each after a sync, so that neither side pays for the other's
-// writes; gives the two times.
+// first), each into an empty directory and after a sync, so that neither
+// side pays for the other's files; gives the two times.
 template <class A, class B>
-std::pair<double, double> Pair(int run, A a, B b) {
+std::pair<double, double> Pair(int run, const fs::path& dir, A a, B b) {
     double ta = 0, tb = 0;
-    auto timeA = [&] {
+    auto time = [&](auto& side, double* t) {
+        Clear(dir);
         ::sync();
         auto start = Clock::now();
-        a();
-        ta = Seconds(start);
-    };
-    auto timeB = [&] {
-        ::sync();
-        auto start = Clock::now();
-        b();
-        tb = Seconds(start);
+        side();
+        *t = Seconds(start);
     };
     if (run % 2 == 0) {
-        timeA();
-        timeB();
+        time(a, &ta);
+        time(b, &tb);
     } else {
-        timeB();
-        timeA();
+        time(b, &tb);
+        time(a, &ta);
     }
     return {ta, tb};
 }
@@ -330,26 +325,10 @@ int main(int argc, char** argv) {
     Paired copy, paranoia;
     bool paranoiaFailed = false;
     for (int r = 0; r < runs; ++r) {
-        copy.Add(Pair(
-            r,
-            [&] {
-                Clear(out);
-                writeDisc();
-            },
-            [&] {
-                Clear(out);
-                PlainCopy(bin, out / "disc.bin");
-            }));
-        paranoia.Add(Pair(
-            r + 1,
-            [&] {
-                Clear(out);
-                writeDisc();
-            },
-            [&] {
-                Clear(out);
-                if (Run({"cd-paranoia", "-q", "-d", disc.string(), "-Z", "-B"}, out) != 0) paranoiaFailed = true;
-            }));
+        copy.Add(Pair(r, out, writeDisc, [&] { PlainCopy(bin, out / "disc.bin"); }));
+        paranoia.Add(Pair(r + 1, out, writeDisc, [&] {
+            if (Run({"cd-paranoia", "-q", "-d", disc.string(), "-Z", "-B"}, out) != 0) paranoiaFailed = true;
+        }));
         std::fprintf(stderr, "run %d: wav %.3f s, copy %.3f s; wav %.3f s, cd-paranoia %.3f s\n", r + 1,
                      copy.a.back(), copy.b.back(), paranoia.a.back(), paranoia.b.back());
         if (paranoiaFailed) {
@@ -401,15 +380,13 @@ int main(int argc, char** argv) {
     for (int r = 0; r < runs && !lameFailed; ++r) {
         double selfCpu = 0, childCpu = 0;
         mp3.Add(Pair(
-            r,
+            r, out,
             [&] {
-                Clear(out);
                 const double cpu = CpuSeconds(RUSAGE_SELF);
                 writeDisc();
                 selfCpu = CpuSeconds(RUSAGE_SELF) - cpu;
             },
             [&] {
-                Clear(out);
                 const double cpu = CpuSeconds(RUSAGE_CHILDREN);
                 for (ULONG i = 0; i < mp3Tracks; ++i) {
                     std::string n = "track" + std::to_string(i + 1);
@@ -421,8 +398,8 @@ int main(int argc, char** argv) {
             }));
         mp3Cpu.push_back(selfCpu);
         lameCpu.push_back(childCpu);
-        std::fprintf(stderr, "run %d: mp3 %.3f s (cpu %.3f s), lame %.3f s (cpu %.3f s)\n", r + 1, mp3.a.back(),
-                     mp3Cpu.back(), mp3.b.back(), lameCpu.back());
+        std::fprintf(stderr, "run %d: mp3 %.3f s (cpu %.3f s), lame %.3f s (cpu %.3f s)\n", r + 1,
+                     mp3.a.back(), mp3Cpu.back(), mp3.b.back(), lameCpu.back());
     }
     if (lameFailed) {
         std::fprintf(stderr, "lame failed\n");
