@@ -163,14 +163,17 @@ void PlainCopy(const fs::path& from, const fs::path& to) {
     ::close(out);
 }
 
-// Runs a command in dir and waits for it; its exit code, -1 when it could
-// not run or did not end by itself.
-int Run(const std::vector<std::string>& argv, const fs::path& dir = {}) {
+// Runs a command in dir (its standard error into errLog, when given) and
+// waits for it; its exit code, -1 when it could not run or did not end by
+// itself.
+int Run(const std::vector<std::string>& argv, const fs::path& dir = {}, const fs::path& errLog = {}) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (!errLog.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, errLog.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
@@ -327,7 +330,9 @@ int main(int argc, char** argv) {
     for (int r = 0; r < runs; ++r) {
         copy.Add(Pair(r, out, writeDisc, [&] { PlainCopy(bin, out / "disc.bin"); }));
         paranoia.Add(Pair(r + 1, out, writeDisc, [&] {
-            if (Run({"cd-paranoia", "-q", "-d", disc.string(), "-Z", "-B"}, out) != 0) paranoiaFailed = true;
+            if (Run({"cd-paranoia", "-q", "-d", disc.string(), "-Z", "-B"}, out, work / "cd-paranoia.log") !=
+                0)
+                paranoiaFailed = true;
         }));
         std::fprintf(stderr, "run %d: wav %.3f s, copy %.3f s; wav %.3f s, cd-paranoia %.3f s\n", r + 1,
                      copy.a.back(), copy.b.back(), paranoia.a.back(), paranoia.b.back());
@@ -338,7 +343,7 @@ int main(int argc, char** argv) {
     }
     // The engine's files must hold the PCM of cd-paranoia's, track by track.
     Clear(out);
-    if (Run({"cd-paranoia", "-q", "-d", disc.string(), "-Z", "-B"}, out) != 0) {
+    if (Run({"cd-paranoia", "-q", "-d", disc.string(), "-Z", "-B"}, out, work / "cd-paranoia.log") != 0) {
         std::fprintf(stderr, "cd-paranoia failed\n");
         return 1;
     }
