@@ -158,6 +158,7 @@ struct LateRun {
     std::atomic<HWND> dialog{0};
     std::atomic<bool> go{false};
     std::atomic<int> accepted{0};
+    std::atomic<int> handled{0};  // by the dialog
     std::atomic<int> refusedAfterEnd{-1};
     TID tid = 0;
 };
@@ -167,7 +168,13 @@ void LateWorker(void*) {
     // Posts status while the dialog lives; then, once the dialog is gone,
     // its last posts must fail (the caller frees what they carried).
     while (!gLate->go) {
-        if (WinPostMsg(gLate->dialog, WM_USER + 4, MPFROMLONG(1), nullptr)) ++gLate->accepted;
+        if (WinPostMsg(gLate->dialog, WM_USER + 4, MPFROMLONG(1), nullptr)) {
+            ++gLate->accepted;
+            // One at a time, as a lookup posts: posted faster than the dialog
+            // takes them, they would keep the user's Close, which is taken
+            // only when no posted message waits, out for ever.
+            while (gLate->handled < gLate->accepted && !gLate->go) std::this_thread::yield();
+        }
         std::this_thread::yield();
     }
     gLate->refusedAfterEnd = WinPostMsg(gLate->dialog, WM_USER + 4, MPFROMLONG(2), nullptr) ? 0 : 1;
@@ -182,6 +189,7 @@ MRESULT LookupLikeProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return MRFROMLONG(FALSE);
         case WM_USER + 4:
             WinSetDlgItemText(hwnd, kIdStatus, "Quering CD");
+            ++gLate->handled;
             return nullptr;
         default:
             return WinDefDlgProc(hwnd, msg, mp1, mp2);
