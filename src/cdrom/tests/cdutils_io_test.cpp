@@ -406,6 +406,7 @@ TEST_F(CduTest, PrepareOfAShutTrayDoesNotWait) {
         EXPECT_EQ(rc, disc ? 0 : ERR_CDU_NO_DISC);
         EXPECT_EQ(Counters().loads, 0u);
         EXPECT_EQ(Counters().opens, disc ? 1u : 0u);
+        _CduTerminate();
     }
 }
 
