@@ -568,8 +568,7 @@ TEST(DriveMedia, AfterTheDiscChangedTheFirstRequestOfTheMediumAnswersUncertainMe
          },
          true, 3},
         {"a load with the tray closed",
-         [] { EXPECT_EQ(UnitRequest(kDiskEjectLoad, 3, 'E'), kRcGeneralFailure); },
-         false, 3},
+         [] { EXPECT_EQ(UnitRequest(kDiskEjectLoad, 3, 'E'), kRcGeneralFailure); }, false, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -356,7 +356,8 @@ TEST(LinuxBackend, ANewDiscIsReadWhenTheDriveMayHaveChangedIt) {
          },
          true},
         // The drive says its tray is shut: nothing moved, nothing to read anew.
-        {"load with the tray shut", [](LinuxDrive& d) { EXPECT_EQ(d.EjectLoad(3), kRcGeneralFailure); }, false},
+        {"load with the tray shut", [](LinuxDrive& d) { EXPECT_EQ(d.EjectLoad(3), kRcGeneralFailure); },
+         false},
         {"status: no disc",
          [](LinuxDrive& d) {
              uint32_t st = 0;
