@@ -158,7 +158,7 @@ struct LateRun {
     std::atomic<HWND> dialog{0};
     std::atomic<bool> go{false};
     std::atomic<int> accepted{0};
-    std::atomic<int> handled{0};  // by the dialog
+    std::atomic<int> handled{0};
     std::atomic<int> refusedAfterEnd{-1};
     TID tid = 0;
 };
@@ -166,15 +166,15 @@ LateRun* gLate = nullptr;
 
 void LateWorker(void*) {
     // Posts status while the dialog lives; then, once the dialog is gone,
-    // its last posts must fail (the caller frees what they carried).
+    // its last posts must fail (the caller frees what they carried). A few
+    // at a time are queued, so that some are still there when the dialog
+    // goes; a flood that the dialog's thread cannot keep up with would
+    // bury the user's close.
+    constexpr int kInFlight = 16;
     while (!gLate->go) {
-        if (WinPostMsg(gLate->dialog, WM_USER + 4, MPFROMLONG(1), nullptr)) {
+        if (gLate->accepted - gLate->handled < kInFlight &&
+            WinPostMsg(gLate->dialog, WM_USER + 4, MPFROMLONG(1), nullptr))
             ++gLate->accepted;
-            // One at a time, as a lookup posts: posted faster than the dialog
-            // takes them, they would keep the user's Close, which is taken
-            // only when no posted message waits, out for ever.
-            while (gLate->handled < gLate->accepted && !gLate->go) std::this_thread::yield();
-        }
         std::this_thread::yield();
     }
     gLate->refusedAfterEnd = WinPostMsg(gLate->dialog, WM_USER + 4, MPFROMLONG(2), nullptr) ? 0 : 1;

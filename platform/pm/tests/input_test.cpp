@@ -4,8 +4,8 @@
 // for it.
 #include <atomic>
 #include <functional>
-#include <latch>
 #include <mutex>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,8 +21,11 @@ using os2::pm::input::Event;
 
 constexpr ULONG kOpenDialog = WM_USER + 10;  // the main window runs dialog kDlgClose
 constexpr ULONG kOpenBox = WM_USER + 11;     // the dialog runs a message box
-constexpr ULONG kHold = WM_USER + 12;        // the dialog waits for gHold (a std::latch*) to open
+constexpr ULONG kHold = WM_USER + 12;        // the dialog's thread stays busy until let go
 constexpr ULONG kIdGo = 501;
+
+std::binary_semaphore gHolding{0};
+std::binary_semaphore gLetGo{0};
 
 std::mutex gMu;
 std::vector<std::string> gLog;  // what the main window and the dialog handled, in order
@@ -50,15 +53,11 @@ void Journal(const char* who, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
 }
 
-// Holds the dialog's thread inside its procedure, so that another thread
-// can queue what it should find when it goes on: counted down once when
-// held, waited on until the other thread counts it down too.
-std::latch* gHold = nullptr;
-
 MRESULT DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Journal("dialog", msg, mp1, mp2);
     if (msg == kHold) {
-        gHold->arrive_and_wait();
+        gHolding.release();
+        gLetGo.acquire();
         return nullptr;
     }
     if (msg == kOpenBox) {
@@ -172,18 +171,17 @@ TEST_F(Input, AClickQueuedBeforeAModalDialogDisablesItsWindowGoesNowhere) {
 }
 
 TEST_F(Input, InsideADialogAKeyQueuedBeforeAMessageBoxOpensGoesNowhereAndTheNextIsTaken) {
-    std::latch hold(2);
-    gHold = &hold;
     std::thread user([&] {
         HWND dlg = WaitForDialog();
         ASSERT_NE(dlg, 0u) << pmtest::Tree();
-        // Posted first, the box opens before the key is taken: the key meets
-        // the dialog disabled by it, in the box's loop inside the dialog's.
-        // The dialog's thread is held meanwhile, so that both wait for it.
+        // Both wait while the dialog's thread is busy. Posted first, the box
+        // opens before the key is taken: the key meets the dialog disabled
+        // by it, in the box's loop inside the dialog's.
         WinPostMsg(dlg, kHold, nullptr, nullptr);
+        gHolding.acquire();
         WinPostMsg(dlg, kOpenBox, nullptr, nullptr);
         Event early = os2::pm::input::Key(dlg, 0, 'a');
-        hold.arrive_and_wait();
+        gLetGo.release();
         ASSERT_TRUE(early);
         HWND box = pmtest::WaitForMessageBox("Box");
         ASSERT_NE(box, 0u) << pmtest::Tree();
