@@ -1,26 +1,27 @@
-// The track writer's benchmark: one generated disc of 11 minutes (a
-// 10-minute and a 1-minute track), written through the writer thread as
-// the writing dialog runs it, against the plainest ways to do the same
-// work.
+// The track writer's benchmark: a disc made by mkdisc, written through the
+// writer thread to the writing dialog as the program runs them, against
+// the plainest ways to do the same work.
 //
-//   grab_bench WORKDIR PLUGIN.DLL [RUNS]
-//     wav_vs_copy       the whole disc as WAV through the engine, against a
-//                       read/write copy of the image's bytes to the same
-//                       directory (medians of RUNS runs, interleaved)
-//                       Each grab includes the CD-ROM module's 200 ms wait
-//                       after it closes the tray; standard error also gives
-//                       the ratios without it.
-//     mp3_vs_lame       the whole disc as MP3 at 128 kbps CBR through the
-//                       plug-in, against the lame command line on the same
-//                       PCM at the same settings (joint stereo, -q 5, no
-//                       Info tag, no ReplayGain analysis, which the plug-in
-//                       does not do either)
-//     memory_growth_kb  peak resident memory of writing the long track
-//                       minus that of writing the short one, each in a
-//                       process of its own, the larger of WAV and MP3
+//   grab_bench WORKDIR PLUGIN.DLL DISC.cue MEMORY.cue [RUNS]
+//     wav_vs_copy       DISC as WAV through the engine, against a read/write
+//                       copy of the image's bytes to the same directory: the
+//                       median of the ratios of RUNS pairs of runs
+//     wav_vs_paranoia   DISC as WAV through the engine, against cd-paranoia
+//                       -Z reading the same cue sheet into the same
+//                       directory (the median of RUNS paired ratios); the
+//                       files of both are checked to hold the same PCM
+//     mp3_vs_lame       MEMORY as MP3 at 128 kbps CBR through the plug-in,
+//                       against the lame command line on the same PCM at the
+//                       same settings (joint stereo, -q 5, no Info tag, no
+//                       ReplayGain analysis, which the plug-in does not do
+//                       either), paired the same way
+//     memory_growth_kb  peak resident memory of writing MEMORY's first track
+//                       minus that of writing its second, each in a process
+//                       of its own, the larger of WAV and MP3
 //
-// The three results go to standard output, one line each; the runs that
-// make them go to standard error.
+// The results go to standard output, one line each; the runs that make
+// them go to standard error. MEMORY is a disc of a long and a short track
+// (10 minutes and 1 minute).
 //
 // The encoder runs at the priority the grab itself runs at ("EncClass" 0):
 // lame runs at the same, and the machine may be shared, where the idle
@@ -38,6 +39,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -48,7 +51,10 @@
 #include "os2/pmwin.h"
 #include "os2/runtime.h"
 #include "os2test/cdrom_control.h"
-#include "os2test/disc_writer.h"
+#include "panelkit/panelkit.h"
+#include "resources/program_resources.h"
+#include "resources/resource_ids.h"
+#include "shell/writedlg.h"
 #include "writer/writejob.h"
 
 extern char** environ;
@@ -57,9 +63,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-constexpr uint32_t kLongFrames = 10 * 60 * 75;
-constexpr uint32_t kShortFrames = 60 * 75;
 
 std::string Os2Path(const fs::path& p) {
     std::string s = "C:" + fs::absolute(p).string();
@@ -83,18 +86,21 @@ void SetNumber(const SettingKey& k, LONG v) {
     IniClose(h);
 }
 
-// The writing dialog as far as the writer thread needs one: it frees the
-// progress copies and ends its loop when the track is done.
-MRESULT SinkProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+// The writing dialog 204 as the program shows it, showing each progress
+// report as the program's dialog does; it ends its loop when the track is
+// done.
+MRESULT BenchDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_WRITE_PROGRESS) {
-        std::free(mp1);
+        auto* progress = static_cast<GrabProgress*>(PVOIDFROMMP(mp1));
+        if (progress) WriteDlgShowProgress(hwnd, progress);
+        std::free(progress);
         return nullptr;
     }
     if (msg == WM_WRITE_TRACKDONE) {
         WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
         return nullptr;
     }
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
 struct Pm {
@@ -107,9 +113,13 @@ Pm StartPm() {
     Pm pm;
     pm.hab = WinInitialize(0);
     pm.hmq = WinCreateMsgQueue(pm.hab, 0);
-    WinRegisterClass(pm.hab, "BenchSink", SinkProc, 0, 0);
-    pm.sink =
-        WinCreateWindow(HWND_DESKTOP, "BenchSink", "", 0, 0, 0, 10, 10, 0, HWND_TOP, 204, nullptr, nullptr);
+    ResRegisterProgramResources();
+    PanelkitRegisterClasses(pm.hab);
+    pm.sink = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, BenchDlgProc, 0, IDD_WRITING, nullptr);
+    if (!pm.sink) {
+        std::fprintf(stderr, "cannot load the writing dialog\n");
+        std::exit(1);
+    }
     return pm;
 }
 
@@ -153,12 +163,22 @@ void PlainCopy(const fs::path& from, const fs::path& to) {
     ::close(out);
 }
 
-int Run(const std::vector<std::string>& argv) {
+// Runs a command in dir (its standard error into errLog, when given) and
+// waits for it; its exit code, -1 when it could not run or did not end by
+// itself.
+int Run(const std::vector<std::string>& argv, const fs::path& dir = {}, const fs::path& errLog = {}) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errLog.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, errLog.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -193,9 +213,9 @@ void LoadDisc(const fs::path& cue) {
 }
 
 // The child of the memory measurement: one track in one format.
-int MemoryChild(const fs::path& work, const std::string& format, ULONG track) {
+int MemoryChild(const fs::path& work, const fs::path& cue, const std::string& format, ULONG track) {
     fs::current_path(work);
-    LoadDisc(work / "disc.cue");
+    LoadDisc(cue);
     SetString(SK_GENERAL_FORMAT, format);
     Pm pm = StartPm();
     fs::path out = work / ("mem-" + format + "-" + std::to_string(track));
@@ -206,10 +226,11 @@ int MemoryChild(const fs::path& work, const std::string& format, ULONG track) {
     return 0;
 }
 
-long MeasurePeak(const std::string& self, const fs::path& work, const std::string& format, ULONG track) {
+long MeasurePeak(const std::string& self, const fs::path& work, const fs::path& cue,
+                 const std::string& format, ULONG track) {
     fs::path result = work / "peak.txt";
-    std::string command = "'" + self + "' --memory '" + work.string() + "' " + format + " " +
-                          std::to_string(track) + " > '" + result.string() + "'";
+    std::string command = "'" + self + "' --memory '" + work.string() + "' '" + cue.string() + "' " + format +
+                          " " + std::to_string(track) + " > '" + result.string() + "'";
     if (std::system(command.c_str()) != 0) return -1;
     FILE* f = std::fopen(result.c_str(), "r");
     long kb = -1;
@@ -220,39 +241,65 @@ long MeasurePeak(const std::string& self, const fs::path& work, const std::strin
     return kb;
 }
 
+// The PCM of a WAV file: what follows its "data" chunk's header.
+std::string PcmOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t at = bytes.find("data", 12);
+    return at == std::string::npos || at + 8 > bytes.size() ? std::string() : bytes.substr(at + 8);
+}
+
+// A pair of runs in alternating order (even runs a first, odd runs b
+// first), each into an empty directory and after a sync, so that neither
+// side pays for the other's files; gives the two times.
+template <class A, class B>
+std::pair<double, double> Pair(int run, const fs::path& dir, A a, B b) {
+    double ta = 0, tb = 0;
+    auto time = [&](auto& side, double* t) {
+        Clear(dir);
+        ::sync();
+        auto start = Clock::now();
+        side();
+        *t = Seconds(start);
+    };
+    if (run % 2 == 0) {
+        time(a, &ta);
+        time(b, &tb);
+    } else {
+        time(b, &tb);
+        time(a, &ta);
+    }
+    return {ta, tb};
+}
+
+// The median of the ratios of paired runs.
+struct Paired {
+    std::vector<double> a, b, ratio;
+    void Add(std::pair<double, double> t) {
+        a.push_back(t.first);
+        b.push_back(t.second);
+        ratio.push_back(t.first / t.second);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::string(argv[1]) == "--memory")
-        return MemoryChild(argv[2], argv[3], ULONG(std::atoi(argv[4])));
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s WORKDIR PLUGIN.DLL [RUNS]\n", argv[0]);
+    if (argc == 6 && std::string(argv[1]) == "--memory")
+        return MemoryChild(argv[2], argv[3], argv[4], ULONG(std::atoi(argv[5])));
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: %s WORKDIR PLUGIN.DLL DISC.cue MEMORY.cue [RUNS]\n", argv[0]);
         return 2;
     }
     const fs::path work = fs::absolute(argv[1]);
     const fs::path plugin = fs::absolute(argv[2]);
-    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+    const fs::path disc = fs::absolute(argv[3]);
+    const fs::path memoryDisc = fs::absolute(argv[4]);
+    const int runs = argc > 5 ? std::max(1, std::atoi(argv[5])) : 5;
     const std::string self = fs::canonical("/proc/self/exe").string();
     fs::create_directories(work);
     fs::current_path(work);
     fs::remove(INI_FILE_NAME);
-
-    // The disc: a 10-minute and a 1-minute track of tones.
-    discwriter::DiscSpec disc;
-    discwriter::TrackSpec t;
-    t.kind = discwriter::SourceKind::Tone;
-    t.frames = kLongFrames;
-    t.hz = 440;
-    disc.tracks.push_back(t);
-    t.frames = kShortFrames;
-    t.hz = 659.25;
-    disc.tracks.push_back(t);
-    std::string err;
-    if (!discwriter::WriteDisc((work / "disc.cue").string(), disc, &err)) {
-        std::fprintf(stderr, "cannot make the disc: %s\n", err.c_str());
-        return 1;
-    }
-    LoadDisc(work / "disc.cue");
     SetText(SK_MP3_PLUGIN, Os2Path(plugin));
     SetString(SK_GENERAL_BITRATE, "128");
     SetNumber(SK_ADVANCED_ENCCLASS, 0);
@@ -261,119 +308,128 @@ int main(int argc, char** argv) {
     const fs::path out = work / "out";
     const fs::path pcm = work / "pcm";
     const std::string os2Out = Os2Path(out);
+    auto writeDisc = [&] {
+        for (ULONG i = 0; i < CduState.trackCount; ++i)
+            WriteTrack(pm, i, os2Out, "track" + std::to_string(i + 1));
+    };
+
+    // The whole disc as WAV against a plain copy of the image's bytes, and
+    // against cd-paranoia reading the same sheet.
+    LoadDisc(disc);
     const ULONG tracks = CduState.trackCount;
-
-    // WAV against a plain copy of the image's bytes.
     SetString(SK_GENERAL_FORMAT, "WAV");
-    std::vector<double> copy, wav;
-    auto timeCopy = [&] {
-        Clear(out);
-        ::sync();
-        auto start = Clock::now();
-        PlainCopy(work / "disc.bin", out / "disc.bin");
-        copy.push_back(Seconds(start));
-    };
-    auto timeWav = [&] {
-        Clear(out);
-        ::sync();
-        auto start = Clock::now();
-        for (ULONG i = 0; i < tracks; ++i) WriteTrack(pm, i, os2Out, "track" + std::to_string(i + 1));
-        wav.push_back(Seconds(start));
-    };
-    // Each run starts from a clean page cache (nothing left to write back
-    // from the run before), and the order alternates, so neither side
-    // pays for the other's writes.
+    fs::path bin;
+    for (const auto& e : fs::directory_iterator(disc.parent_path()))
+        if (e.path().stem() == disc.stem() && e.path().extension() == ".bin") bin = e.path();
+    if (bin.empty()) {
+        std::fprintf(stderr, "%s has no image file beside it\n", disc.c_str());
+        return 1;
+    }
+    Paired copy, paranoia;
+    bool paranoiaFailed = false;
     for (int r = 0; r < runs; ++r) {
-        if (r % 2 == 0) {
-            timeCopy();
-            timeWav();
-        } else {
-            timeWav();
-            timeCopy();
+        copy.Add(Pair(r, out, writeDisc, [&] { PlainCopy(bin, out / "disc.bin"); }));
+        paranoia.Add(Pair(r + 1, out, writeDisc, [&] {
+            if (Run({"cd-paranoia", "-q", "-d", disc.string(), "-Z", "-B"}, out, work / "cd-paranoia.log") !=
+                0)
+                paranoiaFailed = true;
+        }));
+        std::fprintf(stderr, "run %d: wav %.3f s, copy %.3f s; wav %.3f s, cd-paranoia %.3f s\n", r + 1,
+                     copy.a.back(), copy.b.back(), paranoia.a.back(), paranoia.b.back());
+        if (paranoiaFailed) {
+            std::fprintf(stderr, "cd-paranoia failed\n");
+            return 1;
         }
-        std::fprintf(stderr, "run %d: copy %.3f s, wav %.3f s\n", r + 1, copy.back(), wav.back());
     }
-    const double settle = 0.2 * tracks;
-    std::fprintf(stderr, "wav without the tray waits: %.2f x the copy\n",
-                 (Median(wav) - settle) / Median(copy));
-
-    // The engine's WAV files are the PCM that lame gets.
+    // The engine's files must hold the PCM of cd-paranoia's, track by track.
     Clear(out);
-    for (ULONG i = 0; i < tracks; ++i) WriteTrack(pm, i, os2Out, "track" + std::to_string(i + 1));
-    Clear(pcm);
-    for (ULONG i = 0; i < tracks; ++i) {
-        std::string name = "track" + std::to_string(i + 1) + ".WAV";
-        fs::rename(out / name, pcm / name);
+    if (Run({"cd-paranoia", "-q", "-d", disc.string(), "-Z", "-B"}, out, work / "cd-paranoia.log") != 0) {
+        std::fprintf(stderr, "cd-paranoia failed\n");
+        return 1;
     }
+    Clear(pcm);
+    for (ULONG i = 0; i < tracks; ++i) WriteTrack(pm, i, Os2Path(pcm), "track" + std::to_string(i + 1));
+    for (ULONG i = 0; i < tracks; ++i) {
+        char theirs[32];
+        std::snprintf(theirs, sizeof theirs, "track%02u.cdda.wav", unsigned(i + 1));
+        if (PcmOf(pcm / ("track" + std::to_string(i + 1) + ".WAV")) != PcmOf(out / theirs)) {
+            std::fprintf(stderr, "track %u: the engine's PCM is not cd-paranoia's\n", unsigned(i + 1));
+            return 1;
+        }
+    }
+    std::fprintf(stderr, "%u tracks: the same PCM as cd-paranoia's\n", unsigned(tracks));
+    std::fprintf(stderr, "medians: wav %.3f s, copy %.3f s, cd-paranoia %.3f s\n", Median(copy.a),
+                 Median(copy.b), Median(paranoia.b));
+    fs::remove_all(out);
+    fs::remove_all(pcm);
+    const double wavVsCopy = Median(copy.ratio);
+    const double wavVsParanoia = Median(paranoia.ratio);
 
     // For a profile of the WAV road alone.
     if (std::getenv("GRAB_BENCH_WAV_ONLY")) {
-        std::printf("wav_vs_copy %.2f\n", Median(wav) / Median(copy));
+        std::printf("wav_vs_copy %.2f\n", wavVsCopy);
+        std::printf("wav_vs_paranoia %.2f\n", wavVsParanoia);
         return 0;
     }
 
-    // MP3 through the plug-in against the lame command line.
+    // MP3 through the plug-in against the lame command line, on the PCM
+    // of the engine's own WAV files.
+    LoadDisc(memoryDisc);
+    const ULONG mp3Tracks = CduState.trackCount;
+    Clear(pcm);
+    for (ULONG i = 0; i < mp3Tracks; ++i) WriteTrack(pm, i, Os2Path(pcm), "track" + std::to_string(i + 1));
     SetString(SK_GENERAL_FORMAT, "MP3");
-    std::vector<double> mp3, lame, mp3Cpu, lameCpu;
+    Paired mp3;
+    std::vector<double> mp3Cpu, lameCpu;
     bool lameFailed = false;
-    auto timeMp3 = [&] {
-        Clear(out);
-        ::sync();
-        const double cpu = CpuSeconds(RUSAGE_SELF);
-        auto start = Clock::now();
-        for (ULONG i = 0; i < tracks; ++i) WriteTrack(pm, i, os2Out, "track" + std::to_string(i + 1));
-        mp3.push_back(Seconds(start));
-        mp3Cpu.push_back(CpuSeconds(RUSAGE_SELF) - cpu);
-    };
-    auto timeLame = [&] {
-        Clear(out);
-        ::sync();
-        const double cpu = CpuSeconds(RUSAGE_CHILDREN);
-        auto start = Clock::now();
-        for (ULONG i = 0; i < tracks; ++i) {
-            std::string n = "track" + std::to_string(i + 1);
-            if (Run({"lame", "--silent", "--noreplaygain", "-b", "128", "-m", "j", "-q", "5", "-t",
-                     (pcm / (n + ".WAV")).string(), (out / (n + ".lame.mp3")).string()}) != 0)
-                lameFailed = true;
-        }
-        lame.push_back(Seconds(start));
-        lameCpu.push_back(CpuSeconds(RUSAGE_CHILDREN) - cpu);
-    };
     for (int r = 0; r < runs && !lameFailed; ++r) {
-        if (r % 2 == 0) {
-            timeMp3();
-            timeLame();
-        } else {
-            timeLame();
-            timeMp3();
-        }
-        std::fprintf(stderr, "run %d: mp3 %.3f s (cpu %.3f s), lame %.3f s (cpu %.3f s)\n", r + 1, mp3.back(),
-                     mp3Cpu.back(), lame.back(), lameCpu.back());
+        double selfCpu = 0, childCpu = 0;
+        mp3.Add(Pair(
+            r, out,
+            [&] {
+                const double cpu = CpuSeconds(RUSAGE_SELF);
+                writeDisc();
+                selfCpu = CpuSeconds(RUSAGE_SELF) - cpu;
+            },
+            [&] {
+                const double cpu = CpuSeconds(RUSAGE_CHILDREN);
+                for (ULONG i = 0; i < mp3Tracks; ++i) {
+                    std::string n = "track" + std::to_string(i + 1);
+                    if (Run({"lame", "--silent", "--noreplaygain", "-b", "128", "-m", "j", "-q", "5", "-t",
+                             (pcm / (n + ".WAV")).string(), (out / (n + ".lame.mp3")).string()}) != 0)
+                        lameFailed = true;
+                }
+                childCpu = CpuSeconds(RUSAGE_CHILDREN) - cpu;
+            }));
+        mp3Cpu.push_back(selfCpu);
+        lameCpu.push_back(childCpu);
+        std::fprintf(stderr, "run %d: mp3 %.3f s (cpu %.3f s), lame %.3f s (cpu %.3f s)\n", r + 1,
+                     mp3.a.back(), mp3Cpu.back(), mp3.b.back(), lameCpu.back());
     }
     if (lameFailed) {
         std::fprintf(stderr, "lame failed\n");
         return 1;
     }
     std::fprintf(stderr, "mp3 in processor time: %.2f x lame\n", Median(mp3Cpu) / Median(lameCpu));
-    std::fprintf(stderr, "mp3 without the tray waits: %.2f x lame\n", (Median(mp3) - settle) / Median(lame));
     fs::remove_all(out);
     fs::remove_all(pcm);
 
     // Peak memory of the long track against the short one.
     long growth = LONG_MIN;
     for (const char* format : {"WAV", "MP3"}) {
-        long longKb = MeasurePeak(self, work, format, 0);
-        long shortKb = MeasurePeak(self, work, format, 1);
+        long longKb = MeasurePeak(self, work, memoryDisc, format, 0);
+        long shortKb = MeasurePeak(self, work, memoryDisc, format, 1);
         if (longKb < 0 || shortKb < 0) {
             std::fprintf(stderr, "the memory run failed\n");
             return 1;
         }
-        std::fprintf(stderr, "%s: peak %ld KB (10 min), %ld KB (1 min)\n", format, longKb, shortKb);
+        std::fprintf(stderr, "%s: peak %ld KB (long track), %ld KB (short track)\n", format, longKb, shortKb);
         growth = std::max(growth, longKb - shortKb);
     }
 
-    std::printf("wav_vs_copy %.2f\n", Median(wav) / Median(copy));
-    std::printf("mp3_vs_lame %.2f\n", Median(mp3) / Median(lame));
+    std::printf("wav_vs_copy %.2f\n", wavVsCopy);
+    std::printf("wav_vs_paranoia %.2f\n", wavVsParanoia);
+    std::printf("mp3_vs_lame %.2f\n", Median(mp3.ratio));
     std::printf("memory_growth_kb %ld\n", growth);
     return 0;
 }

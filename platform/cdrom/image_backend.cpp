@@ -97,9 +97,13 @@ class ImageBackend final : public DriveBackend {
         return kRcOk;
     }
 
+    // Only a tray that is out moves. A load with the tray shut moves
+    // nothing and is refused, so the program does not wait for a tray
+    // that never moved.
     APIRET CloseTray() override {
+        if (!trayOpen_) return kRcGeneralFailure;
         // A tray that was open may have taken another disc.
-        if (trayOpen_) changed_ = true;
+        changed_ = true;
         trayOpen_ = false;
         return kRcOk;
     }

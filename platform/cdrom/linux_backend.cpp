@@ -198,7 +198,12 @@ class LinuxBackend final : public DriveBackend {
         return rc < 0 ? MapErrno(-rc, false) : kRcOk;
     }
 
+    // A tray the drive says is shut (with or without a disc) is not moved
+    // and the load is refused, as the image drive does; only a drive that
+    // cannot tell is sent the close whatever its tray.
     APIRET CloseTray() override {
+        int st = DriveStatus();
+        if (st == CDS_NO_DISC || st == CDS_DISC_OK) return kRcGeneralFailure;
         toc_.reset();
         int rc = Call(CDROMCLOSETRAY, nullptr, "close the tray");
         return rc < 0 ? MapErrno(-rc, false) : kRcOk;

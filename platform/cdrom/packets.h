@@ -59,6 +59,7 @@ enum : uint32_t {
     kRcAccessDenied = 5,    // the host refuses us the device
     kRcUnknownCommand = 3,  // function not known, or audio read on a drive without CD-DA
     kRcSectorNotFound = 8,
+    kRcGeneralFailure = 12,  // a load with the tray already closed: nothing to move
     kRcBusy = 13,            // a busy drive (stop, play)
     kRcUncertainMedia = 16,  // the first request of the medium after the disc was changed
     kRcBadParameter = 19,    // packet too short, no "CD01", bad addressing mode or count

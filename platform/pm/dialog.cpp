@@ -209,10 +209,7 @@ BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult) {
         if (!w) return FALSE;
         w->dismissed = true;
         w->result = usResult;
-        if (Queue* q = LockedQueueOf(w)) {
-            ++q->events;
-            q->cv.notify_all();
-        }
+        if (Queue* q = LockedQueueOf(w)) LockedWakeQueue(q);
     }
     WinShowWindow(hwndDlg, FALSE);
     return TRUE;

@@ -28,6 +28,25 @@ bool InFilter(const QMSG& m, HWND filter, ULONG first, ULONG last) {
     return false;
 }
 
+// The condition to signal for a message just posted to q: its thread's,
+// when it sleeps in a wait that this message ends (it is then no longer
+// counted as asleep, so a second post before it wakes signals nothing);
+// else none.
+std::shared_ptr<std::condition_variable> LockedWakeForPost(Queue* q, const QMSG& m) {
+    ++q->events;
+    const QueueSleep& s = q->sleep;
+    if (!s.asleep || !s.posted || !InFilter(m, s.filter, s.first, s.last)) return nullptr;
+    q->sleep.asleep = false;
+    return q->cv;
+}
+
+// Puts m at the end of q's posted messages; the condition to signal once
+// the lock is released (see LockedWakeForPost).
+std::shared_ptr<std::condition_variable> LockedAppend(Queue* q, const QMSG& m) {
+    q->posted.push_back(Posted{m, {}});
+    return LockedWakeForPost(q, m);
+}
+
 // Handles every message other threads have sent to this thread. The lock is
 // held on entry and on return.
 void ServiceSent(std::unique_lock<std::mutex>& lk, Queue* q) {
@@ -39,7 +58,7 @@ void ServiceSent(std::unique_lock<std::mutex>& lk, Queue* q) {
         lk.lock();
         s->result = r;
         s->done = true;
-        if (s->replyCv) s->replyCv->notify_all();
+        if (s->replyCv) s->replyCv->notify_one();
     }
 }
 
@@ -51,7 +70,7 @@ void Settle(InputFate& fate, bool took) {
     // A waiter that is a PM thread waits on its own queue's condition.
     if (fate.waiter) {
         auto it = core.queues.find(fate.waiter);
-        if (it != core.queues.end()) it->second->cv.notify_all();
+        if (it != core.queues.end()) LockedWakeQueue(it->second.get());
     }
 }
 
@@ -135,7 +154,10 @@ Got NextMessage(std::unique_lock<std::mutex>& lk, Queue* q, QMSG* out, const Mes
             next = std::min(next, t.dueMs);
         }
         if (!query.wait) return Got::None;
-        os2::kernel::ClockWaitUntil(lk, q->cv, next, [&] { return q->events != seen; });
+        const bool takesInput = query.remove && !query.filter && !query.first && !query.last;
+        q->sleep = QueueSleep{true, true, query.filter, query.first, query.last, takesInput};
+        os2::kernel::ClockWaitUntil(lk, *q->cv, next, [&] { return q->events != seen; });
+        q->sleep.asleep = false;
     }
 }
 
@@ -160,10 +182,9 @@ Queue* LockedQueueOf(const Window* w) {
 bool LockedPost(Window* w, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Queue* q = LockedQueueOf(w);
     if (!q || w->destroying) return false;
-    q->posted.push_back(
-        Posted{QMSG{w->handle, msg, mp1, mp2, static_cast<ULONG>(ClockNowMs()), TheCore().pointer, 0}, {}});
-    ++q->events;
-    q->cv.notify_all();
+    auto wake = LockedAppend(
+        q, QMSG{w->handle, msg, mp1, mp2, static_cast<ULONG>(ClockNowMs()), TheCore().pointer, 0});
+    if (wake) wake->notify_one();
     return true;
 }
 
@@ -200,7 +221,10 @@ input::Event QueueInput(HWND hwnd, Reach reach, std::function<bool(Window&)> rou
         q->input.push_back(InputEvent{hwnd, std::move(route), fate});
     }
     ++q->events;
-    q->cv.notify_all();
+    if (q->sleep.asleep && q->sleep.input) {
+        q->sleep.asleep = false;
+        q->cv->notify_one();
+    }
     return input::Event(std::move(fate));
 }
 
@@ -229,10 +253,14 @@ MRESULT Notify(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 void LockedWake(const Window* w) {
-    if (Queue* q = LockedQueueOf(w)) {
-        ++q->events;
-        q->cv.notify_all();
-    }
+    if (Queue* q = LockedQueueOf(w)) LockedWakeQueue(q);
+}
+
+void LockedWakeQueue(Queue* q) {
+    ++q->events;
+    if (!q->sleep.asleep) return;
+    q->sleep.asleep = false;
+    q->cv->notify_one();
 }
 
 bool RunModalLoop(HWND hwnd, const std::function<bool(Window&)>& done) {
@@ -294,7 +322,10 @@ bool Event::Wait(std::chrono::milliseconds limit) const {
         // A thread of its own waits on its queue's condition, which what is
         // sent to it wakes; the input's settling wakes both.
         if (own) {
-            own->cv.wait_until(lk, end, wake);
+            // Only what is sent to it, or the settling, ends this wait.
+            own->sleep = QueueSleep{.asleep = true};
+            own->cv->wait_until(lk, end, wake);
+            own->sleep.asleep = false;
         } else {
             core.inputSettled.wait_until(lk, end, wake);
         }
@@ -351,7 +382,7 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
     // Whoever still waits for an answer from this thread gets 0.
     for (auto& s : it->second->sent) {
         s->done = true;
-        if (s->replyCv) s->replyCv->notify_all();
+        if (s->replyCv) s->replyCv->notify_one();
     }
     // Input nobody will take goes nowhere.
     for (InputEvent& e : it->second->input)
@@ -418,23 +449,34 @@ MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {
     return r;
 }
 
+// The thread a post wakes is signalled once the lock is released: woken
+// with the lock still held, it would run into it and sleep once more.
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    std::lock_guard lk(TheCore().mu);
-    Window* w = LockedFind(hwnd);
-    if (!w || hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT) return FALSE;
-    return LockedPost(w, msg, mp1, mp2) ? TRUE : FALSE;
+    Core& core = TheCore();
+    std::shared_ptr<std::condition_variable> wake;
+    {
+        std::lock_guard lk(core.mu);
+        Window* w = LockedFind(hwnd);
+        if (!w || hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT) return FALSE;
+        Queue* q = LockedQueueOf(w);
+        if (!q || w->destroying) return FALSE;
+        wake = LockedAppend(q, QMSG{hwnd, msg, mp1, mp2, static_cast<ULONG>(ClockNowMs()), core.pointer, 0});
+    }
+    if (wake) wake->notify_one();
+    return TRUE;
 }
 
 BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Core& core = TheCore();
-    std::lock_guard lk(core.mu);
-    auto it = core.queues.find(hmq);
-    if (it == core.queues.end()) return FALSE;
-    Queue* q = it->second.get();
-    q->posted.push_back(
-        Posted{QMSG{0, msg, mp1, mp2, static_cast<ULONG>(ClockNowMs()), core.pointer, 0}, {}});
-    ++q->events;
-    q->cv.notify_all();
+    std::shared_ptr<std::condition_variable> wake;
+    {
+        std::lock_guard lk(core.mu);
+        auto it = core.queues.find(hmq);
+        if (it == core.queues.end()) return FALSE;
+        wake = LockedAppend(it->second.get(),
+                            QMSG{0, msg, mp1, mp2, static_cast<ULONG>(ClockNowMs()), core.pointer, 0});
+    }
+    if (wake) wake->notify_one();
     return TRUE;
 }
 
@@ -456,10 +498,9 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     s->msg = msg;
     s->mp1 = mp1;
     s->mp2 = mp2;
-    s->replyCv = own ? &own->cv : &privateCv;
+    s->replyCv = own ? own->cv.get() : &privateCv;
     target->sent.push_back(s);
-    ++target->events;
-    target->cv.notify_all();
+    LockedWakeQueue(target);
     while (!s->done) {
         // While waiting, answer what other threads send to us, so that two
         // threads sending to each other never wait for ever.
@@ -467,7 +508,10 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             ServiceSent(lk, own);
             if (s->done) break;
             uint64_t seen = own->events;
+            // Only the answer, or what is sent to us, ends this wait.
+            own->sleep = QueueSleep{.asleep = true};
             s->replyCv->wait(lk, [&] { return s->done || !own->sent.empty() || own->events != seen; });
+            own->sleep.asleep = false;
         } else {
             s->replyCv->wait(lk, [&] { return s->done; });
         }
@@ -524,8 +568,7 @@ ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG idTimer, ULONG dtTimeout) {
     } else {
         q->timers.push_back(Timer{hwnd, idTimer, dtTimeout, due});
     }
-    ++q->events;
-    q->cv.notify_all();
+    LockedWakeQueue(q);
     return idTimer == 0 ? 1 : idTimer;
 }
 

@@ -62,6 +62,19 @@ struct InputEvent {
     std::shared_ptr<InputFate> fate;
 };
 
+// What the thread of a queue waits for while it sleeps on the queue's
+// condition. What may end that wait wakes it, once: the first such change
+// after it fell asleep (it then looks at the whole queue); a post or an
+// input event that cannot end the wait (a loop that asks for other
+// messages, a wait for an answer) leaves it asleep.
+struct QueueSleep {
+    bool asleep = false;
+    bool posted = false;        // posted messages within filter and range end the wait
+    HWND filter = 0;            // only messages for this window and those inside it (0: any)
+    ULONG first = 0, last = 0;  // only messages in this range (both 0: any)
+    bool input = false;         // the user's input ends the wait
+};
+
 // One thread's queue.
 struct Queue {
     HMQ handle = 0;
@@ -72,8 +85,11 @@ struct Queue {
     std::vector<std::shared_ptr<void>> handedOut;   // payloads of messages taken, until dispatched
     std::deque<std::shared_ptr<SentMessage>> sent;  // sent by other threads, not yet handled
     std::vector<Timer> timers;
-    std::condition_variable cv;  // the thread waits on it
-    uint64_t events = 0;         // bumped on everything that may end a wait
+    // The thread waits on it, and only that thread: a waker signals it
+    // after releasing the lock, so the condition outlives the queue for it.
+    std::shared_ptr<std::condition_variable> cv = std::make_shared<std::condition_variable>();
+    uint64_t events = 0;  // bumped on everything that may end a wait
+    QueueSleep sleep;     // what the thread waits for, while it sleeps
 };
 
 // --- with the lock held ------------------------------------------------------
@@ -89,6 +105,8 @@ bool LockedPostCopy(Window* w, ULONG msg, MPARAM mp1, const void* bytes, size_t 
 // Wakes the thread of the window's queue to look at its state again (a
 // modal loop's end, an invalidated window).
 void LockedWake(const Window* w);
+// The same for a queue: whatever the thread waits for, it looks again.
+void LockedWakeQueue(Queue* q);
 
 // Drops the window's input events (it goes): each is settled as not taken.
 void LockedDropInput(Queue* q, HWND hwnd);

@@ -46,8 +46,7 @@ void LockedUnlink(Core& core, Window* w) {
         std::erase_if(q->timers, [&](const Timer& t) { return t.hwnd == w->handle; });
         std::erase_if(q->posted, [&](const Posted& p) { return p.m.hwnd == w->handle; });
         LockedDropInput(q.get(), w->handle);
-        ++q->events;
-        q->cv.notify_all();
+        LockedWakeQueue(q.get());
     }
     LockedForgetSpaces(w->handle);
     if (core.focus == w->handle) core.focus = 0;

@@ -21,11 +21,93 @@ Record ReadRecord(std::span<const uint8_t> bytes, uint32_t off) {
 
 // A name that occurs more than once, if any: sorted, equal names are
 // neighbours, so the check takes n log n for any number of names.
-std::optional<std::string_view> FirstTwice(std::vector<std::string_view>& names) {
+std::optional<std::string_view> FirstTwiceSorted(std::vector<std::string_view>& names) {
     std::sort(names.begin(), names.end());
     auto twice = std::adjacent_find(names.begin(), names.end());
     if (twice == names.end()) return std::nullopt;
     return *twice;
+}
+
+// 64-bit FNV-1a, its high bits folded into the low ones the table uses.
+uint64_t NameHash(std::string_view name) {
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : name) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h ^ (h >> 32);
+}
+
+enum class Table { kMade, kTwice, kGaveUp };
+
+// An open-addressing table of the positions of n names (a slot holds 0 or
+// a position + 1), made by inserting them in order. kTwice when a name is
+// found already there (*twice its position); kGaveUp when the names
+// collide so often that the probes pass a few per name, so that no file
+// can make this quadratic: the caller then sorts.
+template <class NameAt>
+Table MakeTable(size_t n, const NameAt& nameAt, std::vector<uint32_t>* table, size_t* twice) {
+    size_t size = 16;
+    while (size < 2 * n) size *= 2;
+    table->assign(size, 0);
+    const size_t mask = size - 1;
+    size_t probes = 8 * n + 16;
+    for (size_t i = 0; i < n; ++i) {
+        const std::string_view name = nameAt(i);
+        size_t slot = NameHash(name) & mask;
+        for (; (*table)[slot] != 0; slot = (slot + 1) & mask) {
+            if (nameAt((*table)[slot] - 1) == name) {
+                *twice = i;
+                return Table::kTwice;
+            }
+            if (--probes == 0) {
+                table->clear();
+                return Table::kGaveUp;
+            }
+        }
+        (*table)[slot] = static_cast<uint32_t>(i + 1);
+    }
+    return Table::kMade;
+}
+
+// A name of the list that occurs more than once, if any. A few names are
+// compared pair by pair; more go through a table (a sort when it gives up).
+template <class NameAt>
+std::optional<std::string_view> FirstTwice(size_t n, const NameAt& nameAt, std::vector<uint32_t>* table) {
+    if (n <= 8) {
+        for (size_t i = 1; i < n; ++i)
+            for (size_t j = 0; j < i; ++j)
+                if (nameAt(i) == nameAt(j)) return nameAt(i);
+        table->clear();
+        return std::nullopt;
+    }
+    size_t twice = 0;
+    switch (MakeTable(n, nameAt, table, &twice)) {
+        case Table::kMade:
+            return std::nullopt;
+        case Table::kTwice:
+            table->clear();
+            return nameAt(twice);
+        case Table::kGaveUp:
+            break;
+    }
+    std::vector<std::string_view> names(n);
+    for (size_t i = 0; i < n; ++i) names[i] = nameAt(i);
+    return FirstTwiceSorted(names);
+}
+
+// Records in a chain from off, counted without looking at them further
+// (the walk proper checks each), to size the lists before they are filled;
+// no more than a file of this size can hold.
+template <class Record>
+size_t CountChain(std::span<const uint8_t> bytes, uint32_t off) {
+    size_t n = 0;
+    const size_t most = bytes.size() / sizeof(Record);
+    while (off != 0 && n < most && off >= sizeof(FileHeader) && off <= bytes.size() - sizeof(Record)) {
+        ++n;
+        off = ReadRecord<Record>(bytes, off).offNext;
+    }
+    return n;
 }
 
 class Parser {
@@ -42,20 +124,18 @@ class Parser {
             return Fail("size field " + std::to_string(hdr.fileSize) + " but the file has " +
                         std::to_string(bytes_.size()) + " bytes");
         ProfileData data;
-        std::vector<std::string_view> appNames;
+        data.apps.reserve(CountChain<AppRecord>(bytes_, hdr.offFirstApp));
         for (uint32_t off = hdr.offFirstApp; off != 0;) {
             if (!Visit(off, sizeof(AppRecord), "application record")) return std::nullopt;
             auto rec = ReadRecord<AppRecord>(bytes_, off);
             ProfileApp app;
             if (!ReadName(rec.offName, rec.nameLen, rec.nameLen2, "application name", &app.name))
                 return std::nullopt;
-            appNames.push_back(NameIn(rec.offName, rec.nameLen));
             if (!ReadKeys(rec.offFirstKey, &app)) return std::nullopt;
             data.apps.push_back(std::move(app));
             off = rec.offNext;
         }
-        if (auto twice = FirstTwice(appNames))
-            return Fail("application \"" + std::string(*twice) + "\" twice");
+        if (std::string twice; !data.AppsUnique(&twice)) return Fail("application \"" + twice + "\" twice");
         return data;
     }
 
@@ -90,11 +170,6 @@ class Parser {
              ")");
         return false;
     }
-    // A name that ReadName has checked, as it lies in the file (without
-    // its NUL), for the duplicate checks.
-    std::string_view NameIn(uint32_t off, uint16_t len) const {
-        return {reinterpret_cast<const char*>(bytes_.data() + off), static_cast<size_t>(len - 1)};
-    }
     bool ReadName(uint32_t off, uint16_t len, uint16_t len2, const char* what, std::string* out) {
         if (!CheckLengths(len, len2, what)) return false;
         if (len == 0 || !InFile(off, len)) {
@@ -110,7 +185,7 @@ class Parser {
         return true;
     }
     bool ReadKeys(uint32_t off, ProfileApp* app) {
-        std::vector<std::string_view> keyNames;
+        app->keys.reserve(CountChain<KeyRecord>(bytes_, off));
         while (off != 0) {
             if (!Visit(off, sizeof(KeyRecord), "key record")) return false;
             auto rec = ReadRecord<KeyRecord>(bytes_, off);
@@ -122,12 +197,13 @@ class Parser {
                 Fail("value of \"" + key.name + "\" outside the file");
                 return false;
             }
-            keyNames.push_back(NameIn(rec.offName, rec.nameLen));
             key.value.assign(bytes_.begin() + rec.offValue, bytes_.begin() + rec.offValue + rec.valueLen);
             app->keys.push_back(std::move(key));
             off = rec.offNext;
         }
-        if (auto twice = FirstTwice(keyNames)) {
+        const auto& keys = app->keys;
+        if (auto twice = FirstTwice(
+                keys.size(), [&](size_t i) { return std::string_view(keys[i].name); }, &table_)) {
             Fail("key \"" + std::string(*twice) + "\" twice in \"" + app->name + "\"");
             return false;
         }
@@ -137,6 +213,7 @@ class Parser {
     std::span<const uint8_t> bytes_;
     // One bit per byte of the file: the records visited, by their offset.
     std::vector<bool> seen_;
+    std::vector<uint32_t> table_;  // the key check's, kept between applications
 };
 
 class Writer {
@@ -166,7 +243,74 @@ bool NameFits(std::string_view name) {
 
 }  // namespace
 
+namespace {
+// Fewer applications are looked for one by one.
+constexpr size_t kIndexFrom = 32;
+}  // namespace
+
+bool ProfileData::MakeIndex(std::string* twice) const {
+    indexedApps_ = apps.size();
+    size_t at = 0;
+    const auto nameAt = [this](size_t i) { return std::string_view(apps[i].name); };
+    const Table made = MakeTable(apps.size(), nameAt, &index_, &at);
+    collided_ = made == Table::kGaveUp;
+    if (made == Table::kTwice) {
+        index_.clear();
+        if (twice) *twice = apps[at].name;
+        return false;
+    }
+    if (made == Table::kMade) return true;
+    // Names that collide too often: a sort tells.
+    std::vector<std::string_view> names(apps.size());
+    for (size_t i = 0; i < apps.size(); ++i) names[i] = apps[i].name;
+    if (auto dup = FirstTwiceSorted(names)) {
+        if (twice) *twice = std::string(*dup);
+        return false;
+    }
+    return true;
+}
+
+// After Set has put a new application last.
+void ProfileData::AddToIndex() const {
+    if (indexedApps_ + 1 != apps.size()) return DropIndex();
+    if (index_.empty()) {
+        // No table for fewer applications, and none again for names that
+        // collided: those are looked for one by one.
+        if (apps.size() < kIndexFrom || collided_) {
+            indexedApps_ = apps.size();
+            return;
+        }
+        return DropIndex();
+    }
+    // At half full the next lookup makes it anew, twice the size.
+    if (2 * apps.size() > index_.size()) return DropIndex();
+    const size_t mask = index_.size() - 1;
+    size_t slot = NameHash(apps.back().name) & mask;
+    while (index_[slot] != 0) slot = (slot + 1) & mask;
+    index_[slot] = static_cast<uint32_t>(apps.size());
+    indexedApps_ = apps.size();
+}
+
+void ProfileData::DropIndex() const {
+    index_.clear();
+    indexedApps_ = SIZE_MAX;
+    collided_ = false;
+}
+
+bool ProfileData::AppsUnique(std::string* twice) const {
+    return MakeIndex(twice);
+}
+
 ProfileApp* ProfileData::FindApp(std::string_view app) {
+    if (apps.size() >= kIndexFrom && indexedApps_ != apps.size()) MakeIndex(nullptr);
+    if (apps.size() >= kIndexFrom && !index_.empty()) {
+        const size_t mask = index_.size() - 1;
+        for (size_t slot = NameHash(app) & mask; index_[slot] != 0; slot = (slot + 1) & mask) {
+            ProfileApp& a = apps[index_[slot] - 1];
+            if (a.name == app) return &a;
+        }
+        return nullptr;
+    }
     auto it = std::find_if(apps.begin(), apps.end(), [&](const ProfileApp& a) { return a.name == app; });
     return it == apps.end() ? nullptr : &*it;
 }
@@ -192,6 +336,7 @@ bool ProfileData::Set(std::string_view app, std::string_view key, std::span<cons
     ProfileApp* a = FindApp(app);
     if (!a) {
         apps.push_back(ProfileApp{std::string(app), {}});
+        AddToIndex();
         a = &apps.back();
     }
     for (auto& k : a->keys) {
@@ -216,9 +361,10 @@ bool ProfileData::RemoveKey(std::string_view app, std::string_view key) {
 }
 
 bool ProfileData::RemoveApp(std::string_view app) {
-    auto it = std::find_if(apps.begin(), apps.end(), [&](const ProfileApp& a) { return a.name == app; });
-    if (it == apps.end()) return false;
-    apps.erase(it);
+    ProfileApp* found = FindApp(app);
+    if (!found) return false;
+    apps.erase(apps.begin() + (found - apps.data()));
+    DropIndex();
     return true;
 }
 

@@ -69,7 +69,7 @@ struct ProfileApp {
 // The whole content of one profile file. Names compare exactly.
 struct ProfileData {
     std::vector<ProfileApp> apps;  // in file order; new applications go last
-    bool operator==(const ProfileData&) const = default;
+    bool operator==(const ProfileData& other) const { return apps == other.apps; }
 
     ProfileApp* FindApp(std::string_view app);
     const ProfileApp* FindApp(std::string_view app) const;
@@ -82,6 +82,22 @@ struct ProfileData {
     // True when something was removed.
     bool RemoveKey(std::string_view app, std::string_view key);
     bool RemoveApp(std::string_view app);
+    // False when an application occurs twice, its name then in *twice.
+    // Makes FindApp's table on the way.
+    bool AppsUnique(std::string* twice = nullptr) const;
+
+  private:
+    // FindApp's table of the applications by the hash of their names, for
+    // a profile of many: open addressing, a slot holds 0 or a position + 1.
+    // Made by AppsUnique or by the first lookup after apps changed in size,
+    // kept up to date by Set, dropped by a removal. Names whose hashes
+    // collide too often for a table are looked for one by one.
+    bool MakeIndex(std::string* twice) const;
+    void AddToIndex() const;
+    void DropIndex() const;
+    mutable std::vector<uint32_t> index_;    // empty: none
+    mutable size_t indexedApps_ = SIZE_MAX;  // apps.size() that index_ was made for (SIZE_MAX: none)
+    mutable bool collided_ = false;          // the last table was given up
 };
 
 // Parses a file's bytes. Anything that is not a whole, sound profile

@@ -128,23 +128,32 @@ std::optional<ProfileData> ReadProfileFile(const std::string& path, FileStamp* s
     }
     *stamp = StampOf(st);
     g_reads.fetch_add(1, std::memory_order_relaxed);
-    std::vector<uint8_t> bytes;
-    bytes.reserve(static_cast<size_t>(st.st_size));
-    uint8_t chunk[65536];
+    // Read straight into a buffer of the size the file had (one more byte
+    // shows that it grew since), which is not cleared first: a large
+    // profile's bytes are copied once.
+    size_t capacity = static_cast<size_t>(st.st_size) + 1;
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[capacity]);
+    size_t have = 0;
     for (;;) {
-        ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        if (have == capacity) {
+            std::unique_ptr<uint8_t[]> more(new uint8_t[2 * capacity]);
+            std::memcpy(more.get(), bytes.get(), have);
+            bytes = std::move(more);
+            capacity *= 2;
+        }
+        ssize_t n = ::read(fd.get(), bytes.get() + have, capacity - have);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             Fail(why, "cannot read", errno);
             return std::nullopt;
         }
         if (n == 0) break;
-        bytes.insert(bytes.end(), chunk, chunk + n);
+        have += static_cast<size_t>(n);
     }
     // A file of no bytes is an empty profile, left as it is until a write.
-    if (bytes.empty()) return ProfileData{};
+    if (have == 0) return ProfileData{};
     std::string damage;
-    auto data = ParseProfile(bytes, &damage);
+    auto data = ParseProfile(std::span<const uint8_t>(bytes.get(), have), &damage);
     if (!data) Fail(why, "damaged profile, left untouched: " + damage);
     return data;
 }

@@ -350,16 +350,25 @@ void GrabSetPriority(ULONG priorityClass, LONG delta) {
     if (priorityClass != PRTYC_NOCHANGE || delta != 0) DosSetPriority(PRTYS_THREAD, priorityClass, delta, 0);
 }
 
-// The burst loop. Sector numbers count from the start of track 1.
-void GrabReadTrack(Grab& g, ULONG position, ULONG end) {
+// WAV and RAW files are written in pieces of 128 KiB that start and end
+// on such a boundary of the file (the last one ends with the track). A
+// burst is 63,504 bytes: written as it comes, each write would end inside
+// a page of the system's file cache and keep the cache from its large
+// pages, which makes the writes about a third dearer.
+constexpr ULONG GRAB_WRITE_PIECE = 128 * 1024;
+
+// The burst loop. Sector numbers count from the start of track 1. The
+// bytes read and not yet written (WAV, RAW: less than a piece; MP3: less
+// than a chunk) are *pending on return; true when the last burst was read.
+bool GrabReadBursts(Grab& g, ULONG position, ULONG end, ULONG* pendingOut) {
     const GrabSettings& s = g.settings;
     const ULONG chunkBytes = 2 * g.chunkSamples;
-    ULONG pending = 0;
+    ULONG& pending = *pendingOut;
     bool readAgain = false;  // the burst is read again: the disc changed, and the same came back
     while (position < end) {
         if (AbortWriteFlag.load() != 0) {
             g.result = ERR_CDU_CANCELLED;
-            return;
+            return false;
         }
         if (g.callback) g.callback(g.owner, &g.progress);
         ULONG count = end - position < s.secBurst ? end - position : s.secBurst;
@@ -371,7 +380,7 @@ void GrabReadTrack(Grab& g, ULONG position, ULONG end) {
             // Retries that a cancel ended are the user's end, not the drive's.
             if (AbortWriteFlag.load() != 0) {
                 g.result = ERR_CDU_CANCELLED;
-                return;
+                return false;
             }
             // The disc was changed since the last request: with the same
             // disc back the burst is read again; another disc ends the job
@@ -383,11 +392,18 @@ void GrabReadTrack(Grab& g, ULONG position, ULONG end) {
             GrabReportReadError(g.owner, rc, g.driveNode->description);
             g.result = static_cast<CduResult>(rc);
             if (rc == CDU_RC_UNCERTAIN_MEDIA) GrabDiscChanged(g);
-            return;
+            return false;
         }
         readAgain = false;
         if (g.format != GRAB_FORMAT_MP3) {
-            if (!GrabWrite(g, into, count * CDU_RAW_SECTOR, &g.dataBytes)) return;
+            // Up to the last boundary of a piece; the rest goes with the
+            // next burst.
+            ULONG have = pending + count * CDU_RAW_SECTOR;
+            ULONG past = (g.headerBytes + g.dataBytes + have) % GRAB_WRITE_PIECE;
+            ULONG now = have > past ? have - past : 0;
+            if (now > 0 && !GrabWrite(g, g.readBuffer, now, &g.dataBytes)) return false;
+            pending = have - now;
+            std::memmove(g.readBuffer, g.readBuffer + now, pending);
         } else {
             ULONG have = pending + count * CDU_RAW_SECTOR;
             ULONG at = 0;
@@ -395,7 +411,7 @@ void GrabReadTrack(Grab& g, ULONG position, ULONG end) {
                 GrabSetPriority(s.encClass, s.encDelta);
                 bool written = GrabEncode(g, g.readBuffer + at, g.chunkSamples);
                 GrabSetPriority(s.grabClass, s.grabDelta);
-                if (!written) return;
+                if (!written) return false;
             }
             pending = have - at;
             std::memmove(g.readBuffer, g.readBuffer + at, pending);
@@ -403,7 +419,18 @@ void GrabReadTrack(Grab& g, ULONG position, ULONG end) {
         g.progress.done += count;
         position += count;
     }
-    if (g.format == GRAB_FORMAT_MP3) GrabFinishEncoder(g, pending);
+    return true;
+}
+
+void GrabReadTrack(Grab& g, ULONG position, ULONG end) {
+    ULONG pending = 0;
+    bool whole = GrabReadBursts(g, position, end, &pending);
+    if (g.format == GRAB_FORMAT_MP3) {
+        if (whole) GrabFinishEncoder(g, pending);
+    } else if (pending > 0 && !g.writeFailed) {
+        // What was read reaches the file, also before a cancel or a failure.
+        GrabWrite(g, g.readBuffer, pending, &g.dataBytes);
+    }
 }
 
 }  // namespace
@@ -552,7 +579,8 @@ CduResult GrabTrack(ULONG drive, ULONG track, const char* directory, const char*
     if (g.format == GRAB_FORMAT_MP3) {
         if (!GrabStartEncoder(g, bitrate)) return GrabEnd(g);
     } else {
-        g.readBuffer = static_cast<BYTE*>(std::malloc(g.settings.secBurst * CDU_RAW_SECTOR));
+        g.readBuffer =
+            static_cast<BYTE*>(std::malloc(g.settings.secBurst * CDU_RAW_SECTOR + GRAB_WRITE_PIECE));
         if (!g.readBuffer) {
             StatusShowMessage(ERR_CDU_NO_MEMORY, TRUE);
             g.result = ERR_CDU_NO_MEMORY;

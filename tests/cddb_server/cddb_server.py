@@ -350,6 +350,10 @@ def serve(listener, handler):
             conn, _ = listener.accept()
         except OSError:
             return
+        # Each line goes out as it is written, as from a server that writes
+        # whole replies: held back for the client's delayed acknowledgement
+        # (Nagle), the lines of an entry would wait 40 ms for it.
+        conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
 
         def run(conn=conn):
             try:

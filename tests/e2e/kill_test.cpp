@@ -46,7 +46,8 @@ class Killed : public E2eTest {
                (replace ? "wait-text msgbox/0xFFFE \"File * exist, Overwrite it?\"\n"
                           "answer msgbox yes\n"
                         : "") +
-               "wait-text $dlg/430 \"??*/" + std::to_string(disc.frames[0]) +
+               // Past the first pieces the writer puts into the file.
+               "wait-text $dlg/430 \"???*/" + std::to_string(disc.frames[0]) +
                "\"\n"
                "slow E: 60000\n"
                "echo mid-track\n"

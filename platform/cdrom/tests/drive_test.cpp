@@ -388,6 +388,34 @@ TEST(DriveDoor, LockOutlivesTheHandleAndHoldsTheTray) {
     EXPECT_EQ(c->loads, 1u);
 }
 
+// Only a tray that an eject opened moves on a load; a load of a shut tray,
+// with a disc or without, is refused and counts as no load.
+TEST(DriveDoor, ALoadClosesOnlyATrayThatIsOpen) {
+    auto dir = TestDir();
+    const std::string cue = MakeDisc(dir, ThreeTrackDisc());
+    {
+        DriveScope drives("image:" + cue);
+        EXPECT_EQ(UnitRequest(kDiskEjectLoad, 3, 'E'), kRcGeneralFailure);
+        EXPECT_EQ(QueryCounters('E')->loads, 0u);
+        ASSERT_EQ(UnitRequest(kDiskEjectLoad, 2, 'E'), 0u);
+        EXPECT_EQ(UnitRequest(kDiskEjectLoad, 3, 'E'), 0u);
+        EXPECT_EQ(UnitRequest(kDiskEjectLoad, 3, 'E'), kRcGeneralFailure) << "closed by the load before";
+        auto c = QueryCounters('E');
+        EXPECT_EQ(c->loads, 1u);
+        EXPECT_FALSE(c->trayOpen);
+        EXPECT_TRUE(c->discPresent);
+        // A disc put in by the test control closes the tray with it.
+        ASSERT_EQ(UnitRequest(kDiskEjectLoad, 2, 'E'), 0u);
+        ASSERT_EQ(MountImage('E', cue), "");
+        EXPECT_EQ(UnitRequest(kDiskEjectLoad, 3, 'E'), kRcGeneralFailure);
+    }
+    DriveScope empty("image:" + cue + "?nodisc");
+    EXPECT_EQ(UnitRequest(kDiskEjectLoad, 3, 'E'), kRcGeneralFailure);
+    ASSERT_EQ(UnitRequest(kDiskEjectLoad, 2, 'E'), 0u);
+    EXPECT_EQ(UnitRequest(kDiskEjectLoad, 3, 'E'), 0u);
+    EXPECT_FALSE(QueryCounters('E')->discPresent);
+}
+
 TEST(DriveDoor, VolumeLockBelongsToOneHandle) {
     auto dir = TestDir();
     DriveScope drives("image:" + MakeDisc(dir, ThreeTrackDisc()));
@@ -539,7 +567,8 @@ TEST(DriveMedia, AfterTheDiscChangedTheFirstRequestOfTheMediumAnswersUncertainMe
              EXPECT_EQ(UnitRequest(kDiskEjectLoad, 3, 'E'), 0u);
          },
          true, 3},
-        {"a load with the tray closed", [] { EXPECT_EQ(UnitRequest(kDiskEjectLoad, 3, 'E'), 0u); }, false, 3},
+        {"a load with the tray closed",
+         [] { EXPECT_EQ(UnitRequest(kDiskEjectLoad, 3, 'E'), kRcGeneralFailure); }, false, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

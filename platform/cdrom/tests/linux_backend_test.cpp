@@ -355,7 +355,9 @@ TEST(LinuxBackend, ANewDiscIsReadWhenTheDriveMayHaveChangedIt) {
              d.fake.status = CDS_DISC_OK;
          },
          true},
-        {"load", [](LinuxDrive& d) { EXPECT_EQ(d.EjectLoad(3), 0u); }, true},
+        // The drive says its tray is shut: nothing moved, nothing to read anew.
+        {"load with the tray shut", [](LinuxDrive& d) { EXPECT_EQ(d.EjectLoad(3), kRcGeneralFailure); },
+         false},
         {"status: no disc",
          [](LinuxDrive& d) {
              uint32_t st = 0;
@@ -386,6 +388,36 @@ TEST(LinuxBackend, ANewDiscIsReadWhenTheDriveMayHaveChangedIt) {
         }
         EXPECT_EQ(ReadDiscAndTracks(d), c.newDiscSeen ? ExpectedDiscAndTracks(d.fake) : first) << c.event;
         EXPECT_EQ(d.TocCalls(), c.newDiscSeen ? 17u : 0u) << c.event;
+    }
+}
+
+// A load asks the drive for its tray first: only an open tray is closed
+// (and answers 0, which makes the program wait for it); a shut one is
+// refused without a command; a drive that cannot tell gets the close, as
+// a drive always did.
+TEST(LinuxBackend, ALoadClosesOnlyATrayThatIsOpenOrThatTheDriveCannotTell) {
+    const struct Case {
+        const char* what;
+        int status;  // what CDROM_DRIVE_STATUS answers: CDS_* or -errno
+        APIRET answer;
+        bool closed;  // CDROMCLOSETRAY sent
+    } cases[] = {
+        {"tray open", CDS_TRAY_OPEN, 0, true},
+        {"disc in, tray shut", CDS_DISC_OK, kRcGeneralFailure, false},
+        {"no disc, tray shut", CDS_NO_DISC, kRcGeneralFailure, false},
+        {"the drive does not say", CDS_NO_INFO, 0, true},
+        {"the drive is not ready", CDS_DRIVE_NOT_READY, 0, true},
+        {"no status call", -ENOSYS, 0, true},
+        {"the status call fails", -EIO, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LinuxDrive d;
+        d.fake.status = c.status;
+        EXPECT_EQ(d.EjectLoad(3), c.answer);
+        EXPECT_EQ(d.Sent(CDROM_DRIVE_STATUS), 1u);
+        EXPECT_EQ(d.Sent(CDROMCLOSETRAY), c.closed ? 1u : 0u);
+        EXPECT_EQ(d.drive.Counters().loads, c.closed ? 1u : 0u);
     }
 }
 

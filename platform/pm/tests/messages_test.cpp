@@ -1,6 +1,13 @@
 // Queues across threads: posts, sends, WM_QUIT, timers and message boxes
 // of worker threads.
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <fstream>
+#include <functional>
+#include <latch>
+#include <string>
 #include <thread>
 
 #include "fixture.h"
@@ -464,6 +471,139 @@ TEST_F(Messages, EscapeAnswersABoxOnlyAsItsCloseWould) {
         EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Overwrite?", "Question", 0, c.style), c.result)
             << c.name;
         user.join();
+    }
+}
+
+// --- a post wakes a sleeping thread only for what it waits for -------------
+
+// How often the kernel has put a thread of this process to sleep, and
+// whether it sleeps now (/proc).
+struct ThreadSleeps {
+    long switches = -1;
+    bool sleeping = false;
+};
+ThreadSleeps SleepsOf(long tid) {
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/status");
+    ThreadSleeps t;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("State:", 0) == 0) t.sleeping = line.find('S') != std::string::npos;
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) t.switches = std::stol(line.substr(24));
+    }
+    return t;
+}
+
+// A window whose procedure holds its thread on WM_USER + 3 until gHold
+// opens, and then answers 7.
+std::latch* gHold = nullptr;
+std::atomic<bool> gHolding{false};
+MRESULT HoldingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_USER + 3) {
+        gHolding = true;
+        gHold->wait();
+        return MRFROMLONG(7);
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+// A thread of its own with a queue and one window of a class; runs its
+// message loop until WM_QUIT.
+struct LoopThread {
+    std::atomic<HWND> window{0};
+    std::thread thread;
+    explicit LoopThread(const char* cls) {
+        thread = std::thread([this, cls] {
+            HAB hab = WinInitialize(0);
+            HMQ hmq = WinCreateMsgQueue(hab, 0);
+            window = WinCreateWindow(HWND_DESKTOP, cls, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 3, nullptr, nullptr);
+            QMSG q;
+            while (WinGetMsg(hab, &q, 0, 0, 0)) WinDispatchMsg(hab, &q);
+            WinDestroyWindow(window);
+            WinDestroyMsgQueue(hmq);
+            WinTerminate(hab);
+        });
+    }
+    ~LoopThread() {
+        WinPostMsg(window, WM_QUIT, nullptr, nullptr);
+        thread.join();
+    }
+};
+
+TEST_F(Messages, APostWakesASleepingThreadOnlyForWhatItWaitsFor) {
+    // A thread of its own with two windows, a and b, waits in one way; this
+    // thread posts 40 messages to b that cannot end the wait, a little
+    // apart, and then ends the wait.
+    ASSERT_TRUE(WinRegisterClass(hab, "HoldingWindow", HoldingProc, 0, 0));
+    struct Case {
+        const char* waits;
+        ULONG ignored;  // what goes to b
+        // The wait on the thread (holder: a window of another thread that
+        // holds a send); what it got.
+        std::function<ULONG(HAB hab, HWND a, HWND holder)> wait;
+        bool endedByPost;  // a post to a ends it; else the holder's answer
+        ULONG expected;
+    };
+    const Case cases[] = {
+        {"for one window's messages", WM_USER,
+         [](HAB hab, HWND a, HWND) {
+             QMSG q{};
+             WinGetMsg(hab, &q, a, 0, 0);
+             return q.msg;
+         },
+         true, WM_USER + 2},
+        {"for a range of messages", WM_USER + 1,
+         [](HAB hab, HWND, HWND) {
+             QMSG q{};
+             WinGetMsg(hab, &q, 0, WM_USER + 2, WM_USER + 2);
+             return q.msg;
+         },
+         true, WM_USER + 2},
+        {"for the answer to what it sent", WM_USER,
+         [](HAB, HWND, HWND holder) { return ULONG(LONGFROMMR(WinSendMsg(holder, WM_USER + 3, 0, 0))); },
+         false, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.waits);
+        std::latch hold(1);
+        gHold = &hold;
+        gHolding = false;
+        LoopThread holder("HoldingWindow");
+        ASSERT_TRUE(pmtest::WaitUntil([&] { return holder.window != 0; }));
+        std::atomic<long> tid{0};
+        std::atomic<HWND> a{0}, b{0};
+        std::atomic<ULONG> got{0};
+        std::thread waiter([&] {
+            HAB hab = WinInitialize(0);
+            HMQ hmq = WinCreateMsgQueue(hab, 0);
+            a = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr,
+                                nullptr);
+            b = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 2, nullptr,
+                                nullptr);
+            tid = long(::syscall(SYS_gettid));
+            got = c.wait(hab, a, holder.window);
+            WinDestroyWindow(a);
+            WinDestroyWindow(b);
+            WinDestroyMsgQueue(hmq);
+            WinTerminate(hab);
+        });
+        if (!c.endedByPost) {
+            ASSERT_TRUE(pmtest::WaitUntil([&] { return gHolding.load(); }));
+        }
+        ASSERT_TRUE(pmtest::WaitUntil([&] { return tid != 0 && b != 0 && SleepsOf(tid).sleeping; }));
+        const long before = SleepsOf(tid).switches;
+        ASSERT_GE(before, 0);
+        for (int i = 0; i < 40; ++i) {
+            EXPECT_TRUE(WinPostMsg(b, c.ignored, MPFROMLONG(i), nullptr));
+            // Time for a thread woken in vain to fall asleep again.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        const long after = SleepsOf(tid).switches;
+        EXPECT_LE(after - before, 4) << "woken by posts its wait takes no notice of";
+        if (c.endedByPost) {
+            EXPECT_TRUE(WinPostMsg(a, WM_USER + 2, nullptr, nullptr));
+        }
+        hold.count_down();
+        waiter.join();
+        EXPECT_EQ(got, c.expected);
     }
 }
 

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <functional>
+#include <set>
+#include <string>
 
 #include "profile/profile_store.h"
 #include "profile_test_util.h"
@@ -197,6 +200,107 @@ TEST(PrfFile, DamagedFilesAreRefusedAndLeftAlone) {
         EXPECT_EQ(ReadFile(dir / "BAD.INI"), bytes);
         EXPECT_EQ(DirEntries(dir.path()), std::vector<std::string>{"BAD.INI"});
     }
+}
+
+// Many names are checked through a table, a few pair by pair: a name
+// given twice is found wherever the two stand, and names that only look
+// alike are not taken for each other.
+TEST(PrfFile, ANameTwiceAmongManyIsRefused) {
+    using os2::profile::ParseProfile;
+    using os2::profile::ProfileData;
+    using os2::profile::SerializeProfile;
+    auto many = [](size_t apps, size_t keys) {
+        ProfileData d;
+        for (size_t a = 0; a < apps; ++a) {
+            d.apps.push_back({"App" + std::to_string(a), {}});
+            for (size_t k = 0; k < keys; ++k) d.apps.back().keys.push_back({"k" + std::to_string(k), {1}});
+        }
+        return d;
+    };
+    const struct {
+        const char* what;
+        size_t apps, keys;
+        std::function<void(ProfileData&)> twice;  // none: the profile is sound
+        std::string why;
+    } cases[] = {
+        {"2,000 applications", 2000, 1, nullptr, ""},
+        {"first and last application", 2000, 1, [](auto& d) { d.apps.back().name = "App0"; },
+         "application \"App0\" twice"},
+        {"two in the middle", 2000, 1, [](auto& d) { d.apps[1001].name = "App1000"; },
+         "application \"App1000\" twice"},
+        {"names that differ in the last byte", 2000, 1,
+         [](auto& d) {
+             d.apps[5].name = "App1";
+             d.apps[6].name = "App1\x01";
+         },
+         "application \"App1\" twice"},
+        {"one application of 3,000 keys", 1, 3000, nullptr, ""},
+        {"first and last key", 1, 3000, [](auto& d) { d.apps[0].keys.back().name = "k0"; },
+         "key \"k0\" twice in \"App0\""},
+        {"two of nine keys", 3, 9, [](auto& d) { d.apps[2].keys[8].name = "k3"; },
+         "key \"k3\" twice in \"App2\""},
+        {"nine keys", 3, 9, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProfileData d = many(c.apps, c.keys);
+        if (c.twice) c.twice(d);
+        auto bytes = SerializeProfile(d);
+        ASSERT_TRUE(bytes);
+        std::string why;
+        auto parsed = ParseProfile(*bytes, &why);
+        if (c.why.empty()) {
+            ASSERT_TRUE(parsed) << why;
+            EXPECT_TRUE(*parsed == d);
+        } else {
+            EXPECT_FALSE(parsed);
+            EXPECT_EQ(why, c.why);
+        }
+    }
+}
+
+// A profile of many applications is looked up through a table that follows
+// every change: new applications, removed ones, and a list changed from
+// outside.
+TEST(PrfFile, LookupsInAProfileOfManyApplicationsFollowItsChanges) {
+    using os2::profile::ProfileData;
+    ProfileData d;
+    const uint8_t v[] = {7};
+    std::set<std::string> expected;
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (int a = 0; a < 700; ++a) {
+            const std::string name = "A" + std::to_string(a);
+            const auto* found = d.FindApp(name);
+            ASSERT_EQ(found != nullptr, expected.count(name) == 1) << name;
+            if (found) {
+                EXPECT_EQ(found->name, name);
+            }
+        }
+    };
+    for (int a = 0; a < 600; ++a) {
+        ASSERT_TRUE(d.Set("A" + std::to_string(a), "k", v));
+        expected.insert("A" + std::to_string(a));
+        if (a % 97 == 0) check("while they are set");
+    }
+    check("600 set");
+    for (int a = 0; a < 600; a += 7) {
+        EXPECT_TRUE(d.RemoveApp("A" + std::to_string(a)));
+        expected.erase("A" + std::to_string(a));
+    }
+    EXPECT_FALSE(d.RemoveApp("A0"));
+    check("some removed");
+    EXPECT_TRUE(d.RemoveKey("A1", "k"));
+    expected.erase("A1");
+    check("its last key removed");
+    d.apps.push_back({"A650", {{"k", {1}}}});
+    expected.insert("A650");
+    check("one put in from outside");
+    ProfileData copy = d;
+    EXPECT_TRUE(copy.Set("A660", "k", v));
+    EXPECT_EQ(d.FindApp("A660"), nullptr) << "the copy's change stays the copy's";
+    EXPECT_NE(copy.FindApp("A660"), nullptr);
+    EXPECT_TRUE(d.AppsUnique());
 }
 
 TEST(PrfFile, WritesReplaceTheFileWholeAndLeaveNoTemporaryFile) {

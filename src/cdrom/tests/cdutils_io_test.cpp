@@ -327,7 +327,7 @@ TEST_F(CduTest, PrepareLocksTheDoorUntilRelease) {
     cd::ResetCounters('E');
     ASSERT_EQ(_CduPrepareDrive(0), 0);
     cd::DriveCounters c = Counters();
-    EXPECT_EQ(c.loads, 1u);
+    EXPECT_EQ(c.loads, 0u) << "the tray was shut";
     EXPECT_EQ(c.doorLocks, 1u);
     EXPECT_TRUE(c.doorLocked) << "the lock outlives the handle";
     CdDriveNode* node = nullptr;
@@ -354,6 +354,7 @@ TEST_F(CduTest, PrepareLocksTheDoorUntilRelease) {
     // The next use closes the tray again.
     ASSERT_EQ(_CduPrepareDrive(0), 0);
     EXPECT_FALSE(Counters().trayOpen);
+    EXPECT_EQ(Counters().loads, 1u);
     EXPECT_EQ(_CduReadTOC(0, nullptr), 0);
     EXPECT_EQ(_CduReleaseDrive(1, 0), ERR_CDU_BAD_DRIVE);
 }
@@ -377,11 +378,43 @@ TEST_F(CduTest, PrepareWaitsForTheClosedTrayBeforeItOpensTheDrive) {
     EXPECT_EQ(Counters().doorLocks, 1u);
 }
 
-TEST_F(CduTest, PrepareWithoutADiscClosesTheTrayAndGivesNoDisc) {
+// The driver refuses to load a tray that is shut already, and the
+// module goes straight on to the drive: no wait for a tray that never
+// moved, whether a disc is in it or not.
+TEST_F(CduTest, PrepareOfAShutTrayDoesNotWait) {
+    for (bool disc : {true, false}) {
+        SCOPED_TRACE(disc ? "a disc in the drive" : "no disc");
+        Drives("image:" + MakeDisc(Disc({Pattern(300)})) + (disc ? "" : "?nodisc"));
+        os2::kernel::ClockUseVirtual();
+        cd::ResetCounters('E');
+        std::atomic<bool> done{false};
+        std::atomic<CduResult> rc{99};
+        std::thread worker([&] {
+            rc = _CduPrepareDrive(0);
+            done = true;
+        });
+        // The virtual clock stands still: a wait would hold the thread.
+        const auto guard = std::chrono::steady_clock::now() + 60s;
+        while (!done && std::chrono::steady_clock::now() < guard) std::this_thread::sleep_for(1ms);
+        EXPECT_TRUE(done) << "the prepare waited";
+        while (!done) {
+            os2::kernel::ClockAdvanceMs(200);
+            std::this_thread::sleep_for(1ms);
+        }
+        worker.join();
+        os2::kernel::ClockUseReal();
+        EXPECT_EQ(rc, disc ? 0 : ERR_CDU_NO_DISC);
+        EXPECT_EQ(Counters().loads, 0u);
+        EXPECT_EQ(Counters().opens, disc ? 1u : 0u);
+        _CduTerminate();
+    }
+}
+
+TEST_F(CduTest, PrepareWithoutADiscGivesNoDisc) {
     Drives("image:" + MakeDisc(Disc({Pattern(300)})) + "?nodisc");
     cd::ResetCounters('E');
     EXPECT_EQ(_CduPrepareDrive(0), ERR_CDU_NO_DISC);
-    EXPECT_EQ(Counters().loads, 1u);
+    EXPECT_EQ(Counters().loads, 0u);
     EXPECT_EQ(_CduReleaseDrive(0, 0), ERR_CDU_NO_DISC);
     EXPECT_EQ(Counters().doorUnlocks, 0u);
     // Flag 1 ejects even so.
