@@ -826,6 +826,9 @@ struct CancelCase {
     const char* waitFor;  // the status text shown before the user cancels
     int way;              // 0 Cancel, 1 Escape, 2 the system menu's Close
     bool http = false;
+    // The user cancels once the server has the read: the category the
+    // query found has gone to the window by then, and nothing after it.
+    bool inRead = false;
 };
 void PrintTo(const CancelCase& c, std::ostream* os) {
     *os << c.name;
@@ -845,13 +848,20 @@ TEST_P(LookupCancelTest, ClosingTheDialogEndsTheThreadAtOnceWithNothingPosted) {
     ULONG result = RunLookup([&](HWND dialog) {
         EXPECT_TRUE(pmtest::WaitForText(WinWindowFromID(dialog, IDC_CDDB_STATUS), c.waitFor))
             << pmtest::Tree();
+        if (c.inRead) {
+            EXPECT_TRUE(pmtest::WaitUntil([&] {
+                for (const auto& r : server_->Requests())
+                    if (r.line.rfind("cddb read", 0) == 0) return true;
+                return false;
+            }));
+        }
         bool acted = c.way == 0   ? pmtest::ClickId(dialog, DID_CANCEL)
                      : c.way == 1 ? pmtest::PressKey(dialog, VK_ESC)
                                   : pmtest::Close(dialog);
         EXPECT_TRUE(acted);
     });
     EXPECT_EQ(result, DID_CANCEL);
-    EXPECT_TRUE(gResults.empty());
+    EXPECT_EQ(gResults, c.inRead ? std::vector<Result>{kCategory} : std::vector<Result>{});
     EXPECT_TRUE(TakenTexts().empty());
     EXPECT_TRUE(CacheNames().empty());
     EXPECT_EQ(LookupArgs.start.cddbClient, nullptr);
@@ -859,15 +869,16 @@ TEST_P(LookupCancelTest, ClosingTheDialogEndsTheThreadAtOnceWithNothingPosted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, LookupCancelTest,
-    ::testing::Values(
-        CancelCase{"ConnectThatHangs", "{}", true, "Connecting...", 0},
-        CancelCase{"GreetingThatNeverComes", R"({"faults": {"greeting": {"hang": true}}})", false,
-                   "Conected. Receiving login info...", 2},
-        CancelCase{"SlowQueryReply", R"({"faults": {"query": {"hang": true}}})", false, "Quering CD", 1},
-        CancelCase{"EntryTrickling", R"({"faults": {"read": {"trickle": 0.2}}})", false, "Quering CD", 0},
-        CancelCase{"HttpConnectThatHangs", "{}", true, "Connecting...", 0, true},
-        CancelCase{"HttpSlowQueryReply", R"({"faults": {"query": {"hang": true}}})", false, "Quering CD", 2,
-                   true}),
+    ::testing::Values(CancelCase{"ConnectThatHangs", "{}", true, "Connecting...", 0},
+                      CancelCase{"GreetingThatNeverComes", R"({"faults": {"greeting": {"hang": true}}})",
+                                 false, "Conected. Receiving login info...", 2},
+                      CancelCase{"SlowQueryReply", R"({"faults": {"query": {"hang": true}}})", false,
+                                 "Quering CD", 1},
+                      CancelCase{"EntryTrickling", R"({"faults": {"read": {"trickle": 0.2}}})", false,
+                                 "Quering CD", 0, false, true},
+                      CancelCase{"HttpConnectThatHangs", "{}", true, "Connecting...", 0, true},
+                      CancelCase{"HttpSlowQueryReply", R"({"faults": {"query": {"hang": true}}})", false,
+                                 "Quering CD", 2, true}),
     [](const ::testing::TestParamInfo<CancelCase>& i) { return std::string(i.param.name); });
 
 // The lookup dialog closed while the chooser is up: the chooser has no
