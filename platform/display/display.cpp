@@ -187,8 +187,10 @@ void Display::Reconcile(const std::vector<HWND>& dirtyList, bool all) {
         auto found = byHandle.find(*it);
         const os2::pm::WindowInfo& old = m->second->info();
         if (found == byHandle.end() || found->second->parent != old.parent || found->second->cls != old.cls ||
-            found->second->control.index() != old.control.index())
+            found->second->control.index() != old.control.index()) {
             mirrors_.erase(m);
+            tabOrderDirty_ = true;
+        }
     }
 
     std::set<HWND> resized;  // windows whose children must be placed again
@@ -209,6 +211,7 @@ void Display::Reconcile(const std::vector<HWND>& dirtyList, bool all) {
             raw->Create();
             raw->Apply(info);
             restack.insert(info.parent);
+            tabOrderDirty_ = true;
             continue;
         }
         Mirror& m = *it->second;
@@ -234,6 +237,8 @@ void Display::Reconcile(const std::vector<HWND>& dirtyList, bool all) {
     extraDirty_.clear();
 
     for (HWND p : restack) Restack(p);
+    if (!restack.empty()) tabOrderDirty_ = true;
+    if (tabOrderDirty_) ArrangeTabOrder();
 
     // The keyboard goes where the program put the focus (a dialog's first
     // field, the container after a rescan); what the user focuses in Qt
@@ -256,6 +261,53 @@ void Display::Restack(HWND parent) {
         if (m && m->info().parent == parent && m->widget() && !m->TopLevel()) kids.push_back(m->widget());
     }
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) (*it)->raise();
+}
+
+QWidget* Display::NextFocusAfter(HWND hwnd) const {
+    Mirror* self = MirrorOf(hwnd);
+    if (!self) return nullptr;
+    auto at = std::find(order_.begin(), order_.end(), hwnd);
+    if (at == order_.end()) return nullptr;
+    for (auto it = at + 1; it != order_.end(); ++it) {
+        Mirror* m = MirrorOf(*it);
+        if (!m || m->info().parent != self->info().parent) continue;
+        if (std::holds_alternative<os2::pm::StaticSnapshot>(m->info().control)) continue;
+        for (QWidget* w : m->FocusStops())
+            if (w->isVisible() && w->isEnabled()) return w;
+    }
+    return nullptr;
+}
+
+// The keyboard's Tab goes through each window of the desktop in PM's order:
+// a window's stops, then its children's in z-order (a dialog's controls
+// as its template has them, a notebook's tabs before its pages), whenever
+// the widgets were made.
+void Display::ArrangeTabOrder() {
+    tabOrderDirty_ = false;
+    std::map<HWND, std::vector<Mirror*>> children;
+    std::vector<Mirror*> tops;
+    for (HWND h : order_) {
+        Mirror* m = MirrorOf(h);
+        if (!m || !m->widget()) continue;
+        if (m->TopLevel())
+            tops.push_back(m);
+        else
+            children[m->info().parent].push_back(m);
+    }
+    for (Mirror* top : tops) {
+        QWidget* window = top->widget();
+        std::vector<QWidget*> chain;
+        std::vector<Mirror*> stack{top};
+        while (!stack.empty()) {
+            Mirror* m = stack.back();
+            stack.pop_back();
+            for (QWidget* w : m->FocusStops())
+                if (w->window() == window) chain.push_back(w);
+            auto kids = children.find(m->hwnd());
+            if (kids != children.end()) stack.insert(stack.end(), kids->second.rbegin(), kids->second.rend());
+        }
+        for (size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+    }
 }
 
 }  // namespace os2::display

@@ -79,11 +79,17 @@ class Display final : public QObject, public os2::pm::WindowObserver {
     const os2::pm::WindowInfo* Listed(HWND hwnd) const;
     // A child of a window with this id in the window list last read.
     const os2::pm::WindowInfo* ChildById(HWND parent, ULONG id) const;
+    // The widget of the control after this window in its parent's order
+    // that takes the focus now (a static's mnemonic gives it the focus).
+    QWidget* NextFocusAfter(HWND hwnd) const;
+    // A mirror's Tab stops changed: the keyboard's order is laid anew.
+    void TabOrderChanged() { tabOrderDirty_ = true; }
 
   private:
     void Woken();
     void Reconcile(const std::vector<HWND>& dirty, bool all);
     void Restack(HWND parent);
+    void ArrangeTabOrder();
 
     // Shared with the delivery thread.
     std::mutex mu_;
@@ -102,6 +108,7 @@ class Display final : public QObject, public os2::pm::WindowObserver {
     std::vector<HWND> extraDirty_;
     LONG desktopCy_ = 768;
     HWND focus_ = 0;  // the focus window last shown
+    bool tabOrderDirty_ = true;
 };
 
 }  // namespace os2::display

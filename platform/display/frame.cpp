@@ -310,6 +310,7 @@ class TitleBarMirror final : public Mirror {
         pal.setColor(QPalette::WindowText, pal.color(QPalette::HighlightedText));
         l->setPalette(pal);
         l->setAlignment(Qt::AlignCenter);
+        l->setTextFormat(Qt::PlainText);
         return l;
     }
     void ApplyState(const WindowInfo& now, bool) override {

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "display/display.h"
 #include "os2/pmwin.h"
@@ -86,6 +87,9 @@ class Mirror {
     virtual QWidget* ChildParent() const { return widget(); }
     // The rectangle of a child window inside this one's widget.
     QRect ChildRect(const os2::pm::WindowInfo& child) const;
+    // The widgets the keyboard's Tab stops at for this window, in order
+    // (its own widget when it takes the focus by Tab).
+    virtual std::vector<QWidget*> FocusStops() const;
     // Whether the widget is a window of the desktop of its own.
     bool TopLevel() const { return topLevel_; }
     // Its widget went with a parent's: the mirror must be made again.
@@ -100,6 +104,9 @@ class Mirror {
         (void)now;
         (void)first;
     }
+    // A push button's text and face keep the desktop's button colours
+    // unless set on the button itself.
+    virtual bool KeepsButtonColours() const { return false; }
     // Told of every state of the window, with a widget or without one.
     virtual void Noticed(const os2::pm::WindowInfo& now) { (void)now; }
     // Places the widget (a decorated frame places its desktop window).
