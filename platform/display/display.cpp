@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <algorithm>
@@ -166,6 +167,9 @@ Mirror* Display::MirrorOf(HWND hwnd) const {
 }
 
 void Display::Reconcile(const std::vector<HWND>& dirtyList, bool all) {
+    // The window the user works in, should it close now.
+    QPointer<QWidget> wasActive = QApplication::activeWindow();
+    bool hadActive = wasActive != nullptr;
     now_ = os2::pm::SnapshotWindows();
     listed_.clear();
     for (size_t i = 0; i < now_.size(); ++i) listed_[now_[i].hwnd] = i;
@@ -243,11 +247,25 @@ void Display::Reconcile(const std::vector<HWND>& dirtyList, bool all) {
     // The keyboard goes where the program put the focus (a dialog's first
     // field, the container after a rescan); what the user focuses in Qt
     // stays until the program moves the focus again.
+    // When the window the user worked in goes (a modal dialog ends), the
+    // desktop's activation goes where PM gives it back, the focus with it.
+    // That may take a while: PM gives them back once the dialog has ended,
+    // and the desktop may activate a window of its own choice meanwhile.
+    if (hadActive && (!wasActive || !wasActive->isVisible())) handBack_ = true;
+    if (handBack_ && QApplication::activeWindow() && QApplication::activeWindow()->isVisible())
+        handBack_ = false;
     HWND focus = WinQueryFocus(HWND_DESKTOP);
-    if (focus != focus_) {
+    if (focus != focus_ || handBack_) {
         focus_ = focus;
         QWidget* w = WidgetOf(focus);
-        if (w && w->isVisible() && w->focusPolicy() != Qt::NoFocus) w->setFocus(Qt::OtherFocusReason);
+        if (w && !w->isVisible()) w = nullptr;
+        QWidget* active = WidgetOf(WinQueryActiveWindow(HWND_DESKTOP));
+        QWidget* window = w ? w->window() : active && active->isVisible() ? active->window() : nullptr;
+        if (handBack_ && window && window->isEnabled()) {
+            handBack_ = false;
+            window->activateWindow();
+        }
+        if (w && w->focusPolicy() != Qt::NoFocus) w->setFocus(Qt::OtherFocusReason);
     }
 }
 

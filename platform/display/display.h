@@ -109,6 +109,7 @@ class Display final : public QObject, public os2::pm::WindowObserver {
     LONG desktopCy_ = 768;
     HWND focus_ = 0;  // the focus window last shown
     bool tabOrderDirty_ = true;
+    bool handBack_ = false;  // the active window went: activation goes where PM gives it
 };
 
 }  // namespace os2::display
