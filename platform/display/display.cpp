@@ -244,27 +244,38 @@ void Display::Reconcile(const std::vector<HWND>& dirtyList, bool all) {
     if (!restack.empty()) tabOrderDirty_ = true;
     if (tabOrderDirty_) ArrangeTabOrder();
 
-    // The keyboard goes where the program put the focus (a dialog's first
-    // field, the container after a rescan); what the user focuses in Qt
-    // stays until the program moves the focus again.
-    // When the window the user worked in goes (a modal dialog ends), the
-    // desktop's activation goes where PM gives it back, the focus with it.
-    // That may take a while: PM gives them back once the dialog has ended,
-    // and the desktop may activate a window of its own choice meanwhile.
+    // The desktop's activation follows PM's active window when the program
+    // changes it (a dialog that runs, the main window shown), whatever
+    // order the widgets were shown in. When the window the user worked in
+    // goes (a modal dialog ends), the activation goes where PM gives it
+    // back, the focus with it; that may take a while: PM gives them back
+    // once the dialog has ended, and the desktop may activate a window of
+    // its own choice meanwhile.
     if (hadActive && (!wasActive || !wasActive->isVisible())) handBack_ = true;
     if (handBack_ && QApplication::activeWindow() && QApplication::activeWindow()->isVisible())
         handBack_ = false;
+    HWND active = WinQueryActiveWindow(HWND_DESKTOP);
+    if (active != active_) {
+        active_ = active;
+        activate_ = true;
+    }
     HWND focus = WinQueryFocus(HWND_DESKTOP);
-    if (focus != focus_ || handBack_) {
-        focus_ = focus;
-        QWidget* w = WidgetOf(focus);
-        if (w && !w->isVisible()) w = nullptr;
-        QWidget* active = WidgetOf(WinQueryActiveWindow(HWND_DESKTOP));
-        QWidget* window = w ? w->window() : active && active->isVisible() ? active->window() : nullptr;
-        if (handBack_ && window && window->isEnabled()) {
-            handBack_ = false;
-            window->activateWindow();
+    QWidget* w = WidgetOf(focus);
+    if (w && !w->isVisible()) w = nullptr;
+    if (activate_ || handBack_) {
+        QWidget* a = WidgetOf(active);
+        QWidget* window = a && a->isVisible() ? a->window() : w ? w->window() : nullptr;
+        if (window && window->isEnabled()) {
+            activate_ = handBack_ = false;
+            if (window != QApplication::activeWindow()) window->activateWindow();
+            if (w && w->focusPolicy() != Qt::NoFocus) w->setFocus(Qt::OtherFocusReason);
         }
+    }
+    // The keyboard goes where the program put the focus (a dialog's first
+    // field, the container after a rescan); what the user focuses in Qt
+    // stays until the program moves the focus again.
+    if (focus != focus_) {
+        focus_ = focus;
         if (w && w->focusPolicy() != Qt::NoFocus) w->setFocus(Qt::OtherFocusReason);
     }
 }
