@@ -241,8 +241,8 @@ void Display::Reconcile(const std::vector<HWND>& dirtyList, bool all) {
     extraDirty_.clear();
 
     for (HWND p : restack) Restack(p);
-    if (!restack.empty()) tabOrderDirty_ = true;
-    if (tabOrderDirty_) ArrangeTabOrder();
+    // Windows made or gone change the keyboard's order; a restack may.
+    if (tabOrderDirty_ || !restack.empty()) ArrangeTabOrder();
 
     // The desktop's activation follows PM's active window when the program
     // changes it (a dialog that runs, the main window shown), whatever
@@ -312,7 +312,6 @@ QWidget* Display::NextFocusAfter(HWND hwnd) const {
 // as its template has them, a notebook's tabs before its pages), whenever
 // the widgets were made.
 void Display::ArrangeTabOrder() {
-    tabOrderDirty_ = false;
     std::map<HWND, std::vector<Mirror*>> children;
     std::vector<Mirror*> tops;
     for (HWND h : order_) {
@@ -323,6 +322,7 @@ void Display::ArrangeTabOrder() {
         else
             children[m->info().parent].push_back(m);
     }
+    std::vector<std::vector<QWidget*>> chains;
     for (Mirror* top : tops) {
         QWidget* window = top->widget();
         std::vector<QWidget*> chain;
@@ -335,8 +335,15 @@ void Display::ArrangeTabOrder() {
             auto kids = children.find(m->hwnd());
             if (kids != children.end()) stack.insert(stack.end(), kids->second.rbegin(), kids->second.rend());
         }
-        for (size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+        chains.push_back(std::move(chain));
     }
+    // Widgets made since (Qt puts them last) need their places whatever
+    // the order looks like; otherwise an unchanged order stands.
+    if (!tabOrderDirty_ && chains == tabChains_) return;
+    tabOrderDirty_ = false;
+    for (const auto& chain : chains)
+        for (size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+    tabChains_ = std::move(chains);
 }
 
 }  // namespace os2::display

@@ -109,8 +109,9 @@ class Display final : public QObject, public os2::pm::WindowObserver {
     LONG desktopCy_ = 768;
     HWND focus_ = 0;  // the focus window last shown
     bool tabOrderDirty_ = true;
-    HWND active_ = 0;        // PM's active window last seen
-    bool activate_ = false;  // its widget is to be activated once it can be
+    std::vector<std::vector<QWidget*>> tabChains_;  // the keyboard's order as last laid, by window
+    HWND active_ = 0;                               // PM's active window last seen
+    bool activate_ = false;                         // its widget is to be activated once it can be
     bool handBack_ = false;  // the active window went: activation goes where PM gives it
 };
 

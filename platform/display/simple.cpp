@@ -125,8 +125,9 @@ class StaticMirror final : public Mirror {
         if (!s) return;
         if (auto* g = qobject_cast<QGroupBox*>(widget_.data())) {
             // A group box's title always reads "&" as Qt's mnemonic mark.
-            QString title = (now.style & DT_MNEMONIC) ? WithMnemonic(now.text)
-                                                      : StaticText(now.text).replace('&', QStringLiteral("&&"));
+            QString title = (now.style & DT_MNEMONIC)
+                                ? WithMnemonic(now.text)
+                                : StaticText(now.text).replace('&', QStringLiteral("&&"));
             if (g->title() != title) g->setTitle(title);
             return;
         }

@@ -115,7 +115,9 @@ bool MatchMnemonic(HWND dlg, char ch) {
         std::lock_guard lk(TheCore().mu);
         Window* d = LockedFind(dlg);
         if (!d) return false;
-        auto takes = [](const Window* w) { return w && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED); };
+        auto takes = [](const Window* w) {
+            return w && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED);
+        };
         const std::vector<HWND>& kids = d->children;
         for (size_t i = 0; i < kids.size() && !press && !focus; ++i) {
             Window* w = LockedFind(kids[i]);

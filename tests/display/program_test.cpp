@@ -319,7 +319,8 @@ TEST_F(Program, TheSettingsAreReachedWithTheKeyboardAndADrivesStatesThatDoNotHol
     ASSERT_NE(test, nullptr);
     QTest::mouseClick(test, Qt::LeftButton);
     HWND info = 0;
-    ASSERT_TRUE(WaitFor([&] { return (info = VisibleDialog(IDD_CDROM_INFO)) != 0; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        WaitFor([&] { return (info = VisibleDialog(IDD_CDROM_INFO)) != 0; }, std::chrono::seconds(30)));
     QWidget* infoWidget = Widget(info);
     ASSERT_NE(infoWidget, nullptr);
     ASSERT_TRUE(WaitFor([&] { return CaughtUp(); }));

@@ -89,7 +89,8 @@ constexpr DlgControl kBookPageControls[] = {
 constexpr ULONG kLabel = WS_VISIBLE | WS_GROUP | SS_TEXT | DT_LEFT | DT_VCENTER | DT_MNEMONIC;
 constexpr ULONG kField = WS_VISIBLE | WS_TABSTOP | WS_GROUP | ES_MARGIN | ES_AUTOSCROLL;
 constexpr DlgControl kLabelsControls[] = {
-    MakeDlgControl("~Network:", kIdNetwork, 4, 60, 200, 44, WC_STATIC, WS_VISIBLE | SS_GROUPBOX | DT_MNEMONIC),
+    MakeDlgControl("~Network:", kIdNetwork, 4, 60, 200, 44, WC_STATIC,
+                   WS_VISIBLE | SS_GROUPBOX | DT_MNEMONIC),
     MakeDlgControl("~Username:", kIdUserLabel, 12, 84, 60, 8, WC_STATIC, kLabel),
     MakeDlgControl("Sample value:", 0xFFFF, 12, 76, 60, 8, WC_STATIC, WS_VISIBLE | SS_TEXT),
     MakeDlgControl("", kIdUser, 77, 84, 120, 8, WC_ENTRYFIELD, kField),

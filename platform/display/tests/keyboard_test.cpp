@@ -125,7 +125,9 @@ TEST_F(Keyboard, AfterAModalDialogTheFocusIsBackWhereItWasAndShows) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         ASSERT_TRUE(WaitFor([&] { return program->Done(); })) << c.name;
         ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == field && field->hasFocus(); }))
-            << c.name << ": " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+            << c.name << ": "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                            : "none");
         EXPECT_EQ(QApplication::activeWindow(), main) << c.name;
         EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), title) << c.name;
     }

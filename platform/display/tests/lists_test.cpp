@@ -113,8 +113,8 @@ TEST_F(Lists, ADropDownListDropsDownAsFarAsItsWindowGoesAndScrolls) {
     // window 100 pixels lower than the line, many more genres than rows.
     HWND genres = 0;
     program->Call([&] {
-        genres = WinCreateWindow(client, WC_COMBOBOX, "", WS_VISIBLE | CBS_DROPDOWNLIST, 220, 60, 150, 122, frame,
-                                 HWND_TOP, 1505, nullptr, nullptr);
+        genres = WinCreateWindow(client, WC_COMBOBOX, "", WS_VISIBLE | CBS_DROPDOWNLIST, 220, 60, 150, 122,
+                                 frame, HWND_TOP, 1505, nullptr, nullptr);
         for (int i = 0; i < 40; ++i) {
             std::string g = "Genre " + std::to_string(i);
             WinSendMsg(genres, LM_INSERTITEM, MPFROMSHORT(USHORT(LIT_END)), MPFROMP(g.c_str()));

@@ -48,8 +48,8 @@ TEST_F(Look, ADialogsTextColourIsNotItsButtonsAndADisabledTextLooksDisabledWhate
     HWND status = 0, cancel = 0, own = 0, absent = 0, value = 0;
     program->Call([&] {
         auto child = [&](PCSZ cls, PCSZ text, ULONG style, LONG y, ULONG id, LONG colour) {
-            HWND h = WinCreateWindow(client, cls, text, WS_VISIBLE | style, 10, y, 200, 24, frame, HWND_TOP, id,
-                                     nullptr, nullptr);
+            HWND h = WinCreateWindow(client, cls, text, WS_VISIBLE | style, 10, y, 200, 24, frame, HWND_TOP,
+                                     id, nullptr, nullptr);
             if (colour >= 0) WinSetPresParam(h, PP_FOREGROUNDCOLOR, sizeof colour, &colour);
             return h;
         };
@@ -150,7 +150,8 @@ TEST_F(Look, ADesktopWindowHasTheButtonsItsFrameHasAndABoxsButtonsAreCentred) {
     StartMain();
     auto buttons = [](QWidget* w) {
         Qt::WindowFlags f = w->windowFlags();
-        return std::vector<bool>{f.testFlag(Qt::WindowCloseButtonHint), f.testFlag(Qt::WindowMinimizeButtonHint),
+        return std::vector<bool>{f.testFlag(Qt::WindowCloseButtonHint),
+                                 f.testFlag(Qt::WindowMinimizeButtonHint),
                                  f.testFlag(Qt::WindowMaximizeButtonHint)};
     };
     // The main window: system menu and FCF_MINMAX.
