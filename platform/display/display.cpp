@@ -266,6 +266,8 @@ void Display::Reconcile(const std::vector<HWND>& dirtyList, bool all) {
         QWidget* a = WidgetOf(active);
         QWidget* window = a && a->isVisible() ? a->window() : w ? w->window() : nullptr;
         if (window && window->isEnabled()) {
+            // The focus handed back shows its cue, as the keyboard's does.
+            if (handBack_) window->setAttribute(Qt::WA_KeyboardFocusChange);
             activate_ = handBack_ = false;
             if (window != QApplication::activeWindow()) window->activateWindow();
             if (w && w->focusPolicy() != Qt::NoFocus) w->setFocus(Qt::OtherFocusReason);

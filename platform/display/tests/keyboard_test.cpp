@@ -129,6 +129,8 @@ TEST_F(Keyboard, AfterAModalDialogTheFocusIsBackWhereItWasAndShows) {
             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
                                             : "none");
         EXPECT_EQ(QApplication::activeWindow(), main) << c.name;
+        // Shown as the keyboard's focus is, with its cue.
+        EXPECT_TRUE(main->testAttribute(Qt::WA_KeyboardFocusChange)) << c.name;
         EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), title) << c.name;
     }
 }
