@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QWindow>
 #include <algorithm>
 #include <set>
 
@@ -32,6 +33,7 @@ class PointerFollower final : public QObject {
     // A child of the display: it goes with it, and Qt stops asking it.
     explicit PointerFollower(Display& d) : QObject(&d), display_(d) {}
     bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress) display_.UserActed();
         if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease) {
             auto* m = static_cast<QMouseEvent*>(e);
             QPoint g = m->globalPosition().toPoint();
@@ -65,6 +67,7 @@ Display::Display() {
         os2::pm::SetDesktopSize(g.width(), g.height());
     }
     qApp->installEventFilter(new PointerFollower(*this));
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow*) { KeepActivation(); });
     os2::pm::SetWindowObserver(this);
     Sync();
 }
@@ -269,6 +272,8 @@ void Display::Reconcile(const std::vector<HWND>& dirtyList, bool all) {
             // The focus handed back shows its cue, as the keyboard's does.
             if (handBack_) window->setAttribute(Qt::WA_KeyboardFocusChange);
             activate_ = handBack_ = false;
+            given_ = window;
+            kept_ = false;
             if (window != QApplication::activeWindow()) window->activateWindow();
             if (w && w->focusPolicy() != Qt::NoFocus) w->setFocus(Qt::OtherFocusReason);
         }
@@ -292,6 +297,21 @@ void Display::Restack(HWND parent) {
         if (m && m->info().parent == parent && m->widget() && !m->TopLevel()) kids.push_back(m->widget());
     }
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) (*it)->raise();
+}
+
+void Display::UserActed() {
+    given_.clear();
+}
+
+// Qt may still activate another window of ours after the display gave PM's
+// active window the activation (a request for a window that has gone since
+// comes late): until the user acts, the window given it takes it back, once.
+// Another program's activation is the desktop's.
+void Display::KeepActivation() {
+    QWidget* now = QApplication::activeWindow();
+    if (!given_ || kept_ || !now || now == given_ || !given_->isVisible() || !given_->isEnabled()) return;
+    kept_ = true;
+    given_->activateWindow();
 }
 
 QWidget* Display::NextFocusAfter(HWND hwnd) const {
