@@ -173,6 +173,7 @@ void Display::Reconcile(const std::vector<HWND>& dirtyList, bool all) {
     // The window the user works in, should it close now.
     QPointer<QWidget> wasActive = QApplication::activeWindow();
     bool hadActive = wasActive != nullptr;
+    TypedText::BeforeReading();
     now_ = os2::pm::SnapshotWindows();
     listed_.clear();
     for (size_t i = 0; i < now_.size(); ++i) listed_[now_[i].hwnd] = i;

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <algorithm>
+#include <vector>
 
 #include "display/look.h"
 #include "os2/pmstdctl.h"
@@ -15,6 +17,29 @@ bool ReportKey(HWND hwnd, QKeyEvent* event) {
     if (!KeyFromQt(event, &vk, &ch)) return false;
     os2::pm::input::Key(hwnd, vk, ch);
     return true;
+}
+
+namespace {
+
+// Every text widget's typing, on the display thread.
+std::vector<TypedText*>& AllTyping() {
+    static std::vector<TypedText*> all;
+    return all;
+}
+
+}  // namespace
+
+TypedText::TypedText() {
+    AllTyping().push_back(this);
+}
+
+TypedText::~TypedText() {
+    auto& all = AllTyping();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+void TypedText::BeforeReading() {
+    for (TypedText* t : AllTyping()) t->settled_ = t->last_.Outcome().has_value();
 }
 
 Mirror::~Mirror() {

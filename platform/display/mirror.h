@@ -36,12 +36,25 @@ bool ReportKey(HWND hwnd, QKeyEvent* event);
 // text, which the widget then shows.
 class TypedText {
   public:
-    void Typed(os2::pm::input::Event e) { last_ = std::move(e); }
-    // Nothing typed waits: the widget may show the control's text.
-    bool Settled() const { return last_.Outcome().has_value(); }
+    TypedText();
+    ~TypedText();
+    TypedText(const TypedText&) = delete;
+    TypedText& operator=(const TypedText&) = delete;
+    void Typed(os2::pm::input::Event e) {
+        last_ = std::move(e);
+        settled_ = false;
+    }
+    // Nothing typed waited when the window list was last read: the widget
+    // may show the control's text as read then. (Typing taken after the
+    // list was read is not in it yet.)
+    bool Settled() const { return settled_; }
+    // Each text widget's state just before the display reads the window
+    // list (the display thread's).
+    static void BeforeReading();
 
   private:
     os2::pm::input::Event last_;
+    bool settled_ = true;
 };
 
 // A Qt widget class that knows its window: a key it does not take goes to
