@@ -29,18 +29,17 @@ bool Empty(const RECTL& r) {
 
 // A tab of the notebook. The tabs are one stop of the keyboard's Tab, the
 // tab of the page turned to (or of the major page a minor one belongs
-// to); the cursor keys there turn the pages as the page arrows do.
+// to); Left and Right there turn the pages as the page arrows do.
 class NotebookTab final : public QToolButton {
   public:
     NotebookTab(HWND book, QWidget* parent) : QToolButton(parent), book_(book) {}
 
   protected:
     void keyPressEvent(QKeyEvent* e) override {
-        if (e->modifiers() == Qt::NoModifier && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Up)) {
+        if (e->modifiers() == Qt::NoModifier && e->key() == Qt::Key_Left) {
             os2::pm::input::NotebookPreviousPage(book_);
             e->accept();
-        } else if (e->modifiers() == Qt::NoModifier &&
-                   (e->key() == Qt::Key_Right || e->key() == Qt::Key_Down)) {
+        } else if (e->modifiers() == Qt::NoModifier && e->key() == Qt::Key_Right) {
             os2::pm::input::NotebookNextPage(book_);
             e->accept();
         } else {

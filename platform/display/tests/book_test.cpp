@@ -154,7 +154,7 @@ TEST_F(Books, TheNotebookTurnsToTheTabClickedAndToTheMinorPageWithTheArrows) {
     EXPECT_EQ(result.load(), DID_OK);
 }
 
-TEST_F(Books, TheTabsAreOneTabStopBeforeThePageAndTheCursorKeysThereTurnThePages) {
+TEST_F(Books, TheTabsAreOneTabStopBeforeThePageAndLeftAndRightThereTurnThePages) {
     HWND frame = 0, client = 0;
     Program program([&](HAB) {
         frame = MakeFrame("Ripwell", FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER, &client);
@@ -202,7 +202,7 @@ TEST_F(Books, TheTabsAreOneTabStopBeforeThePageAndTheCursorKeysThereTurnThePages
     // The tab of the page turned to, the page's check box, OK: the other
     // tabs are no stops, whenever they were made.
     EXPECT_EQ(stops(tab("General")), (std::vector<QWidget*>{tab("General"), box(0), ok}));
-    // The cursor keys on the tabs turn the pages, the minor one too; the
+    // Left and Right on the tabs turn the pages, the minor one too; the
     // keyboard stays on the tabs.
     tab("General")->setFocus(Qt::TabFocusReason);
     QTest::keyClick(tab("General"), Qt::Key_Right);
