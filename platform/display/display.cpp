@@ -275,7 +275,9 @@ void Display::Reconcile(const std::vector<HWND>& dirtyList, bool all) {
             activate_ = handBack_ = false;
             given_ = window;
             kept_ = false;
-            if (window != QApplication::activeWindow()) window->activateWindow();
+            // Asked even of the active window: a request still on its way
+            // for another (a dialog shown and gone since) must not be the last.
+            window->activateWindow();
             if (w && w->focusPolicy() != Qt::NoFocus) w->setFocus(Qt::OtherFocusReason);
         }
     }
