@@ -417,56 +417,6 @@ TEST_F(Messages, AWorkersModalDialogRunsWhileThePmThreadWaitsOnASemaphore) {
     gSem = nullptr;
 }
 
-TEST_F(Messages, MessageBoxDefaultsAndNeedsAQueue) {
-    std::thread user([] {
-        HWND box = pmtest::WaitForMessageBox();
-        ASSERT_NE(box, 0u);
-        EXPECT_EQ(pmtest::Text(box), "Error");
-        EXPECT_NE(WinWindowFromID(box, MBID_OK), 0u);
-        EXPECT_EQ(WinWindowFromID(box, MBID_CANCEL), 0u);
-        EXPECT_TRUE(pmtest::Close(box));
-    });
-    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Nothing is selected", nullptr, 0, 0), MBID_OK);
-    user.join();
-    ULONG noQueue = 0;
-    const size_t alarmsBefore = pmtest::Alarms().size();
-    std::thread bare([&] {
-        noQueue = WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "x", "y", 0, MB_OK);
-        // The alarm of a box needs no queue either.
-        EXPECT_TRUE(WinAlarm(HWND_DESKTOP, WA_ERROR));
-    });
-    bare.join();
-    EXPECT_EQ(noQueue, MBID_ERROR);
-    std::vector<ULONG> alarms = pmtest::Alarms();
-    ASSERT_EQ(alarms.size(), alarmsBefore + 1);
-    EXPECT_EQ(alarms.back(), WA_ERROR);
-}
-
-TEST_F(Messages, EscapeAnswersABoxOnlyAsItsCloseWould) {
-    struct Case {
-        const char* name;
-        ULONG style;
-        ULONG thenClick;  // 0: Escape alone ends the box
-        ULONG result;
-    } cases[] = {
-        {"OK alone", MB_OK, 0, MBID_OK},
-        {"OK and Cancel", MB_OKCANCEL, 0, MBID_CANCEL},
-        {"Yes and No", MB_YESNO, MBID_NO, MBID_NO},
-    };
-    for (const Case& c : cases) {
-        std::thread user([&] {
-            HWND box = pmtest::WaitForMessageBox("Question");
-            ASSERT_NE(box, 0u) << c.name;
-            EXPECT_TRUE(pmtest::PressKey(box, VK_ESC)) << c.name;
-            // Posted after the key, so taken after it: a box still up takes the click.
-            if (c.thenClick) pmtest::AnswerMessageBox(box, c.thenClick);
-        });
-        EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Overwrite?", "Question", 0, c.style), c.result)
-            << c.name;
-        user.join();
-    }
-}
-
 TEST_F(Messages, APlainLetterAnswersABoxWithTheButtonWhoseMnemonicItIs) {
     struct Case {
         const char* name;
@@ -527,6 +477,56 @@ TEST_F(Messages, ABoxsButtonsStandCentredInARowUnderItsText) {
             EXPECT_TRUE(pmtest::AnswerMessageBox(box, answer)) << style;
         });
         WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Overwrite the file that is there?", "Question", 0, style);
+        user.join();
+    }
+}
+
+TEST_F(Messages, MessageBoxDefaultsAndNeedsAQueue) {
+    std::thread user([] {
+        HWND box = pmtest::WaitForMessageBox();
+        ASSERT_NE(box, 0u);
+        EXPECT_EQ(pmtest::Text(box), "Error");
+        EXPECT_NE(WinWindowFromID(box, MBID_OK), 0u);
+        EXPECT_EQ(WinWindowFromID(box, MBID_CANCEL), 0u);
+        EXPECT_TRUE(pmtest::Close(box));
+    });
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Nothing is selected", nullptr, 0, 0), MBID_OK);
+    user.join();
+    ULONG noQueue = 0;
+    const size_t alarmsBefore = pmtest::Alarms().size();
+    std::thread bare([&] {
+        noQueue = WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "x", "y", 0, MB_OK);
+        // The alarm of a box needs no queue either.
+        EXPECT_TRUE(WinAlarm(HWND_DESKTOP, WA_ERROR));
+    });
+    bare.join();
+    EXPECT_EQ(noQueue, MBID_ERROR);
+    std::vector<ULONG> alarms = pmtest::Alarms();
+    ASSERT_EQ(alarms.size(), alarmsBefore + 1);
+    EXPECT_EQ(alarms.back(), WA_ERROR);
+}
+
+TEST_F(Messages, EscapeAnswersABoxOnlyAsItsCloseWould) {
+    struct Case {
+        const char* name;
+        ULONG style;
+        ULONG thenClick;  // 0: Escape alone ends the box
+        ULONG result;
+    } cases[] = {
+        {"OK alone", MB_OK, 0, MBID_OK},
+        {"OK and Cancel", MB_OKCANCEL, 0, MBID_CANCEL},
+        {"Yes and No", MB_YESNO, MBID_NO, MBID_NO},
+    };
+    for (const Case& c : cases) {
+        std::thread user([&] {
+            HWND box = pmtest::WaitForMessageBox("Question");
+            ASSERT_NE(box, 0u) << c.name;
+            EXPECT_TRUE(pmtest::PressKey(box, VK_ESC)) << c.name;
+            // Posted after the key, so taken after it: a box still up takes the click.
+            if (c.thenClick) pmtest::AnswerMessageBox(box, c.thenClick);
+        });
+        EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Overwrite?", "Question", 0, c.style), c.result)
+            << c.name;
         user.join();
     }
 }
