@@ -3,6 +3,7 @@
 // tab), the status line of the page turned to and the page arrows, at the
 // rectangles of its state copy; its page windows are its children and
 // show where it puts them.
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -26,6 +27,30 @@ bool Empty(const RECTL& r) {
     return r.xRight <= r.xLeft || r.yTop <= r.yBottom;
 }
 
+// A tab of the notebook. The tabs are one stop of the keyboard's Tab, the
+// tab of the page turned to (or of the major page a minor one belongs
+// to); Left and Right there turn the pages as the page arrows do.
+class NotebookTab final : public QToolButton {
+  public:
+    NotebookTab(HWND book, QWidget* parent) : QToolButton(parent), book_(book) {}
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->modifiers() == Qt::NoModifier && e->key() == Qt::Key_Left) {
+            os2::pm::input::NotebookPreviousPage(book_);
+            e->accept();
+        } else if (e->modifiers() == Qt::NoModifier && e->key() == Qt::Key_Right) {
+            os2::pm::input::NotebookNextPage(book_);
+            e->accept();
+        } else {
+            QToolButton::keyPressEvent(e);
+        }
+    }
+
+  private:
+    HWND book_;
+};
+
 class NotebookMirror final : public Mirror {
   public:
     using Mirror::Mirror;
@@ -35,6 +60,11 @@ class NotebookMirror final : public Mirror {
         auto it = tabs_.find(page);
         return it == tabs_.end() ? nullptr : it->second.data();
     }
+    // The notebook's one stop: the tab of the page turned to.
+    std::vector<QWidget*> FocusStops() const override {
+        if (QToolButton* t = TabOf(stop_)) return {t};
+        return {};
+    }
 
   protected:
     QWidget* Make(QWidget* parent) override {
@@ -43,12 +73,17 @@ class NotebookMirror final : public Mirror {
         HWND h = info_.hwnd;
         status_ = new QLabel(w);
         status_->setObjectName(QStringLiteral("os2-notebook-status"));
+        status_->setTextFormat(Qt::PlainText);
         previous_ = new QToolButton(w);
         previous_->setObjectName(QStringLiteral("os2-notebook-previous"));
         previous_->setArrowType(Qt::LeftArrow);
         next_ = new QToolButton(w);
         next_->setObjectName(QStringLiteral("os2-notebook-next"));
         next_->setArrowType(Qt::RightArrow);
+        // The keyboard turns the pages at the tabs, as PM's notebook has
+        // them: the arrows are the mouse's.
+        previous_->setFocusPolicy(Qt::NoFocus);
+        next_->setFocusPolicy(Qt::NoFocus);
         QObject::connect(previous_, &QToolButton::clicked, w,
                          [h] { os2::pm::input::NotebookPreviousPage(h); });
         QObject::connect(next_, &QToolButton::clicked, w, [h] { os2::pm::input::NotebookNextPage(h); });
@@ -68,12 +103,23 @@ class NotebookMirror final : public Mirror {
             c->show();
             c->raise();
         };
+        // The tab that stands for the page turned to: its own, or that of
+        // the last page before it that shows one.
+        ULONG stop = 0;
+        for (const auto& page : s->pages) {
+            if (!Empty(page.tabRect)) stop = page.id;
+            if (page.id == s->current) break;
+        }
+        bool hadFocus = false;
+        for (auto& [id, tab] : tabs_) hadFocus |= tab && tab->hasFocus();
         std::map<ULONG, QPointer<QToolButton>> kept;
+        bool made = false;
         for (const auto& page : s->pages) {
             if (Empty(page.tabRect)) continue;
             QPointer<QToolButton> tab = tabs_.count(page.id) ? tabs_[page.id] : nullptr;
             if (!tab) {
-                tab = new QToolButton(w);
+                made = true;
+                tab = new NotebookTab(now.hwnd, w);
                 tab->setCheckable(true);
                 tab->setToolButtonStyle(Qt::ToolButtonTextOnly);
                 HWND h = now.hwnd;
@@ -87,12 +133,20 @@ class NotebookMirror final : public Mirror {
             tab->setText(WithMnemonic(page.tab));
             tab->setProperty("os2current", page.id == s->current);
             tab->setChecked(page.id == s->current);
+            tab->setFocusPolicy(page.id == stop ? Qt::TabFocus : Qt::NoFocus);
             place(tab, page.tabRect);
             kept[page.id] = tab;
         }
         for (auto& [id, tab] : tabs_)
             if (!kept.count(id) && tab) delete tab.data();
         tabs_ = std::move(kept);
+        if (made || stop != stop_) {
+            stop_ = stop;
+            display_.TabOrderChanged();
+            // The keyboard's focus stays on the tabs as the pages turn.
+            if (hadFocus)
+                if (QToolButton* t = TabOf(stop_)) t->setFocus(Qt::TabFocusReason);
+        }
         std::string statusText;
         for (const auto& page : s->pages)
             if (page.id == s->current && (page.style & BKA_STATUSTEXTON)) statusText = page.status;
@@ -106,6 +160,7 @@ class NotebookMirror final : public Mirror {
 
   private:
     std::map<ULONG, QPointer<QToolButton>> tabs_;
+    ULONG stop_ = 0;
     QPointer<QLabel> status_;
     QPointer<QToolButton> previous_, next_;
 };

@@ -142,6 +142,7 @@ void ContainerWidget::paintEvent(QPaintEvent*) {
         top += int(state_.titleCy);
     }
     // The records, below the titles.
+    bool cursored = false;
     p.save();
     p.setClipRect(QRect(0, top + int(state_.columnTitleCy), width(), height()));
     for (const auto& r : state_.records) {
@@ -204,11 +205,19 @@ void ContainerWidget::paintEvent(QPaintEvent*) {
             p.drawRect(box.adjusted(0, 0, -1, -1));
         }
         if ((r.attributes & CRA_CURSORED) && hasFocus()) {
+            cursored = true;
             p.setPen(QPen(pal.color(QPalette::Text), 1, Qt::DotLine));
             p.drawRect(box.adjusted(1, 1, -2, -2));
         }
     }
     p.restore();
+    // With the focus and no cursored record yet (a list just filled), the
+    // cue goes round the records' area.
+    if (hasFocus() && !cursored) {
+        p.setPen(QPen(pal.color(QPalette::Text), 1, Qt::DotLine));
+        p.drawRect(QRect(1, top + int(state_.columnTitleCy) + 1, width() - 3,
+                         height() - top - int(state_.columnTitleCy) - 3));
+    }
     if (state_.columnTitleCy > 0) {
         QRect band(0, top, width(), int(state_.columnTitleCy));
         p.fillRect(band, pal.color(QPalette::Button));

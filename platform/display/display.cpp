@@ -10,8 +10,10 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QWindow>
 #include <algorithm>
 #include <set>
 
@@ -31,6 +33,7 @@ class PointerFollower final : public QObject {
     // A child of the display: it goes with it, and Qt stops asking it.
     explicit PointerFollower(Display& d) : QObject(&d), display_(d) {}
     bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress) display_.UserActed();
         if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease) {
             auto* m = static_cast<QMouseEvent*>(e);
             QPoint g = m->globalPosition().toPoint();
@@ -64,6 +67,7 @@ Display::Display() {
         os2::pm::SetDesktopSize(g.width(), g.height());
     }
     qApp->installEventFilter(new PointerFollower(*this));
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow*) { KeepActivation(); });
     os2::pm::SetWindowObserver(this);
     Sync();
 }
@@ -166,6 +170,10 @@ Mirror* Display::MirrorOf(HWND hwnd) const {
 }
 
 void Display::Reconcile(const std::vector<HWND>& dirtyList, bool all) {
+    // The window the user works in, should it close now.
+    QPointer<QWidget> wasActive = QApplication::activeWindow();
+    bool hadActive = wasActive != nullptr;
+    TypedText::BeforeReading();
     now_ = os2::pm::SnapshotWindows();
     listed_.clear();
     for (size_t i = 0; i < now_.size(); ++i) listed_[now_[i].hwnd] = i;
@@ -187,8 +195,10 @@ void Display::Reconcile(const std::vector<HWND>& dirtyList, bool all) {
         auto found = byHandle.find(*it);
         const os2::pm::WindowInfo& old = m->second->info();
         if (found == byHandle.end() || found->second->parent != old.parent || found->second->cls != old.cls ||
-            found->second->control.index() != old.control.index())
+            found->second->control.index() != old.control.index()) {
             mirrors_.erase(m);
+            tabOrderDirty_ = true;
+        }
     }
 
     std::set<HWND> resized;  // windows whose children must be placed again
@@ -209,6 +219,7 @@ void Display::Reconcile(const std::vector<HWND>& dirtyList, bool all) {
             raw->Create();
             raw->Apply(info);
             restack.insert(info.parent);
+            tabOrderDirty_ = true;
             continue;
         }
         Mirror& m = *it->second;
@@ -234,15 +245,48 @@ void Display::Reconcile(const std::vector<HWND>& dirtyList, bool all) {
     extraDirty_.clear();
 
     for (HWND p : restack) Restack(p);
+    // Windows made or gone change the keyboard's order; a restack may.
+    if (tabOrderDirty_ || !restack.empty()) ArrangeTabOrder();
 
+    // The desktop's activation follows PM's active window when the program
+    // changes it (a dialog that runs, the main window shown), whatever
+    // order the widgets were shown in. When the window the user worked in
+    // goes (a modal dialog ends), the activation goes where PM gives it
+    // back, the focus with it; that may take a while: PM gives them back
+    // once the dialog has ended, and the desktop may activate a window of
+    // its own choice meanwhile.
+    if (hadActive && (!wasActive || !wasActive->isVisible())) handBack_ = true;
+    if (handBack_ && QApplication::activeWindow() && QApplication::activeWindow()->isVisible())
+        handBack_ = false;
+    HWND active = WinQueryActiveWindow(HWND_DESKTOP);
+    if (active != active_) {
+        active_ = active;
+        activate_ = true;
+    }
+    HWND focus = WinQueryFocus(HWND_DESKTOP);
+    QWidget* w = WidgetOf(focus);
+    if (w && !w->isVisible()) w = nullptr;
+    if (activate_ || handBack_) {
+        QWidget* a = WidgetOf(active);
+        QWidget* window = a && a->isVisible() ? a->window() : w ? w->window() : nullptr;
+        if (window && window->isEnabled()) {
+            // The focus handed back shows its cue, as the keyboard's does.
+            if (handBack_) window->setAttribute(Qt::WA_KeyboardFocusChange);
+            activate_ = handBack_ = false;
+            given_ = window;
+            kept_ = false;
+            // Asked even of the active window: a request still on its way
+            // for another (a dialog shown and gone since) must not be the last.
+            window->activateWindow();
+            if (w && w->focusPolicy() != Qt::NoFocus) w->setFocus(Qt::OtherFocusReason);
+        }
+    }
     // The keyboard goes where the program put the focus (a dialog's first
     // field, the container after a rescan); what the user focuses in Qt
     // stays until the program moves the focus again.
-    HWND focus = WinQueryFocus(HWND_DESKTOP);
     if (focus != focus_) {
         focus_ = focus;
-        QWidget* w = WidgetOf(focus);
-        if (w && w->isVisible() && w->focusPolicy() != Qt::NoFocus) w->setFocus(Qt::OtherFocusReason);
+        if (w && w->focusPolicy() != Qt::NoFocus) w->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -256,6 +300,75 @@ void Display::Restack(HWND parent) {
         if (m && m->info().parent == parent && m->widget() && !m->TopLevel()) kids.push_back(m->widget());
     }
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) (*it)->raise();
+}
+
+void Display::UserActed() {
+    given_.clear();
+}
+
+// Qt may still activate another window of ours after the display gave PM's
+// active window the activation (a request for a window that has gone since
+// comes late): until the user acts, the window given it takes it back, once.
+// Another program's activation is the desktop's.
+void Display::KeepActivation() {
+    QWidget* now = QApplication::activeWindow();
+    if (!given_ || kept_ || !now || now == given_ || !given_->isVisible() || !given_->isEnabled()) return;
+    kept_ = true;
+    given_->activateWindow();
+}
+
+QWidget* Display::NextFocusAfter(HWND hwnd) const {
+    Mirror* self = MirrorOf(hwnd);
+    if (!self) return nullptr;
+    auto at = std::find(order_.begin(), order_.end(), hwnd);
+    if (at == order_.end()) return nullptr;
+    for (auto it = at + 1; it != order_.end(); ++it) {
+        Mirror* m = MirrorOf(*it);
+        if (!m || m->info().parent != self->info().parent) continue;
+        if (std::holds_alternative<os2::pm::StaticSnapshot>(m->info().control)) continue;
+        for (QWidget* w : m->FocusStops())
+            if (w->isVisible() && w->isEnabled()) return w;
+    }
+    return nullptr;
+}
+
+// The keyboard's Tab goes through each window of the desktop in PM's order:
+// a window's stops, then its children's in z-order (a dialog's controls
+// as its template has them, a notebook's tabs before its pages), whenever
+// the widgets were made.
+void Display::ArrangeTabOrder() {
+    std::map<HWND, std::vector<Mirror*>> children;
+    std::vector<Mirror*> tops;
+    for (HWND h : order_) {
+        Mirror* m = MirrorOf(h);
+        if (!m || !m->widget()) continue;
+        if (m->TopLevel())
+            tops.push_back(m);
+        else
+            children[m->info().parent].push_back(m);
+    }
+    std::vector<std::vector<QWidget*>> chains;
+    for (Mirror* top : tops) {
+        QWidget* window = top->widget();
+        std::vector<QWidget*> chain;
+        std::vector<Mirror*> stack{top};
+        while (!stack.empty()) {
+            Mirror* m = stack.back();
+            stack.pop_back();
+            for (QWidget* w : m->FocusStops())
+                if (w->window() == window) chain.push_back(w);
+            auto kids = children.find(m->hwnd());
+            if (kids != children.end()) stack.insert(stack.end(), kids->second.rbegin(), kids->second.rend());
+        }
+        chains.push_back(std::move(chain));
+    }
+    // Widgets made since (Qt puts them last) need their places whatever
+    // the order looks like; otherwise an unchanged order stands.
+    if (!tabOrderDirty_ && chains == tabChains_) return;
+    tabOrderDirty_ = false;
+    for (const auto& chain : chains)
+        for (size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+    tabChains_ = std::move(chains);
 }
 
 }  // namespace os2::display

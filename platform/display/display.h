@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -79,11 +80,21 @@ class Display final : public QObject, public os2::pm::WindowObserver {
     const os2::pm::WindowInfo* Listed(HWND hwnd) const;
     // A child of a window with this id in the window list last read.
     const os2::pm::WindowInfo* ChildById(HWND parent, ULONG id) const;
+    // The widget of the control after this window in its parent's order
+    // that takes the focus now (a static's mnemonic gives it the focus).
+    QWidget* NextFocusAfter(HWND hwnd) const;
+    // A mirror's Tab stops changed: the keyboard's order is laid anew.
+    void TabOrderChanged() { tabOrderDirty_ = true; }
+    // The user pressed a key or a mouse button: the activation is the
+    // user's from now on.
+    void UserActed();
 
   private:
     void Woken();
     void Reconcile(const std::vector<HWND>& dirty, bool all);
     void Restack(HWND parent);
+    void ArrangeTabOrder();
+    void KeepActivation();
 
     // Shared with the delivery thread.
     std::mutex mu_;
@@ -102,6 +113,13 @@ class Display final : public QObject, public os2::pm::WindowObserver {
     std::vector<HWND> extraDirty_;
     LONG desktopCy_ = 768;
     HWND focus_ = 0;  // the focus window last shown
+    bool tabOrderDirty_ = true;
+    std::vector<std::vector<QWidget*>> tabChains_;  // the keyboard's order as last laid, by window
+    HWND active_ = 0;                               // PM's active window last seen
+    bool activate_ = false;                         // its widget is to be activated once it can be
+    bool handBack_ = false;    // the active window went: activation goes where PM gives it
+    QPointer<QWidget> given_;  // the window last given the activation for PM's
+    bool kept_ = false;        // it took it back once since
 };
 
 }  // namespace os2::display

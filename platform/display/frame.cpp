@@ -35,6 +35,17 @@ LONG BorderOf(ULONG style) {
     return 0;
 }
 
+// The desktop's window for a frame shows the buttons the frame has: a
+// close button with its system menu, minimise and maximise with its
+// FID_MINMAX (FCF_MINMAX); a dialog or message box without them has none.
+Qt::WindowFlags DesktopFlags(const Display& display, HWND frame, bool decorated) {
+    if (!decorated) return Qt::Window | Qt::FramelessWindowHint;
+    Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (display.ChildById(frame, FID_SYSMENU)) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (display.ChildById(frame, FID_MINMAX)) f |= Qt::WindowMinMaxButtonsHint;
+    return f;
+}
+
 class FrameMirror;
 
 class FrameWidget final : public Pm<QWidget> {
@@ -131,10 +142,12 @@ class FrameMirror final : public Mirror {
     void ApplyGeometry(const WindowInfo& now) override {
         applying_ = true;
         bool decorated = topLevel_ && display_.ChildById(now.hwnd, FID_TITLEBAR) != nullptr;
-        if (decorated != decorated_) {
+        Qt::WindowFlags flags = DesktopFlags(display_, now.hwnd, decorated);
+        if (decorated != decorated_ || (topLevel_ && flags != flags_)) {
             decorated_ = decorated;
+            flags_ = flags;
             bool shown = widget_->isVisible();
-            widget_->setWindowFlags(decorated ? Qt::Window : Qt::Window | Qt::FramelessWindowHint);
+            widget_->setWindowFlags(flags);
             if (shown) widget_->show();
         }
         if (!topLevel_) {
@@ -229,6 +242,7 @@ class FrameMirror final : public Mirror {
     }
 
     bool decorated_ = false;
+    Qt::WindowFlags flags_ = Qt::Window | Qt::FramelessWindowHint;  // the desktop window's, as last set
     bool applying_ = false;
     std::deque<QRect> requested_;  // geometries set and not yet seen back
     QRect known_;                  // the frame's rectangle (PM's) as last applied or reported
@@ -310,6 +324,7 @@ class TitleBarMirror final : public Mirror {
         pal.setColor(QPalette::WindowText, pal.color(QPalette::HighlightedText));
         l->setPalette(pal);
         l->setAlignment(Qt::AlignCenter);
+        l->setTextFormat(Qt::PlainText);
         return l;
     }
     void ApplyState(const WindowInfo& now, bool) override {

@@ -65,6 +65,7 @@ class WinButtonMirror final : public Mirror {
     using Mirror::Mirror;
 
   protected:
+    bool KeepsButtonColours() const override { return true; }
     QWidget* Make(QWidget* parent) override {
         auto* b = new Pm<QToolButton>(info_.hwnd, parent);
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);

@@ -2,13 +2,17 @@
 // lists are the control's: a click, a double click, a scroll or a key goes
 // to the control, and the widget shows the selection the control then has,
 // never one of Qt's own.
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyleFactory>
 #include <QTextBlock>
 
 #include "display/look.h"
@@ -100,11 +104,35 @@ class ListBoxMirror final : public Mirror {
     QStringList shown_;
 };
 
+// The desktop's style, but for the list of a combo box: it drops down
+// below the line, as many rows high as the control shows, and scrolls
+// (some styles pop a list without an entry line up over the line as tall
+// as all its items, up to the whole screen).
+class DropDownStyle final : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+// One for all combo boxes, for as long as the application lives.
+QStyle* DropDown() {
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new DropDownStyle(QStyleFactory::create(QApplication::style()->name()));
+        style->setParent(qApp);
+    }
+    return style.data();
+}
+
 // A combo box: its list drops down when the user opens it, and what the
 // user picks or types goes to the control.
 class ComboWidget final : public Pm<QComboBox> {
   public:
-    using Pm<QComboBox>::Pm;
+    ComboWidget(HWND hwnd, QWidget* parent) : Pm<QComboBox>(hwnd, parent) { setStyle(DropDown()); }
     void showPopup() override {
         if (!applying) os2::pm::input::ShowComboList(hwnd_, true);
         Pm<QComboBox>::showPopup();

@@ -83,8 +83,8 @@ QImage FromImage(const Os2Image& img) {
 
 }  // namespace
 
-std::optional<QColor> ForegroundOf(HWND hwnd) {
-    return ColorParam(hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX);
+std::optional<QColor> ForegroundOf(HWND hwnd, bool inherited) {
+    return ColorParam(hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX, inherited);
 }
 
 std::optional<QColor> BackgroundOf(HWND hwnd, bool inherited) {

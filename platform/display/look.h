@@ -31,8 +31,9 @@ std::optional<QFont> FontOf(HWND hwnd);
 // A face name with its size ("10.Tms Rmn Bold") as a Qt font.
 QFont FontFromName(std::string_view nameSize);
 
-// A window's own or inherited presentation colours; nullopt when none is set.
-std::optional<QColor> ForegroundOf(HWND hwnd);
+// A window's own or inherited presentation colours (its own only when
+// inherited is false); nullopt when none is set.
+std::optional<QColor> ForegroundOf(HWND hwnd, bool inherited = true);
 std::optional<QColor> BackgroundOf(HWND hwnd, bool inherited = true);
 // 0xRRGGBB as a colour.
 QColor FromRgb(LONG rgb);

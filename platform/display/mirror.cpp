@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <algorithm>
+#include <vector>
 
 #include "display/look.h"
 #include "os2/pmstdctl.h"
@@ -15,6 +17,29 @@ bool ReportKey(HWND hwnd, QKeyEvent* event) {
     if (!KeyFromQt(event, &vk, &ch)) return false;
     os2::pm::input::Key(hwnd, vk, ch);
     return true;
+}
+
+namespace {
+
+// Every text widget's typing, on the display thread.
+std::vector<TypedText*>& AllTyping() {
+    static std::vector<TypedText*> all;
+    return all;
+}
+
+}  // namespace
+
+TypedText::TypedText() {
+    AllTyping().push_back(this);
+}
+
+TypedText::~TypedText() {
+    auto& all = AllTyping();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+void TypedText::BeforeReading() {
+    for (TypedText* t : AllTyping()) t->settled_ = t->last_.Outcome().has_value();
 }
 
 Mirror::~Mirror() {
@@ -50,10 +75,22 @@ bool Mirror::Apply(const os2::pm::WindowInfo& now) {
     sized = sized || before.left != after.left || before.top != after.top || before.right != after.right ||
             before.bottom != after.bottom;
     if (std::optional<QFont> f = FontOf(now.hwnd)) widget_->setFont(*f);
-    QPalette pal = widget_->parentWidget() ? widget_->parentWidget()->palette() : QApplication::palette();
+    const QPalette& desktop = QApplication::palette();
+    QPalette pal = widget_->parentWidget() ? widget_->parentWidget()->palette() : desktop;
+    // A text colour set through presentation parameters is the text's while
+    // the window takes input; a disabled window shows the desktop's
+    // disabled (halftone) text whatever its colour.
+    auto text = [&](QPalette::ColorRole role, const QColor& c) {
+        pal.setColor(QPalette::Active, role, c);
+        pal.setColor(QPalette::Inactive, role, c);
+        pal.setColor(QPalette::Disabled, role, desktop.color(QPalette::Disabled, role));
+    };
+    auto desktops = [&](QPalette::ColorRole role) {
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            pal.setColor(group, role, desktop.color(group, role));
+    };
     if (std::optional<QColor> fg = ForegroundOf(now.hwnd)) {
-        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-            pal.setColor(QPalette::All, role, *fg);
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) text(role, *fg);
     }
     if (std::optional<QColor> bg = BackgroundOf(now.hwnd)) {
         for (auto role : {QPalette::Window, QPalette::Button}) pal.setColor(QPalette::All, role, *bg);
@@ -61,11 +98,22 @@ bool Mirror::Apply(const os2::pm::WindowInfo& now) {
     // What a field or list holds stands on the desktop's field colour
     // unless the window itself says otherwise (a parent's background is
     // the dialog's, not its fields').
-    if (std::optional<QColor> own = BackgroundOf(now.hwnd, false)) {
+    if (std::optional<QColor> own = BackgroundOf(now.hwnd, false))
         pal.setColor(QPalette::All, QPalette::Base, *own);
-    } else {
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            pal.setColor(group, QPalette::Base, QApplication::palette().color(group, QPalette::Base));
+    else
+        desktops(QPalette::Base);
+    // A push button likewise keeps the desktop's button colours unless
+    // they are set on the button itself: a dialog's text colour is not its
+    // buttons'.
+    if (KeepsButtonColours()) {
+        if (std::optional<QColor> own = ForegroundOf(now.hwnd, false))
+            text(QPalette::ButtonText, *own);
+        else
+            desktops(QPalette::ButtonText);
+        if (std::optional<QColor> own = BackgroundOf(now.hwnd, false))
+            pal.setColor(QPalette::All, QPalette::Button, *own);
+        else
+            desktops(QPalette::Button);
     }
     if (pal != widget_->palette()) widget_->setPalette(pal);
     widget_->setEnabled(!(now.style & WS_DISABLED));
@@ -85,6 +133,11 @@ void Mirror::ApplyGeometry(const os2::pm::WindowInfo& now) {
         return;
     }
     if (Mirror* p = display_.MirrorOf(now.parent)) widget_->setGeometry(p->ChildRect(now));
+}
+
+std::vector<QWidget*> Mirror::FocusStops() const {
+    if (widget_ && (widget_->focusPolicy() & Qt::TabFocus)) return {widget_.data()};
+    return {};
 }
 
 QRect Mirror::ChildRect(const os2::pm::WindowInfo& child) const {

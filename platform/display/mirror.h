@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "display/display.h"
 #include "os2/pmwin.h"
@@ -35,12 +36,25 @@ bool ReportKey(HWND hwnd, QKeyEvent* event);
 // text, which the widget then shows.
 class TypedText {
   public:
-    void Typed(os2::pm::input::Event e) { last_ = std::move(e); }
-    // Nothing typed waits: the widget may show the control's text.
-    bool Settled() const { return last_.Outcome().has_value(); }
+    TypedText();
+    ~TypedText();
+    TypedText(const TypedText&) = delete;
+    TypedText& operator=(const TypedText&) = delete;
+    void Typed(os2::pm::input::Event e) {
+        last_ = std::move(e);
+        settled_ = false;
+    }
+    // Nothing typed waited when the window list was last read: the widget
+    // may show the control's text as read then. (Typing taken after the
+    // list was read is not in it yet.)
+    bool Settled() const { return settled_; }
+    // Each text widget's state just before the display reads the window
+    // list (the display thread's).
+    static void BeforeReading();
 
   private:
     os2::pm::input::Event last_;
+    bool settled_ = true;
 };
 
 // A Qt widget class that knows its window: a key it does not take goes to
@@ -86,6 +100,9 @@ class Mirror {
     virtual QWidget* ChildParent() const { return widget(); }
     // The rectangle of a child window inside this one's widget.
     QRect ChildRect(const os2::pm::WindowInfo& child) const;
+    // The widgets the keyboard's Tab stops at for this window, in order
+    // (its own widget when it takes the focus by Tab).
+    virtual std::vector<QWidget*> FocusStops() const;
     // Whether the widget is a window of the desktop of its own.
     bool TopLevel() const { return topLevel_; }
     // Its widget went with a parent's: the mirror must be made again.
@@ -100,6 +117,9 @@ class Mirror {
         (void)now;
         (void)first;
     }
+    // A push button's text and face keep the desktop's button colours
+    // unless set on the button itself.
+    virtual bool KeepsButtonColours() const { return false; }
     // Told of every state of the window, with a widget or without one.
     virtual void Noticed(const os2::pm::WindowInfo& now) { (void)now; }
     // Places the widget (a decorated frame places its desktop window).

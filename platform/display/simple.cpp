@@ -6,12 +6,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <functional>
 
 #include "display/look.h"
 #include "display/mirror.h"
@@ -27,14 +29,41 @@ using os2::pm::EntryFieldSnapshot;
 using os2::pm::StaticSnapshot;
 using os2::pm::WindowInfo;
 
-// A static's text as it shows: "~" marks a mnemonic that statics do not
-// underline.
+// A static's text as it reads, without the "~" of a mnemonic.
 QString StaticText(const std::string& text) {
     std::string t;
     for (char c : text)
         if (c != '~') t += c;
     return FromPm(t);
 }
+
+bool HasMnemonic(const QString& text) {
+    return !QKeySequence::mnemonic(text).isEmpty();
+}
+
+// A static with a mnemonic (a field's label, a group box's title): as PM
+// has it, the mnemonic gives the focus to the next control in the
+// dialog's order, the one the static labels.
+template <class W>
+class MnemonicStatic final : public Pm<W> {
+  public:
+    MnemonicStatic(HWND hwnd, QWidget* parent, std::function<QWidget*()> labelled)
+        : Pm<W>(hwnd, parent), labelled_(std::move(labelled)) {}
+
+  protected:
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::Shortcut) return Pm<W>::event(e);
+        if (QWidget* next = labelled_()) {
+            next->setFocus(Qt::ShortcutFocusReason);
+            // The focus moved by the keyboard shows its cue.
+            next->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        }
+        return true;
+    }
+
+  private:
+    std::function<QWidget*()> labelled_;
+};
 
 Qt::Alignment AlignmentOf(ULONG style) {
     Qt::Alignment a = (style & DT_CENTER)  ? Qt::AlignHCenter
@@ -78,13 +107,14 @@ class StaticMirror final : public Mirror {
   protected:
     QWidget* Make(QWidget* parent) override {
         kind_ = info_.style & 0x000F;
+        auto labelled = [this] { return display_.NextFocusAfter(info_.hwnd); };
         QWidget* w;
         if (kind_ == SS_GROUPBOX)
-            w = new Pm<QGroupBox>(info_.hwnd, parent);
+            w = new MnemonicStatic<QGroupBox>(info_.hwnd, parent, labelled);
         else if (kind_ >= SS_FGNDRECT && kind_ <= SS_BKGNDFRAME)
             w = new RectWidget(info_.hwnd, parent, kind_);
         else
-            w = new Pm<QLabel>(info_.hwnd, parent);
+            w = new MnemonicStatic<QLabel>(info_.hwnd, parent, labelled);
         // A click on a static goes through to what lies below, as PM has it.
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
         return w;
@@ -94,7 +124,11 @@ class StaticMirror final : public Mirror {
         const auto* s = std::get_if<StaticSnapshot>(&now.control);
         if (!s) return;
         if (auto* g = qobject_cast<QGroupBox*>(widget_.data())) {
-            g->setTitle(StaticText(now.text));
+            // A group box's title always reads "&" as Qt's mnemonic mark.
+            QString title = (now.style & DT_MNEMONIC)
+                                ? WithMnemonic(now.text)
+                                : StaticText(now.text).replace('&', QStringLiteral("&&"));
+            if (g->title() != title) g->setTitle(title);
             return;
         }
         auto* l = qobject_cast<QLabel*>(widget_.data());
@@ -121,16 +155,42 @@ class StaticMirror final : public Mirror {
                 l->setAlignment(Qt::AlignCenter);
                 return;
             }
-            default:
+            default: {
                 l->setTextFormat(Qt::PlainText);
-                l->setText(StaticText(now.text));
+                // A label reads "&" as Qt's mnemonic mark only with a
+                // buddy, which shows the mnemonic and takes its key: the
+                // static itself, which passes the focus on.
+                QString marked = WithMnemonic(now.text);
+                bool mnemonic = (now.style & DT_MNEMONIC) && HasMnemonic(marked);
+                QString text = mnemonic ? marked : StaticText(now.text);
+                if (mnemonic != (l->buddy() != nullptr)) l->setBuddy(mnemonic ? l : nullptr);
+                if (l->text() != text) l->setText(text);
                 l->setAlignment(AlignmentOf(now.style));
                 l->setWordWrap((now.style & DT_WORDBREAK) != 0);
+                WholeLine(l, now);
                 return;
+            }
         }
     }
 
   private:
+    // A line of text shows whole, descenders included, also in a static
+    // lower than the desktop's font needs (in the font it has by now): it
+    // grows from the edge its text is aligned to.
+    static void WholeLine(QLabel* l, const WindowInfo& now) {
+        QRect r = l->geometry();
+        int line = l->fontMetrics().height();
+        if (r.height() >= line) return;
+        int more = line - r.height();
+        if (now.style & DT_VCENTER)
+            r.adjust(0, -more / 2, 0, more - more / 2);
+        else if (now.style & DT_BOTTOM)
+            r.setTop(r.top() - more);
+        else
+            r.setBottom(r.bottom() + more);
+        l->setGeometry(r);
+    }
+
     ULONG kind_ = 0;
     ULONG handle_ = 0;
 };
@@ -150,6 +210,10 @@ class ButtonMirror final : public Mirror {
     using Mirror::Mirror;
 
   protected:
+    bool KeepsButtonColours() const override {
+        ULONG kind = info_.style & BS_PRIMARYSTYLES;
+        return kind == BS_PUSHBUTTON || kind == BS_USERBUTTON;
+    }
     QWidget* Make(QWidget* parent) override {
         ULONG kind = info_.style & BS_PRIMARYSTYLES;
         QAbstractButton* b;

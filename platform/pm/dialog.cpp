@@ -3,6 +3,7 @@
 #include "pm/dialog.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,6 +94,57 @@ std::vector<uint8_t> PresBlock(std::span<const DlgPresParam> params) {
     ULONG cb = ULONG(b.size() - 4);
     std::memcpy(b.data(), &cb, 4);
     return b;
+}
+
+// The letter a "~" marks in a control's text (0: none).
+char MnemonicOf(const std::string& text) {
+    size_t at = text.find('~');
+    return at == std::string::npos || at + 1 >= text.size() ? 0 : text[at + 1];
+}
+
+// A character that reached the dialog (typed with Alt, or where the focus
+// takes no characters, as on a button) that is the mnemonic of one of its
+// controls: a button is pressed as a click presses it; a static with
+// DT_MNEMONIC (a field's label) gives the focus to the next control after
+// it that takes input. False when no control has it.
+bool MatchMnemonic(HWND dlg, char ch) {
+    if (!std::isalnum(UCHAR(ch))) return false;
+    HWND press = 0, focus = 0;
+    bool pushButton = false;
+    {
+        std::lock_guard lk(TheCore().mu);
+        Window* d = LockedFind(dlg);
+        if (!d) return false;
+        auto takes = [](const Window* w) {
+            return w && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED);
+        };
+        const std::vector<HWND>& kids = d->children;
+        for (size_t i = 0; i < kids.size() && !press && !focus; ++i) {
+            Window* w = LockedFind(kids[i]);
+            if (!takes(w) || !w->state) continue;
+            char m = MnemonicOf(w->text);
+            if (!m || std::tolower(UCHAR(m)) != std::tolower(UCHAR(ch))) continue;
+            ULONG code = w->state->DialogCode(*w);
+            if (code & kDlgButton) {
+                press = w->handle;
+                pushButton = (code & kDlgPushButton) != 0;
+            } else if ((code & kDlgStatic) && (w->style & DT_MNEMONIC)) {
+                for (size_t j = i + 1; j < kids.size() && !focus; ++j) {
+                    Window* next = LockedFind(kids[j]);
+                    if (takes(next) && next->state && !(next->state->DialogCode(*next) & kDlgStatic))
+                        focus = next->handle;
+                }
+                if (!focus) return false;
+            }
+        }
+    }
+    if (press) {
+        if (!pushButton) WinSetFocus(HWND_DESKTOP, press);
+        WinSendMsg(press, BM_CLICK, MPFROMSHORT(TRUE), nullptr);
+        return true;
+    }
+    if (focus) WinSetFocus(HWND_DESKTOP, focus);
+    return focus != 0;
 }
 
 HWND FirstTabStop(HWND dlg) {
@@ -238,7 +290,9 @@ MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_CHAR: {
             USHORT fs = SHORT1FROMMP(mp1);
             USHORT vk = SHORT2FROMMP(mp2);
-            if (!(fs & KC_VIRTUALKEY) || (fs & KC_KEYUP)) return nullptr;
+            if (fs & KC_KEYUP) return nullptr;
+            if (!(fs & KC_VIRTUALKEY))
+                return MRFROMLONG((fs & KC_CHAR) && MatchMnemonic(hwndDlg, char(CHAR1FROMMP(mp2))));
             if (vk == VK_ESC) {
                 WinSendMsg(hwndDlg, WM_COMMAND, MPFROM2SHORT(DID_CANCEL, CMDSRC_OTHER), MPFROMLONG(FALSE));
                 return MRFROMLONG(TRUE);

@@ -134,10 +134,13 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
                    lines * FONT_CELL_CY, box, HWND_BOTTOM, 0xFFFE, nullptr, nullptr);
     size_t def = (flStyle & MB_DEFBUTTON3) ? 2 : (flStyle & MB_DEFBUTTON2) ? 1 : 0;
     if (def >= buttons.size()) def = 0;
+    // The buttons stand in a row centred in the box, as PM places them.
+    const LONG row = LONG(buttons.size()) * (bcx + gap) - gap;
+    const LONG first = (width - row) / 2;
     for (size_t i = 0; i < buttons.size(); ++i) {
         ULONG st =
             WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | (i == def ? BS_DEFAULT : 0) | (i == 0 ? WS_GROUP : 0);
-        CreateWindowIn(box, WC_BUTTON, buttons[i].text, st, gap + LONG(i) * (bcx + gap), gap, bcx, bcy, box,
+        CreateWindowIn(box, WC_BUTTON, buttons[i].text, st, first + LONG(i) * (bcx + gap), gap, bcx, bcy, box,
                        HWND_BOTTOM, buttons[i].id, nullptr, nullptr);
     }
     FormatFrame(box);

@@ -31,7 +31,8 @@ inline constexpr char CDDB_STATUS_QUERYING[] = "Quering CD";
 inline constexpr ULONG CDDB_COLOR_CONNECTING = 0xFF0000;
 inline constexpr ULONG CDDB_COLOR_CONNECTED = 0x0000FF;
 inline constexpr ULONG CDDB_COLOR_LOGGEDIN = 0x0000F0;
-inline constexpr ULONG CDDB_COLOR_QUERYING = 0xF0F0F0;
+// Dark grey: a light grey cannot be read on the dialog's grey background.
+inline constexpr ULONG CDDB_COLOR_QUERYING = 0x404040;
 // The box for a disc that CDDB does not know.
 inline constexpr char CDDB_NOT_FOUND_TEXT[] = "Can not find information about this CD";
 inline constexpr char CDDB_NOT_FOUND_CAPTION[] = "CDDB Error";

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -274,6 +275,94 @@ TEST_F(Program, AFirstRunShowsEachNotebookPageAndThenTheListedDiscInDetailAndIco
     EXPECT_EQ(exitCode_.load(), 0);
 }
 
+TEST_F(Program, TheSettingsAreReachedWithTheKeyboardAndADrivesStatesThatDoNotHoldLookDisabled) {
+    Start();
+    HWND settings = 0;
+    ASSERT_TRUE(
+        WaitFor([&] { return (settings = VisibleDialog(IDD_SETTINGS)) != 0; }, std::chrono::seconds(30)));
+    QWidget* dialog = Widget(settings);
+    ASSERT_NE(dialog, nullptr);
+    QWidget* bookWidget = Widget(WinWindowFromID(settings, IDC_NOTEBOOK));
+    ASSERT_NE(bookWidget, nullptr);
+    QToolButton* general = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        return (general = ChildNamed<QToolButton>(bookWidget, "General")) &&
+               ChildNamed<QToolButton>(bookWidget, "MP3 ID3 Tag") && VisibleDialog(IDD_PAGE_GENERAL);
+    }));
+    HWND page = VisibleDialog(IDD_PAGE_GENERAL);
+    QWidget* user = Widget(WinWindowFromID(page, IDC_GEN_USERNAME));
+    ASSERT_NE(user, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return CaughtUp() && QApplication::activeWindow() == dialog; }));
+
+    // Tab from the tabs: the page's controls, then OK and Cancel, then the
+    // tabs again; the tabs are one stop.
+    general->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == general; }));
+    std::vector<QWidget*> stops;
+    for (int i = 0; i < 40 && (stops.empty() || QApplication::focusWidget() != general); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        stops.push_back(QApplication::focusWidget());
+    }
+    ASSERT_GE(stops.size(), 4u);
+    ASSERT_EQ(stops.back(), general);
+    stops.pop_back();
+    auto* ok = qobject_cast<QAbstractButton*>(stops[stops.size() - 2]);
+    auto* cancel = qobject_cast<QAbstractButton*>(stops.back());
+    ASSERT_TRUE(ok && cancel);
+    EXPECT_EQ(Plain(ok->text()), "OK");
+    EXPECT_EQ(Plain(cancel->text()), "Cancel");
+    for (size_t i = 0; i + 2 < stops.size(); ++i) {
+        EXPECT_TRUE(bookWidget->isAncestorOf(stops[i])) << i;
+        EXPECT_EQ(qobject_cast<QToolButton*>(stops[i]) && stops[i]->parentWidget() == bookWidget, false) << i;
+    }
+    EXPECT_TRUE(std::find(stops.begin(), stops.end(), user) != stops.end());
+
+    // Alt and the label's mnemonic: the field it names.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::AltModifier);
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == user; }));
+
+    // CD-ROM Info: a state the drive is not in is a disabled text, and
+    // looks it, whatever its colour.
+    QAbstractButton* test = ChildNamed<QAbstractButton>(Widget(page), "Test");
+    ASSERT_NE(test, nullptr);
+    QTest::mouseClick(test, Qt::LeftButton);
+    HWND info = 0;
+    ASSERT_TRUE(
+        WaitFor([&] { return (info = VisibleDialog(IDD_CDROM_INFO)) != 0; }, std::chrono::seconds(30)));
+    QWidget* infoWidget = Widget(info);
+    ASSERT_NE(infoWidget, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return CaughtUp(); }));
+    int disabled = 0;
+    for (ULONG id : {IDC_INFO_PLAYING, IDC_INFO_LOCKED, IDC_INFO_DOOROPEN, IDC_INFO_NODISC}) {
+        HWND h = WinWindowFromID(info, id);
+        auto* text = qobject_cast<QLabel*>(display_->WidgetOf(h));
+        ASSERT_NE(text, nullptr) << id;
+        if (WinIsWindowEnabled(h)) continue;
+        ++disabled;
+        EXPECT_FALSE(text->isEnabled()) << id;
+        EXPECT_EQ(text->palette().color(QPalette::Disabled, QPalette::WindowText),
+                  QApplication::palette().color(QPalette::Disabled, QPalette::WindowText))
+            << Plain(text->text()).toStdString();
+    }
+    // A disc lies in the closed drive, and nothing plays.
+    EXPECT_GE(disabled, 3);
+    EXPECT_EQ(Shot(infoWidget, "cdrom-info"), infoWidget->size());
+    QAbstractButton* infoOk = ChildNamed<QAbstractButton>(infoWidget, "OK");
+    ASSERT_NE(infoOk, nullptr);
+    QTest::mouseClick(infoOk, Qt::LeftButton);
+    // The notebook takes the keyboard again.
+    ASSERT_TRUE(WaitFor([&] {
+        return VisibleDialog(IDD_CDROM_INFO) == 0 && QApplication::activeWindow() == dialog &&
+               QApplication::focusWidget() && QApplication::focusWidget()->window() == dialog;
+    }));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return VisibleDialog(IDD_SETTINGS) == 0; }));
+    QWidget* main = MainWindow();
+    ASSERT_NE(main, nullptr);
+    main->close();
+    ASSERT_TRUE(WaitFor([&] { return ended_.load(); }, std::chrono::seconds(30)));
+}
+
 TEST_F(Program, ATrackRenamedInTheContainerAMenuItemAndAToolbarButtonActAsThroughTheTestDriver) {
     Settled();
     Start();
@@ -410,6 +499,11 @@ TEST_F(Program, TheWritingDialogShowsItsProgressAndNothingSelectedShowsItsBox) {
     auto* song = qobject_cast<QLabel*>(Widget(WinWindowFromID(writing, IDC_WRITE_SONG)));
     ASSERT_NE(song, nullptr);
     EXPECT_FALSE(song->text().isEmpty());
+    // Its labels are lower than a line of the desktop's font: they show the
+    // whole line all the same ("g" of "Song name:").
+    QLabel* songLabel = ChildNamed<QLabel>(dialog, "Song name:");
+    ASSERT_NE(songLabel, nullptr);
+    EXPECT_GE(songLabel->height(), songLabel->fontMetrics().height());
     EXPECT_EQ(Shot(dialog, "writing"), dialog->size());
     // Cancel ends it.
     QAbstractButton* cancel = nullptr;

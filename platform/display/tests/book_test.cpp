@@ -2,6 +2,7 @@
 // reached with the arrows, the status line; the file dialog's list; and a
 // file drag offered to a desktop, rendered by the program when the drop
 // target asks for the files.
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -151,6 +152,74 @@ TEST_F(Books, TheNotebookTurnsToTheTabClickedAndToTheMinorPageWithTheArrows) {
     QTest::mouseClick(ok, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return program.Done(); }));
     EXPECT_EQ(result.load(), DID_OK);
+}
+
+TEST_F(Books, TheTabsAreOneTabStopBeforeThePageAndLeftAndRightThereTurnThePages) {
+    HWND frame = 0, client = 0;
+    Program program([&](HAB) {
+        frame = MakeFrame("Ripwell", FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER, &client);
+        WinSetWindowPos(frame, 0, 20, 20, 550, 420, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+        return std::vector<HWND>{frame};
+    });
+    while (!program.Ready()) std::this_thread::yield();
+    // The dialog opens over the main window the user sees.
+    ASSERT_TRUE(WaitFor([&] { return WidgetFor(frame)->isVisible(); }));
+    program.Start([&] { WinDlgBox(HWND_DESKTOP, frame, BookProc, 0, kDlgBook, nullptr); });
+    HWND dlg = pmtest::WaitForWindow(
+        [](const pmtest::WindowInfo& i) { return i.dialog && i.visible && i.text == "Settings"; });
+    ASSERT_NE(dlg, 0u);
+    HWND book = WinWindowFromID(dlg, kIdNotebook);
+    QWidget* bookWidget = WidgetFor(book);
+    QWidget* dialog = WidgetFor(dlg);
+    std::vector<ULONG> ids;
+    std::vector<HWND> pages;
+    {
+        std::lock_guard lk(gMu);
+        ids.assign(gIds, gIds + kPageCount);
+        pages.assign(gPages, gPages + kPageCount);
+    }
+    auto tab = [&](const QString& text) -> QWidget* {
+        for (auto* b : bookWidget->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+            if (b->text() == text && b->isVisible()) return b;
+        return nullptr;
+    };
+    auto box = [&](size_t page) { return display->WidgetOf(WinWindowFromID(pages[page], 1211)); };
+    QWidget* ok = WidgetFor(WinWindowFromID(dlg, DID_OK));
+    ASSERT_TRUE(WaitFor([&] {
+        return dialog->isVisible() && tab("General") && tab("CDDB") && box(0) && box(0)->isVisible();
+    }));
+    // Where Tab goes from a widget: the widgets it reaches until it is back.
+    auto stops = [&](QWidget* from) {
+        std::vector<QWidget*> seen{from};
+        from->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 10; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (QApplication::focusWidget() == from) break;
+            seen.push_back(QApplication::focusWidget());
+        }
+        return seen;
+    };
+    // The tab of the page turned to, the page's check box, OK: the other
+    // tabs are no stops, whenever they were made.
+    EXPECT_EQ(stops(tab("General")), (std::vector<QWidget*>{tab("General"), box(0), ok}));
+    // Left and Right on the tabs turn the pages, the minor one too; the
+    // keyboard stays on the tabs.
+    tab("General")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tab("General"), Qt::Key_Right);
+    ASSERT_TRUE(WaitFor([&] {
+        return pmtest::Control<pmtest::NotebookSnapshot>(book)->current == ids[1] && box(1)->isVisible() &&
+               QApplication::focusWidget() == tab("Files && Dirs");
+    }));
+    EXPECT_EQ(stops(tab("Files && Dirs")), (std::vector<QWidget*>{tab("Files && Dirs"), box(1), ok}));
+    QTest::keyClick(tab("Files && Dirs"), Qt::Key_Right);
+    ASSERT_TRUE(WaitFor([&] { return pmtest::Control<pmtest::NotebookSnapshot>(book)->current == ids[2]; }));
+    // The minor page has no tab of its own: its major page's stands for it.
+    ASSERT_TRUE(WaitFor([&] { return box(2)->isVisible(); }));
+    EXPECT_EQ(stops(tab("Files && Dirs")), (std::vector<QWidget*>{tab("Files && Dirs"), box(2), ok}));
+    QTest::keyClick(tab("Files && Dirs"), Qt::Key_Left);
+    ASSERT_TRUE(WaitFor([&] { return pmtest::Control<pmtest::NotebookSnapshot>(book)->current == ids[1]; }));
+    QTest::keyClick(ok, Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return program.Done(); }));
 }
 
 // The OS/2 form of a Linux path: drive C: is the root.

@@ -231,6 +231,29 @@ TEST_F(Container, ButtonTwoOpensTheContextMenuAndADoubleClickOpensTheTrack) {
     EXPECT_TRUE(Record(State(), 2).attributes & CRA_SELECTED);
 }
 
+TEST_F(Container, TheTrackListShowsThatItHasTheFocusBeforeARecordIsCursored) {
+    ASSERT_TRUE(WaitFor([&] { return State().records.size() == 3; }));
+    for (const auto& r : State().records) ASSERT_FALSE(r.attributes & CRA_CURSORED);
+    auto* cnrWidget = widget;
+    // The leftmost column of the records' area: the cue's, if any.
+    auto darkOnTheLeft = [&] {
+        QImage shot = cnrWidget->grab().toImage();
+        const auto s = State();
+        int dark = 0;
+        for (int y = int(s.titleCy + s.columnTitleCy) + 4; y < shot.height() - 20; ++y)
+            dark += shot.pixelColor(1, y).lightness() < 128;
+        return dark;
+    };
+    ASSERT_TRUE(WaitFor([&] { return cnrWidget->isVisible() && cnrWidget->window()->isActiveWindow(); }));
+    cnrWidget->clearFocus();
+    ASSERT_TRUE(WaitFor([&] { return !cnrWidget->hasFocus(); }));
+    EXPECT_EQ(darkOnTheLeft(), 0);
+    cnrWidget->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(WaitFor([&] { return cnrWidget->hasFocus(); }));
+    EXPECT_GT(darkOnTheLeft(), 20);
+    Screenshot(cnrWidget, "container-focused");
+}
+
 TEST_F(Container, TheIconViewShowsTheSameTracksWithTheirIcons) {
     program->Call([&] { SetView(kIconView); });
     ASSERT_TRUE(WaitFor([&] { return State().view == CV_ICON; }));

@@ -86,6 +86,25 @@ constexpr DlgControl kBookPageControls[] = {
      .cx = 120,
      .cy = 10},
 };
+constexpr ULONG kLabel = WS_VISIBLE | WS_GROUP | SS_TEXT | DT_LEFT | DT_VCENTER | DT_MNEMONIC;
+constexpr ULONG kField = WS_VISIBLE | WS_TABSTOP | WS_GROUP | ES_MARGIN | ES_AUTOSCROLL;
+constexpr DlgControl kLabelsControls[] = {
+    MakeDlgControl("~Network:", kIdNetwork, 4, 60, 200, 44, WC_STATIC,
+                   WS_VISIBLE | SS_GROUPBOX | DT_MNEMONIC),
+    MakeDlgControl("~Username:", kIdUserLabel, 12, 84, 60, 8, WC_STATIC, kLabel),
+    MakeDlgControl("Sample value:", 0xFFFF, 12, 76, 60, 8, WC_STATIC, WS_VISIBLE | SS_TEXT),
+    MakeDlgControl("", kIdUser, 77, 84, 120, 8, WC_ENTRYFIELD, kField),
+    MakeDlgControl("Sector ~burst:", kIdBurstLabel, 12, 66, 60, 8, WC_STATIC, kLabel),
+    MakeDlgControl("Sample value:", 0xFFFF, 12, 58, 60, 8, WC_STATIC, WS_VISIBLE | SS_TEXT),
+    MakeDlgControl("", kIdBurst, 77, 66, 120, 8, WC_ENTRYFIELD, kField),
+    MakeDlgControl("Other Filenames & Directories Options", kIdOther, 4, 34, 200, 22, WC_STATIC,
+                   WS_VISIBLE | SS_GROUPBOX | DT_MNEMONIC),
+    MakeDlgControl("Can read raw & cooked sectors:", kIdRaw, 12, 38, 150, 8, WC_STATIC, kLabel),
+    MakeDlgControl("Song name:", kIdSong, 7, 24, 50, 6, WC_STATIC, WS_VISIBLE | WS_GROUP | SS_TEXT),
+    MakeDlgControl("~OK", DID_OK, 6, 4, 40, 14, WC_BUTTON,
+                   WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT),
+    MakeDlgControl("~Cancel", DID_CANCEL, 52, 4, 40, 14, WC_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON),
+};
 constexpr DlgTemplate kDialogs[] = {
     {.id = kDlgBook,
      .flStyle = FS_SIZEBORDER,
@@ -103,6 +122,16 @@ constexpr DlgTemplate kDialogs[] = {
      .cx = 240,
      .cy = 150,
      .controls = kBookPageControls},
+    {.id = kDlgLabels,
+     .flStyle = FS_DLGBORDER,
+     .flCreateFlags = FCF_TITLEBAR | FCF_SYSMENU,
+     .pszTitle = "Network",
+     .x = 40,
+     .y = 40,
+     .cx = 212,
+     .cy = 120,
+     .pszFont = "9.WarpSans",
+     .controls = kLabelsControls},
     {.id = kDlgQuestion,
      .flStyle = FS_DLGBORDER,
      .flCreateFlags = FCF_TITLEBAR | FCF_SYSMENU,

@@ -38,6 +38,15 @@ inline constexpr ULONG kDlgBook = 906;  // "Settings": a notebook kIdNotebook, O
 inline constexpr ULONG kIdNotebook = 1000;
 inline constexpr ULONG kDlgBookPage = 907;  // a page: a text kIdPageText, a check box
 inline constexpr ULONG kIdPageText = 1201;
+// "Network": texts as the settings pages and the writing dialog have them.
+// A group box "~Network:" (DT_MNEMONIC), the labels "~Username:" and
+// "Sector ~burst:" (DT_MNEMONIC) each with a static "Sample value:" and then
+// a field (kIdUser, kIdBurst) after it, the group box "Other Filenames &
+// Directories Options", the label "Can read raw & cooked sectors:", the low
+// static "Song name:" (kIdSong, 6 units high, no DT_MNEMONIC), OK and Cancel.
+inline constexpr ULONG kDlgLabels = 908;
+inline constexpr ULONG kIdNetwork = 1301, kIdUserLabel = 1302, kIdUser = 1303, kIdBurstLabel = 1304,
+                       kIdBurst = 1305, kIdOther = 1306, kIdRaw = 1307, kIdSong = 1308;
 inline constexpr ULONG kIcon = 101;  // the frame's icon, 4 x 4
 inline constexpr char kStandInClass[] = "StandIn_Main";
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include "fixture.h"
@@ -105,6 +106,39 @@ TEST_F(Lists, TheGenreComboBoxDropsDownTakesAPickAndTakesTyping) {
     ASSERT_TRUE(WaitFor([&] { return pmtest::Text(genre) == "Bebop"; }));
     EXPECT_EQ(c->lineEdit()->text(), "Bebop");
     ASSERT_TRUE(WaitFor([&] { return Told(kIdGenre, CBN_EFCHANGE); }));
+}
+
+TEST_F(Lists, ADropDownListDropsDownAsFarAsItsWindowGoesAndScrolls) {
+    // As the main window's genre: no entry line of its own to type in, the
+    // window 100 pixels lower than the line, many more genres than rows.
+    HWND genres = 0;
+    program->Call([&] {
+        genres = WinCreateWindow(client, WC_COMBOBOX, "", WS_VISIBLE | CBS_DROPDOWNLIST, 220, 60, 150, 122,
+                                 frame, HWND_TOP, 1505, nullptr, nullptr);
+        for (int i = 0; i < 40; ++i) {
+            std::string g = "Genre " + std::to_string(i);
+            WinSendMsg(genres, LM_INSERTITEM, MPFROMSHORT(USHORT(LIT_END)), MPFROMP(g.c_str()));
+        }
+    });
+    auto* c = WidgetAs<QComboBox>(genres);
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return c->count() == 40; }));
+    auto snap = pmtest::Control<pmtest::ComboBoxSnapshot>(genres);
+    ASSERT_TRUE(snap);
+    EXPECT_EQ(snap->rows, (122 - snap->entryCy) / 16);
+    c->showPopup();
+    QAbstractItemView* view = c->view();
+    QWidget* popup = view->window();
+    ASSERT_TRUE(WaitFor([&] { return popup->isVisible() && Told(1505, CBN_SHOWLIST); }));
+    // Below the line, as many rows high as the window holds, not all 40.
+    EXPECT_GE(popup->geometry().top(), c->mapToGlobal(QPoint(0, c->height())).y() - 1);
+    const int row = view->sizeHintForRow(0);
+    EXPECT_LE(popup->height(), (snap->rows + 1) * row) << popup->height() << " for rows of " << row;
+    EXPECT_GE(popup->height(), (snap->rows - 1) * row);
+    EXPECT_TRUE(view->verticalScrollBar()->isVisible());
+    Screenshot(WidgetFor(frame), "drop-down-list");
+    c->hidePopup();
+    ASSERT_TRUE(WaitFor([&] { return !popup->isVisible(); }));
 }
 
 TEST_F(Lists, TheYearSpinButtonStepsWithItsArrowsAndTakesTypedDigits) {

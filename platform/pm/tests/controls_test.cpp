@@ -429,6 +429,72 @@ TEST_F(Buttons, EnterAnywhereInADialogPressesItsEnabledDefaultPushButton) {
     }
 }
 
+TEST_F(Buttons, ALetterThatReachesTheDialogPressesTheButtonWhoseMnemonicItIs) {
+    struct Case {
+        const char* name;
+        ULONG keyIn;  // a button: it passes letters on to the dialog
+        char ch;
+        std::vector<ULONG> commands;
+        std::vector<ULONG> notified;
+    } cases[] = {
+        {"t: ~Test", 514, 't', {501}, {}},
+        {"upper case F: ~Find", 501, 'F', {514}, {}},
+        {"u: the check box ~Use de-jittering", 501, 'u', {}, {1212}},
+        {"q: no control's", 501, 'q', {}, {}},
+    };
+    for (const Case& c : cases) {
+        gCommands.clear();
+        gHeard.clear();
+        HWND focus = WinQueryFocus(HWND_DESKTOP);
+        ASSERT_TRUE(pmtest::PressChar(WinWindowFromID(page, c.keyIn), c.ch)) << c.name;
+        Pump();
+        EXPECT_EQ(gCommands, c.commands) << c.name;
+        std::vector<ULONG> notified;
+        for (const Heard& h : gHeard) notified.push_back(h.id);
+        EXPECT_EQ(notified, c.notified) << c.name;
+        // A check box pressed so takes the focus; a push button leaves it.
+        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), c.notified.empty() ? focus : WinWindowFromID(page, 1212))
+            << c.name;
+    }
+    EXPECT_EQ(Checked(1212), 1u);
+    // A disabled button's mnemonic presses nothing.
+    WinEnableWindow(WinWindowFromID(page, 501), FALSE);
+    gCommands.clear();
+    ASSERT_TRUE(pmtest::PressChar(WinWindowFromID(page, 514), 't'));
+    Pump();
+    EXPECT_TRUE(gCommands.empty());
+}
+
+TEST_F(Buttons, ALabelsMnemonicGivesTheFocusToTheNextControlThatTakesInput) {
+    HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, PageProc, 0, kDlgLabels, nullptr);
+    ASSERT_NE(dlg, 0u);
+    WinShowWindow(dlg, TRUE);
+    HWND ok = WinWindowFromID(dlg, DID_OK);
+    struct Case {
+        const char* name;
+        char ch;
+        ULONG focus;  // 0: where it was
+    } cases[] = {
+        {"~Username: past a static to its field", 'U', 1602},
+        {"the group box ~Network: past a static to the field", 'n', 1605},
+        {"~Hostname: without DT_MNEMONIC is no mnemonic", 'h', 0},
+    };
+    for (const Case& c : cases) {
+        WinSetFocus(HWND_DESKTOP, ok);
+        ASSERT_TRUE(pmtest::PressChar(ok, c.ch)) << c.name;
+        Pump();
+        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), c.focus ? WinWindowFromID(dlg, c.focus) : ok) << c.name;
+    }
+    // A field that takes no input now is passed over.
+    WinEnableWindow(WinWindowFromID(dlg, 1602), FALSE);
+    WinSetFocus(HWND_DESKTOP, ok);
+    ASSERT_TRUE(pmtest::PressChar(ok, 'u'));
+    Pump();
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), WinWindowFromID(dlg, 1605));
+    EXPECT_TRUE(gCommands.empty());
+    WinDestroyWindow(dlg);
+}
+
 }  // namespace buttons
 
 // --- entry fields --------------------------------------------------------------------------

@@ -83,6 +83,15 @@ constexpr DlgControl kListsControls[] = {
     MakeDlgControl("Sample", 910, 4, 4, 100, 11, WC_ENTRYFIELD,
                    WS_VISIBLE | WS_TABSTOP | WS_GROUP | ES_MARGIN),
 };
+constexpr DlgControl kLabelsControls[] = {
+    MakeDlgControl("~Username:", 1600, 4, 80, 60, 8, WC_STATIC, WS_VISIBLE | SS_TEXT | DT_MNEMONIC),
+    MakeDlgControl("Sample value:", 1601, 4, 70, 60, 8, WC_STATIC, WS_VISIBLE | SS_TEXT),
+    MakeDlgControl("", 1602, 70, 80, 100, 8, WC_ENTRYFIELD, WS_VISIBLE | WS_TABSTOP | ES_MARGIN),
+    MakeDlgControl("~Network:", 1603, 2, 20, 180, 40, WC_STATIC, WS_VISIBLE | SS_GROUPBOX | DT_MNEMONIC),
+    MakeDlgControl("~Hostname:", 1604, 4, 30, 60, 8, WC_STATIC, WS_VISIBLE | SS_TEXT),
+    MakeDlgControl("", 1605, 70, 30, 100, 8, WC_ENTRYFIELD, WS_VISIBLE | WS_TABSTOP | ES_MARGIN),
+    MakeDlgControl("~OK", DID_OK, 4, 4, 40, 14, WC_BUTTON, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON),
+};
 constexpr DlgTemplate kDialogs[] = {
     MakeDlgTemplate("Close test", kDlgClose, 10, 10, 140, 60, FS_DLGBORDER, FCF_TITLEBAR | FCF_SYSMENU,
                     kCloseControls),
@@ -102,6 +111,8 @@ constexpr DlgTemplate kDialogs[] = {
                     kMatchesControls),
     MakeDlgTemplate("Lists page", kDlgLists, 20, 20, 240, 160, FS_DLGBORDER, FCF_TITLEBAR | FCF_SYSMENU,
                     kListsControls),
+    MakeDlgTemplate("Labels page", kDlgLabels, 20, 20, 200, 100, FS_DLGBORDER, FCF_TITLEBAR | FCF_SYSMENU,
+                    kLabelsControls),
 };
 constexpr ImageColor kTwoColours[] = {{'#', 0x000000}, {'.', 0xFFFFFF}};
 constexpr const char* kPictureRows[] = {"##..##", "#....#", "#....#", "##..##"};

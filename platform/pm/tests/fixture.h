@@ -48,6 +48,11 @@ inline constexpr ULONG kIdMatchList = 1501;
 // 1300, read-only master spin buttons 1311 (for an array) and 1314
 // (numeric, right-justified), entry field 910.
 inline constexpr ULONG kDlgLists = 921;
+// Labelled fields as the General page has them: "~Username:" (a label with
+// DT_MNEMONIC) before field 1602, "Sample value:" between; a group box
+// "~Network:" (DT_MNEMONIC) before "~Hostname:" (no DT_MNEMONIC) and field
+// 1605; push button "~OK".
+inline constexpr ULONG kDlgLabels = 922;
 inline constexpr ULONG kIdHelpText = 65535;
 inline constexpr char kHelpText[] =
     "Information about mnemonics:\n%a - Artist\n%t - Title\n%n - Number of track (only for filename)\n"

@@ -424,6 +424,70 @@ TEST_F(Messages, AWorkersModalDialogRunsWhileThePmThreadWaitsOnASemaphore) {
     gSem = nullptr;
 }
 
+TEST_F(Messages, APlainLetterAnswersABoxWithTheButtonWhoseMnemonicItIs) {
+    struct Case {
+        const char* name;
+        ULONG style;
+        char ch;
+        ULONG thenClick;  // 0: the letter alone ends the box
+        ULONG result;
+    } cases[] = {
+        {"n: No", MB_YESNO, 'n', 0, MBID_NO},
+        {"upper case Y: Yes", MB_YESNO, 'Y', 0, MBID_YES},
+        {"c: Cancel", MB_OKCANCEL, 'c', 0, MBID_CANCEL},
+        {"x: no button's", MB_YESNO, 'x', MBID_YES, MBID_YES},
+    };
+    for (const Case& c : cases) {
+        std::thread user([&] {
+            HWND box = pmtest::WaitForMessageBox("Question");
+            ASSERT_NE(box, 0u) << c.name;
+            // In the first button, which passes letters on.
+            HWND first = WinWindowFromID(box, c.style == MB_OKCANCEL ? MBID_OK : MBID_YES);
+            EXPECT_TRUE(pmtest::PressChar(first, c.ch)) << c.name;
+            if (c.thenClick) {
+                pmtest::AnswerMessageBox(box, c.thenClick);
+            } else if (!pmtest::WaitForGone(box)) {
+                ADD_FAILURE() << c.name << ": the letter left the box up";
+                pmtest::AnswerMessageBox(box, WinWindowFromID(box, MBID_OK) ? MBID_OK : MBID_YES);
+            }
+        });
+        EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Overwrite?", "Question", 0, c.style), c.result)
+            << c.name;
+        user.join();
+    }
+}
+
+TEST_F(Messages, ABoxsButtonsStandCentredInARowUnderItsText) {
+    for (ULONG style : {MB_OK, MB_YESNO, MB_YESNOCANCEL | MB_ICONQUESTION}) {
+        std::thread user([&] {
+            HWND box = pmtest::WaitForMessageBox("Question");
+            ASSERT_NE(box, 0u) << style;
+            SWP frame{};
+            WinQueryWindowPos(box, &frame);
+            LONG left = frame.cx, right = 0, y = -1;
+            ULONG answer = 0;
+            for (ULONG id : {MBID_OK, MBID_YES, MBID_NO, MBID_CANCEL}) {
+                HWND b = WinWindowFromID(box, id);
+                if (!b) continue;
+                answer = id;
+                SWP p{};
+                WinQueryWindowPos(b, &p);
+                left = std::min(left, p.x);
+                right = std::max(right, p.x + p.cx);
+                if (y >= 0) {
+                    EXPECT_EQ(p.y, y) << style;
+                }
+                y = p.y;
+            }
+            EXPECT_GT(left, 0) << style;
+            EXPECT_LE(std::abs(left - (frame.cx - right)), 1) << style << ": " << left << " " << right;
+            EXPECT_TRUE(pmtest::AnswerMessageBox(box, answer)) << style;
+        });
+        WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Overwrite the file that is there?", "Question", 0, style);
+        user.join();
+    }
+}
+
 TEST_F(Messages, MessageBoxDefaultsAndNeedsAQueue) {
     std::thread user([] {
         HWND box = pmtest::WaitForMessageBox();

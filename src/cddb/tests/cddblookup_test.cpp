@@ -220,7 +220,7 @@ class LookupTest : public CddbTest {
         return {{"Connecting...", 0xFF0000},
                 {"Conected. Receiving login info...", 0x0000FF},
                 {"Logged In. Sending query...", 0x0000F0},
-                {"Quering CD", 0xF0F0F0}};
+                {"Quering CD", 0x404040}};
     }
     std::vector<std::string> Commands() {
         std::vector<std::string> out;
@@ -314,7 +314,7 @@ TEST_F(LookupTest, TheStatusShowsInItsColour) {
         EXPECT_TRUE(pmtest::ClickId(dialog, DID_CANCEL));
     });
     EXPECT_EQ(text, "Quering CD");
-    EXPECT_EQ(shown, 0xF0F0F0u);
+    EXPECT_EQ(shown, 0x404040u);
 }
 
 // --- the chooser of inexact matches ----------------------------------------------------------
