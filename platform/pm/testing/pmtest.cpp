@@ -93,7 +93,16 @@ bool WaitForText(HWND hwnd, const std::string& text, std::chrono::milliseconds l
 }
 
 bool WaitForGone(HWND hwnd, std::chrono::milliseconds limit) {
-    return WaitUntil([&] { return !WinIsWindow(0, hwnd); }, limit);
+    // Gone from the window list, not only being destroyed: WinIsWindow says
+    // no as soon as the destruction starts, while the children still hear
+    // of theirs.
+    return WaitUntil(
+        [&] {
+            for (const WindowInfo& i : os2::pm::SnapshotWindows())
+                if (i.hwnd == hwnd) return false;
+            return true;
+        },
+        limit);
 }
 
 std::string Tree(HWND root) {

@@ -135,9 +135,7 @@ TEST_F(RepeatTest, TheAboutBoxOpenedAndClosedAgainAndAgainLeavesNoPictureBehind)
     const size_t before = pmtest::LiveBitmaps();
     for (int i = 0; i < 5; ++i) {
         openAndClose();
-        // The box's children go after the box has left the window list.
-        EXPECT_TRUE(pmtest::WaitUntil([&] { return pmtest::LiveBitmaps() == before; }))
-            << "opening " << i + 2 << ": " << pmtest::LiveBitmaps() << " pictures, " << before << " before";
+        EXPECT_EQ(pmtest::LiveBitmaps(), before) << "opening " << i + 2;
     }
     EXPECT_EQ(CloseProgram(), 0);
 }
