@@ -50,8 +50,10 @@ RECTL BorderDragged(HWND frame, LONG x, LONG y, LONG cx, LONG cy) {
     WinQueryWindowPos(frame, &was);
     TRACKINFO ti{};
     if (WinSendMsg(frame, WM_QUERYTRACKINFO, MPFROMLONG(TF_MOVE), &ti)) {
-        LONG fitCx = std::clamp(cx, ti.ptlMinTrackSize.x, std::max(ti.ptlMinTrackSize.x, ti.ptlMaxTrackSize.x));
-        LONG fitCy = std::clamp(cy, ti.ptlMinTrackSize.y, std::max(ti.ptlMinTrackSize.y, ti.ptlMaxTrackSize.y));
+        LONG fitCx =
+            std::clamp(cx, ti.ptlMinTrackSize.x, std::max(ti.ptlMinTrackSize.x, ti.ptlMaxTrackSize.x));
+        LONG fitCy =
+            std::clamp(cy, ti.ptlMinTrackSize.y, std::max(ti.ptlMinTrackSize.y, ti.ptlMaxTrackSize.y));
         if (y + cy == was.y + was.cy) y += cy - fitCy;
         if (x != was.x && x + cx == was.x + was.cx) x += cx - fitCx;
         cx = fitCx;
@@ -162,8 +164,8 @@ MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return nullptr;
         }
         case PMM_TRACKRECT: {
-            RECTL r = BorderDragged(hwnd, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)), SHORT1FROMMP(mp2),
-                                    SHORT2FROMMP(mp2));
+            RECTL r = BorderDragged(hwnd, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)),
+                                    SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
             WinSetWindowPos(hwnd, 0, r.xLeft, r.yBottom, r.xRight - r.xLeft, r.yTop - r.yBottom,
                             SWP_MOVE | SWP_SIZE);
             Tracked(hwnd);

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
+#include <condition_variable>
+#include <mutex>
 
 #include "display/look.h"
 #include "fixture.h"
@@ -241,8 +243,10 @@ TEST_F(Frame, TheUsersMoveSizeStateAndCloseOfTheDesktopWindowReachTheFrame) {
     // The platform confirms each of the display's moves later; a user acts
     // on the window the screen shows, once it has.
     auto settled = [&] {
-        return WaitFor(
-            [&] { return frame->windowHandle() && frame->windowHandle()->geometry() == frame->geometry(); });
+        return WaitFor([&] {
+            return frame->windowHandle() && frame->windowHandle()->isExposed() &&
+                   frame->windowHandle()->geometry() == frame->geometry();
+        });
     };
     ASSERT_TRUE(settled());
 
@@ -293,6 +297,104 @@ TEST_F(Frame, TheUsersMoveSizeStateAndCloseOfTheDesktopWindowReachTheFrame) {
     ASSERT_TRUE(WaitFor([&] { return HeardOf(m.client, WM_CLOSE).size() == 1; }));
     EXPECT_TRUE(frame->isVisible());
     EXPECT_TRUE(WinIsWindow(0, m.frame));
+}
+
+// The user moves the window and then sizes it while the program's thread
+// is busy: the display reads the frame meanwhile (its title changes from
+// another thread), each time with the place the frame had before it took
+// the move. The window stays where the user put it, the size is measured
+// from there, and the frame ends where the user left the window.
+TEST_F(Frame, AMoveAndASizeOfTheUsersWhileTheProgramIsBusyAreNotUndoneByTheFramesOlderState) {
+    MainWindow m;
+    Program program([&](HAB) { return MakeMainWindow(&m); });
+    while (!program.Ready()) std::this_thread::yield();
+    QWidget* frame = WidgetFor(m.frame);
+    ASSERT_TRUE(WaitFor([&] {
+        return frame->isVisible() && frame->windowHandle() && frame->windowHandle()->isExposed() &&
+               frame->windowHandle()->geometry() == frame->geometry();
+    }));
+    const QRect opened = frame->geometry();
+
+    std::mutex mu;
+    std::condition_variable cv;
+    bool busy = false, release = false;
+    program.Start([&] {
+        std::unique_lock lk(mu);
+        busy = true;
+        cv.notify_all();
+        cv.wait(lk, [&] { return release; });
+    });
+    {
+        std::unique_lock lk(mu);
+        ASSERT_TRUE(cv.wait_for(lk, std::chrono::seconds(30), [&] { return busy; }));
+    }
+    auto retitle = [&](int round) {
+        std::string title = "Ripwell " + std::to_string(round);
+        WinSetWindowText(m.frame, title.c_str());
+        return WaitFor([&] { return frame->windowTitle() == QString::fromStdString(title); });
+    };
+
+    // Dragged 30 right and 20 down; the display reads the frame again and
+    // again before it has taken the move.
+    const QRect moved = opened.translated(30, 20);
+    frame->move(frame->pos() + QPoint(30, 20));
+    for (int round = 0; round < 20; ++round) ASSERT_TRUE(retitle(round));
+    EXPECT_EQ(frame->geometry(), moved);
+    // Then its lower right corner 50 out and 40 down, from where it is now.
+    const QRect sized = moved.adjusted(0, 0, 50, 40);
+    frame->resize(sized.size());
+    for (int round = 20; round < 40; ++round) ASSERT_TRUE(retitle(round));
+    EXPECT_EQ(frame->geometry(), sized);
+
+    {
+        std::lock_guard lk(mu);
+        release = true;
+        cv.notify_all();
+    }
+    ASSERT_TRUE(WaitFor([&] { return program.Done(); }));
+    // The frame has the window's place: 100 + 30 across, 80 - 20 - 40 up.
+    auto pos = [&] {
+        SWP swp{};
+        WinQueryWindowPos(m.frame, &swp);
+        return std::vector<LONG>{swp.x, swp.y, swp.cx, swp.cy};
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        return pos() == std::vector<LONG>{130, 20, 600, 460};
+    })) << pos()[0]
+        << "," << pos()[1] << " " << pos()[2] << "x" << pos()[3];
+    ASSERT_TRUE(retitle(40));
+    EXPECT_EQ(frame->geometry(), sized);
+}
+
+// A corner dragged out and back to exactly where it was: both sizes reach
+// the frame, the second one too, though it is the size the display asked
+// for when it opened the window.
+TEST_F(Frame, AResizeBackToTheSizeTheWindowOpenedWithReachesTheFrame) {
+    MainWindow m;
+    Program program([&](HAB) { return MakeMainWindow(&m); });
+    while (!program.Ready()) std::this_thread::yield();
+    QWidget* frame = WidgetFor(m.frame);
+    ASSERT_TRUE(WaitFor([&] {
+        return frame->isVisible() && frame->windowHandle() && frame->windowHandle()->isExposed() &&
+               frame->windowHandle()->geometry() == frame->geometry();
+    }));
+    auto pos = [&] {
+        SWP swp{};
+        WinQueryWindowPos(m.frame, &swp);
+        return std::vector<LONG>{swp.x, swp.y, swp.cx, swp.cy};
+    };
+    const QSize opened = frame->size();
+    frame->resize(opened + QSize(100, 100));
+    ASSERT_TRUE(WaitFor([&] {
+        return pos() == std::vector<LONG>{100, -20, 650, 520};
+    })) << pos()[0]
+        << "," << pos()[1] << " " << pos()[2] << "x" << pos()[3];
+    frame->resize(opened);
+    ASSERT_TRUE(WaitFor([&] {
+        return pos() == std::vector<LONG>{100, 80, 550, 420};
+    })) << pos()[0]
+        << "," << pos()[1] << " " << pos()[2] << "x" << pos()[3];
+    EXPECT_EQ(frame->size(), opened);
 }
 
 }  // namespace

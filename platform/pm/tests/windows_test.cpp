@@ -181,7 +181,7 @@ TEST_F(Windows, ABorderDraggedPastTheMinimumLeavesTheEdgesTheUserDidNotDragAndEa
     // The frame from 100 to 650 across, 50 to 470 up (its top).
     struct Case {
         const char* name;
-        LONG x, y, cx, cy;              // the rectangle the user dragged to
+        LONG x, y, cx, cy;  // the rectangle the user dragged to
         LONG wantX, wantY, wantCx, wantCy;
     } cases[] = {
         // The lower right corner up and left: the top and the left stay.
