@@ -125,10 +125,7 @@ class FrameMirror final : public Mirror {
     void Exposed(bool exposed) {
         if (!exposed || opened_ || !widget_ || !widget_->isVisible()) return;
         // What the desktop reported before is still of the opening.
-        if (pendingReport_) {
-            pendingReport_ = false;
-            Reported(last_);
-        }
+        TakeReport();
         opened_ = true;
         requested_.clear();
         if (knownState_ != Qt::WindowNoState || (widget_->windowState() & ~Qt::WindowActive)) return;
@@ -183,6 +180,9 @@ class FrameMirror final : public Mirror {
             widget_->setWindowFlags(decorated ? Qt::Window : Qt::Window | Qt::FramelessWindowHint);
             if (shown) widget_->show();
         }
+        // A report the desktop made is taken before the frame's state is put
+        // on the window: the widget has it already.
+        TakeReport();
         if (!topLevel_) {
             Mirror::ApplyGeometry(now);
         } else if (!(now.style & (WS_MINIMIZED | WS_MAXIMIZED)) && Answers(now)) {
@@ -285,13 +285,12 @@ class FrameMirror final : public Mirror {
         if (pendingReport_) return;
         pendingReport_ = true;
         QMetaObject::invokeMethod(
-            widget_.data(),
-            [this] {
-                if (!pendingReport_) return;
-                pendingReport_ = false;
-                Reported(last_);
-            },
-            Qt::QueuedConnection);
+            widget_.data(), [this] { TakeReport(); }, Qt::QueuedConnection);
+    }
+    void TakeReport() {
+        if (!pendingReport_) return;
+        pendingReport_ = false;
+        Reported(last_);
     }
 
     // Whether the display puts the frame's state (as PM has it now) on the

@@ -149,6 +149,17 @@ class Container : public DisplayTest {
         LONG x = column < 0 ? (r.xLeft + r.xRight) / 2 : s.columns.at(size_t(column)).x + 4;
         return QPoint(int(x), widget->height() - 1 - int((r.yBottom + r.yTop) / 2));
     }
+    // Whether the widget shows record i's icon in its row as the control
+    // lays it out now (the display has caught up with a new view).
+    bool ShownInRow(size_t i) {
+        QImage shot = widget->grab().toImage();
+        auto s = State();
+        int y = At(i).y();
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int x = int(s.columns.at(0).x); x < int(s.columns.at(0).x + s.columns.at(0).cx); ++x)
+                if (shot.pixelColor(x, y + dy) == QColor(0, 0, 0xC0)) return true;
+        return false;
+    }
     // Whether the widget shows record i selected (its row in the highlight).
     bool ShownSelected(size_t i) {
         QImage shot = widget->grab().toImage();
@@ -280,6 +291,7 @@ TEST_F(Container, F2AndASlowSecondClickEditATrackInPlace) {
         auto s = State();
         return s.miniIcons && s.records.at(0).rect.yTop - s.records.at(0).rect.yBottom == 20;
     }));
+    ASSERT_TRUE(WaitFor([&] { return ShownInRow(1) && ShownInRow(2); }));
     QTest::mouseClick(widget, Qt::LeftButton, {}, At(1));
     ASSERT_TRUE(WaitFor([&] { return (Record(State(), 1).attributes & CRA_CURSORED) != 0; }));
     TakeCodes();

@@ -249,9 +249,12 @@ TEST_F(Frame, TheUsersMoveSizeStateAndCloseOfTheDesktopWindowReachTheFrame) {
         });
     };
     ASSERT_TRUE(settled());
+    // The user acts through the desktop, which moves and sizes the window
+    // and then tells Qt of it.
+    QWindow* desktop = frame->windowHandle();
 
     // Dragged 30 right and 20 down on the screen: PM's y goes down by 20.
-    frame->move(frame->pos() + QPoint(30, 20));
+    desktop->setPosition(frame->geometry().topLeft() + QPoint(30, 20));
     ASSERT_TRUE(WaitFor([&] {
         return pos() == std::vector<LONG>{130, 60, 550, 420};
     })) << pos()[0]
@@ -259,7 +262,7 @@ TEST_F(Frame, TheUsersMoveSizeStateAndCloseOfTheDesktopWindowReachTheFrame) {
     // Its bottom edge dragged 40 down and the right one 50 out: the top
     // stays where it is.
     ASSERT_TRUE(settled());
-    frame->resize(frame->size() + QSize(50, 40));
+    desktop->resize(frame->size() + QSize(50, 40));
     ASSERT_TRUE(WaitFor([&] {
         return pos() == std::vector<LONG>{130, 20, 600, 460};
     })) << pos()[0]
@@ -267,7 +270,7 @@ TEST_F(Frame, TheUsersMoveSizeStateAndCloseOfTheDesktopWindowReachTheFrame) {
     ASSERT_TRUE(WaitFor([&] { return !HeardOf(m.client, WM_SIZE).empty(); }));
     // The frame keeps its minimum tracking size: the screen follows it.
     ASSERT_TRUE(settled());
-    frame->resize(20, 10);
+    desktop->resize(20, 10);
     ASSERT_TRUE(WaitFor([&] { return pos()[2] > 20 && frame->width() == pos()[2] - 8; }));
 
     // The user acts on the state the screen shows, once the desktop has
@@ -314,6 +317,9 @@ TEST_F(Frame, AMoveAndASizeOfTheUsersWhileTheProgramIsBusyAreNotUndoneByTheFrame
                frame->windowHandle()->geometry() == frame->geometry();
     }));
     const QRect opened = frame->geometry();
+    // The user acts through the desktop, which moves and sizes the window
+    // and then tells Qt of it.
+    QWindow* desktop = frame->windowHandle();
 
     std::mutex mu;
     std::condition_variable cv;
@@ -337,12 +343,12 @@ TEST_F(Frame, AMoveAndASizeOfTheUsersWhileTheProgramIsBusyAreNotUndoneByTheFrame
     // Dragged 30 right and 20 down; the display reads the frame again and
     // again before it has taken the move.
     const QRect moved = opened.translated(30, 20);
-    frame->move(frame->pos() + QPoint(30, 20));
+    desktop->setPosition(moved.topLeft());
     for (int round = 0; round < 20; ++round) ASSERT_TRUE(retitle(round));
     EXPECT_EQ(frame->geometry(), moved);
     // Then its lower right corner 50 out and 40 down, from where it is now.
     const QRect sized = moved.adjusted(0, 0, 50, 40);
-    frame->resize(sized.size());
+    desktop->resize(sized.size());
     for (int round = 20; round < 40; ++round) ASSERT_TRUE(retitle(round));
     EXPECT_EQ(frame->geometry(), sized);
 
@@ -384,12 +390,13 @@ TEST_F(Frame, AResizeBackToTheSizeTheWindowOpenedWithReachesTheFrame) {
         return std::vector<LONG>{swp.x, swp.y, swp.cx, swp.cy};
     };
     const QSize opened = frame->size();
-    frame->resize(opened + QSize(100, 100));
+    QWindow* desktop = frame->windowHandle();
+    desktop->resize(opened + QSize(100, 100));
     ASSERT_TRUE(WaitFor([&] {
         return pos() == std::vector<LONG>{100, -20, 650, 520};
     })) << pos()[0]
         << "," << pos()[1] << " " << pos()[2] << "x" << pos()[3];
-    frame->resize(opened);
+    desktop->resize(opened);
     ASSERT_TRUE(WaitFor([&] {
         return pos() == std::vector<LONG>{100, 80, 550, 420};
     })) << pos()[0]
