@@ -404,5 +404,39 @@ TEST_F(Frame, AResizeBackToTheSizeTheWindowOpenedWithReachesTheFrame) {
     EXPECT_EQ(frame->size(), opened);
 }
 
+// The desktop places a window it is opening where it likes and says so
+// before the window shows (a window manager's own placement, or a stale
+// word of the window's place while it frames it): that is no move of the
+// user's. The frame stays where the program put it, and the window opens
+// there.
+TEST_F(Frame, APlaceTheDesktopGivesAWindowItOpensIsNoMoveOfTheUsers) {
+    // The desktop puts the window at the screen's upper left as it shows
+    // it, and says so before it shows it.
+    class Placing final : public QObject {
+      public:
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show && o->isWindowType() &&
+                static_cast<QWindow*>(o)->title() == "Ripwell")
+                static_cast<QWindow*>(o)->setPosition(0, 0);
+            return QObject::eventFilter(o, e);
+        }
+    } placing;
+    qApp->installEventFilter(&placing);
+    MainWindow m;
+    Program program([&](HAB) { return MakeMainWindow(&m); });
+    while (!program.Ready()) std::this_thread::yield();
+    QWidget* frame = WidgetFor(m.frame);
+    ASSERT_TRUE(WaitFor([&] { return frame->isVisible() && frame->windowHandle()->isExposed(); }));
+    const QRect wanted(104, display->DesktopCy() - 500 + 24, 542, 392);
+    EXPECT_TRUE(WaitFor([&] {
+        return frame->geometry() == wanted && frame->windowHandle()->geometry() == wanted;
+    })) << frame->geometry().x()
+        << "," << frame->geometry().y();
+    qApp->removeEventFilter(&placing);
+    SWP swp{};
+    WinQueryWindowPos(m.frame, &swp);
+    EXPECT_EQ((std::vector<LONG>{swp.x, swp.y, swp.cx, swp.cy}), (std::vector<LONG>{100, 80, 550, 420}));
+}
+
 }  // namespace
 }  // namespace displaytest
