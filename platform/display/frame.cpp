@@ -174,8 +174,6 @@ class FrameMirror final : public Mirror {
         bool decorated = topLevel_ && display_.ChildById(now.hwnd, FID_TITLEBAR) != nullptr;
         if (decorated != decorated_) {
             decorated_ = decorated;
-            // The desktop's window is made anew, and opened anew.
-            opened_ = false;
             bool shown = widget_->isVisible();
             widget_->setWindowFlags(decorated ? Qt::Window : Qt::Window | Qt::FramelessWindowHint);
             if (shown) widget_->show();
@@ -274,7 +272,9 @@ class FrameMirror final : public Mirror {
     void Watch() {
         QWindow* w = widget_->windowHandle();
         if (!w || w == watched_) return;
+        // A window made anew is opened anew.
         watched_ = w;
+        opened_ = false;
         w->installEventFilter(new DesktopReports(w, *this));
         last_ = w->geometry();
     }
@@ -321,9 +321,9 @@ class FrameMirror final : public Mirror {
 
     bool decorated_ = false;
     bool applying_ = false;
-    bool opened_ = false;          // the desktop shows the window since it was last shown
-    std::deque<QRect> requested_;  // geometries asked for and not yet reported back
+    std::deque<QRect> requested_;  // geometries set and not yet seen back
     QRect known_;                  // the frame's rectangle (PM's) as last applied or reported
+    bool opened_ = false;          // the desktop shows the window since it was last shown
     QPointer<QWindow> watched_;    // the desktop's window whose reports are heard
     QRect last_;                   // what the desktop last reported of it
     bool pendingReport_ = false;

@@ -243,15 +243,15 @@ TEST_F(Frame, TheUsersMoveSizeStateAndCloseOfTheDesktopWindowReachTheFrame) {
     // The platform confirms each of the display's moves later; a user acts
     // on the window the screen shows, once it has.
     auto settled = [&] {
-        return WaitFor([&] {
-            return frame->windowHandle() && frame->windowHandle()->isExposed() &&
-                   frame->windowHandle()->geometry() == frame->geometry();
-        });
+        return WaitFor(
+            [&] { return frame->windowHandle() && frame->windowHandle()->geometry() == frame->geometry(); });
     };
     ASSERT_TRUE(settled());
+
     // The user acts through the desktop, which moves and sizes the window
-    // and then tells Qt of it.
+    // and then tells Qt of it, once it shows the window.
     QWindow* desktop = frame->windowHandle();
+    ASSERT_TRUE(WaitFor([&] { return desktop->isExposed(); }));
 
     // Dragged 30 right and 20 down on the screen: PM's y goes down by 20.
     desktop->setPosition(frame->geometry().topLeft() + QPoint(30, 20));
