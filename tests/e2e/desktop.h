@@ -206,7 +206,8 @@ class DesktopTest : public E2eTest {
     // makes of it). The window manager sizes the window only once it has
     // taken the press: the pointer is nudged until the window follows it.
     bool DragGrip(const std::string& window, int dx, int dy, std::pair<int, int> until) const {
-        auto [gx, gy] = Grip(window);
+        const std::pair<int, int> grip = Grip(window);
+        const int gx = grip.first, gy = grip.second;
         const Box was = Geometry(window);
         Do("mousemove " + Xy(gx, gy) + " mousedown 1");
         int nudged = 0;
