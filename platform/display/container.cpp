@@ -4,14 +4,17 @@
 // (mini icons in a mini view), the selection, the cursored record and the
 // source emphasis. What the user does goes to the container: a click (with
 // Ctrl or Shift for the extended selection), a double click, button 2 for
-// the context menu or, dragged, for a drag, Alt and a click for an edit in
-// place (whose edit window is the container's child and shows as one),
-// Ctrl+/ and Ctrl+\ for all or none, the wheel and the scroll bars.
+// the context menu, a drag with button 2 (PM's) or button 1 (the
+// desktop's), an edit in place (whose edit window is the container's child
+// and shows as one) by Alt and a click (PM's), F2 or a slow second click on
+// a selected record's text (the desktop's), Ctrl+/ and Ctrl+\ for all or
+// none, the wheel and the scroll bars.
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "display/look.h"
@@ -41,6 +44,13 @@ class ContainerWidget final : public Pm<QWidget> {
         connect(horizontal_, &QScrollBar::valueChanged, this, [this](int v) {
             if (!applying_ && v != state_.scrollX)
                 os2::pm::input::ScrollContainer(hwnd_, v - state_.scrollX, 0);
+        });
+        // A slow second click edits the record clicked, if it is still selected.
+        slowEdit_.setSingleShot(true);
+        connect(&slowEdit_, &QTimer::timeout, this, [this] {
+            for (const auto& r : state_.records)
+                if (r.record == pressed_ && (r.attributes & CRA_SELECTED))
+                    os2::pm::input::BeginRecordEdit(hwnd_, pressed_, pressedColumn_);
         });
     }
 
@@ -89,12 +99,18 @@ class ContainerWidget final : public Pm<QWidget> {
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override {
+        slowEdit_.stop();
         int dy = -e->angleDelta().y() / 120 * 60;
         if (dy) os2::pm::input::ScrollContainer(hwnd_, 0, dy);
         e->accept();
     }
     void keyPressEvent(QKeyEvent* e) override {
-        if ((e->modifiers() & Qt::ControlModifier) && e->key() == Qt::Key_Slash) {
+        slowEdit_.stop();
+        if (e->key() == Qt::Key_F2 && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            // The desktop's key for an edit in place: of the record the
+            // cursor is on when the container takes it.
+            os2::pm::input::BeginRecordEdit(hwnd_, nullptr);
+        } else if ((e->modifiers() & Qt::ControlModifier) && e->key() == Qt::Key_Slash) {
             os2::pm::input::SelectAllRecords(hwnd_);
         } else if ((e->modifiers() & Qt::ControlModifier) && e->key() == Qt::Key_Backslash) {
             os2::pm::input::DeselectAllRecords(hwnd_);
@@ -113,6 +129,24 @@ class ContainerWidget final : public Pm<QWidget> {
             if (x >= state_.columns[i].x && x < state_.columns[i].x + state_.columns[i].cx) return LONG(i);
         return -1;
     }
+    static bool TextColumn(const os2::pm::ContainerColumnSnapshot& c) {
+        return (c.flData & CFA_STRING) && !(c.flData & (CFA_BITMAPORICON | CFA_FIREADONLY | CFA_INVISIBLE));
+    }
+    // Whether a point of the container lies on a record's text: its name,
+    // or in the detail view a column of text that can be edited.
+    bool OnText(const ContainerRecordSnapshot& r, POINTL pm) const {
+        if (state_.view == CV_DETAIL) {
+            LONG c = ColumnAt(pm.x);
+            return c >= 0 && TextColumn(state_.columns[size_t(c)]);
+        }
+        return pm.x >= r.textRect.xLeft && pm.x < r.textRect.xRight && pm.y >= r.textRect.yBottom &&
+               pm.y < r.textRect.yTop;
+    }
+    bool OnlySelected(const ContainerRecordSnapshot& r) const {
+        for (const auto& o : state_.records)
+            if (o.record != r.record && (o.attributes & CRA_SELECTED)) return false;
+        return (r.attributes & CRA_SELECTED) != 0;
+    }
     USHORT Keys(Qt::KeyboardModifiers m) const {
         return USHORT(((m & Qt::ControlModifier) ? KC_CTRL : 0) | ((m & Qt::ShiftModifier) ? KC_SHIFT : 0));
     }
@@ -121,10 +155,20 @@ class ContainerWidget final : public Pm<QWidget> {
     QScrollBar* vertical_;
     QScrollBar* horizontal_;
     bool applying_ = false;
-    // Button 2: a click is the context menu, a drag the drag.
+    // Button 2: a click is the context menu, a drag the drag. Button 1 on a
+    // record: a drag drags what is selected; on a record selected already,
+    // the click waits for the release (a drag takes the whole selection
+    // along), and a second click on the text of the only one selected, no
+    // double click, edits it once the desktop's double-click time is over.
+    bool button1_ = false;
     bool button2_ = false;
     bool dragged_ = false;
+    bool clickOnRelease_ = false;
+    bool editOnRelease_ = false;
     QPoint pressAt_;
+    const RECORDCORE* pressed_ = nullptr;
+    LONG pressedColumn_ = -1;
+    QTimer slowEdit_;
 };
 
 void ContainerWidget::paintEvent(QPaintEvent*) {
@@ -240,6 +284,7 @@ void ContainerWidget::paintEvent(QPaintEvent*) {
 
 void ContainerWidget::mousePressEvent(QMouseEvent* e) {
     setFocus();
+    slowEdit_.stop();
     QPoint at = e->position().toPoint();
     const ContainerRecordSnapshot* r = RecordAt(at);
     POINTL pm = ToPm(at);
@@ -248,7 +293,15 @@ void ContainerWidget::mousePressEvent(QMouseEvent* e) {
             // Alt and a click on a text: an edit in place, as PM has it.
             os2::pm::input::BeginRecordEdit(hwnd_, r->record, ColumnAt(pm.x));
         } else if (r) {
-            os2::pm::input::ClickRecord(hwnd_, r->record, Keys(e->modifiers()));
+            bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier));
+            button1_ = true;
+            dragged_ = false;
+            pressAt_ = at;
+            pressed_ = r->record;
+            pressedColumn_ = ColumnAt(pm.x);
+            clickOnRelease_ = plain && (r->attributes & CRA_SELECTED);
+            editOnRelease_ = clickOnRelease_ && OnlySelected(*r) && OnText(*r, pm);
+            if (!clickOnRelease_) os2::pm::input::ClickRecord(hwnd_, r->record, Keys(e->modifiers()));
         } else {
             os2::pm::input::ClickAt(hwnd_, pm.x, pm.y);
         }
@@ -262,7 +315,11 @@ void ContainerWidget::mousePressEvent(QMouseEvent* e) {
 
 void ContainerWidget::mouseMoveEvent(QMouseEvent* e) {
     QPoint at = e->position().toPoint();
-    if (button2_ && !dragged_ && (at - pressAt_).manhattanLength() >= QApplication::startDragDistance()) {
+    bool far = (at - pressAt_).manhattanLength() >= QApplication::startDragDistance();
+    if (button1_ && !dragged_ && far) {
+        dragged_ = true;
+        os2::pm::input::DragRecord(hwnd_, pressed_);
+    } else if (button2_ && !dragged_ && far) {
         dragged_ = true;
         if (const ContainerRecordSnapshot* r = RecordAt(pressAt_)) {
             os2::pm::input::DragRecord(hwnd_, r->record);
@@ -275,6 +332,13 @@ void ContainerWidget::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void ContainerWidget::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && button1_) {
+        button1_ = false;
+        if (!dragged_ && clickOnRelease_) {
+            os2::pm::input::ClickRecord(hwnd_, pressed_, 0);
+            if (editOnRelease_) slowEdit_.start(QApplication::doubleClickInterval());
+        }
+    }
     if (e->button() == Qt::RightButton && button2_) {
         button2_ = false;
         if (!dragged_) {
@@ -290,7 +354,10 @@ void ContainerWidget::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void ContainerWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+    slowEdit_.stop();
     if (e->button() == Qt::LeftButton) {
+        // The second click of a double click is no click of its own.
+        button1_ = false;
         QPoint at = e->position().toPoint();
         if (const ContainerRecordSnapshot* r = RecordAt(at)) {
             os2::pm::input::DoubleClickRecord(hwnd_, r->record);

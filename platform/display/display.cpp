@@ -51,7 +51,8 @@ class PointerFollower final : public QObject {
 bool Differs(const os2::pm::WindowInfo& a, const os2::pm::WindowInfo& b) {
     return a.text != b.text || a.style != b.style || a.x != b.x || a.y != b.y || a.cx != b.cx ||
            a.cy != b.cy || a.visible != b.visible || a.reachable != b.reachable || a.state != b.state ||
-           a.icon != b.icon || a.owner != b.owner || a.control.index() != b.control.index();
+           a.icon != b.icon || a.owner != b.owner || a.tracked != b.tracked ||
+           a.control.index() != b.control.index();
 }
 
 }  // namespace

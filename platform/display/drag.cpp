@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <cstdlib>
+#include <functional>
 
 #include "display/display.h"
 #include "display/look.h"
@@ -61,11 +62,93 @@ class DragMirror final : public Mirror {
 
 }  // namespace
 
-DragOffer::DragOffer(HWND drag) : drag_(drag) {}
+struct DragOffer::Files {
+    enum class Stage { Offered, Rendering, Answered };
+    HWND drag = 0;
+    Stage stage = Stage::Offered;
+    QString staging;
+    QStringList targets;  // the files' names in the staging directory
+    QList<QVariant> urls;
+    ~Files() {
+        // What the file manager moved out leaves the staging directory empty.
+        if (!staging.isEmpty()) QDir().rmdir(staging);
+    }
+};
+
+namespace {
+
+// Runs the display's events (the program's windows among them) until done
+// holds.
+void RunUntil(const std::function<bool()>& done) {
+    if (done()) return;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    poll.start(20);
+    loop.exec();
+}
+
+// The first ask has the program render the files into a staging directory
+// of the display's and answers with those written. Every ask waits until
+// the program is through, also one that comes while it renders (a target
+// that asks again), and all get the same files.
+void Answer(const std::shared_ptr<DragOffer::Files>& f) {
+    using Stage = DragOffer::Files::Stage;
+    if (f->stage == Stage::Offered) {
+        f->stage = Stage::Answered;
+        std::optional<DragSnapshot> d = DragOf(f->drag);
+        QString base = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+        QByteArray templ = QFile::encodeName(base + "/ripwell-drag-XXXXXX");
+        if (!d || !mkdtemp(templ.data())) {
+            os2::pm::input::CancelDrag(f->drag);
+            return;
+        }
+        f->staging = QFile::decodeName(templ);
+        // Target names are the program's, ISO-8859-1; the file system's
+        // names are UTF-8.
+        for (const auto& file : d->files) f->targets << FromPm(file.target);
+        if (!os2::pm::input::DropOnLinuxDirectory(f->drag, QFile::encodeName(f->staging).toStdString())) {
+            os2::pm::input::CancelDrag(f->drag);
+            return;
+        }
+        f->stage = Stage::Rendering;
+    }
+    if (f->stage != Stage::Rendering) return;
+    // The program writes each file on its own thread (its writing dialog
+    // shows meanwhile): the display goes on until the drag is through.
+    RunUntil([&] {
+        if (f->stage != Stage::Rendering) return true;
+        std::optional<DragSnapshot> d = DragOf(f->drag);
+        return !d || d->cancelled || d->rendered >= d->files.size();
+    });
+    if (f->stage != Stage::Rendering) return;
+    for (const QString& name : f->targets) {
+        QString path = f->staging + "/" + name;
+        if (QFileInfo::exists(path)) f->urls.push_back(QUrl::fromLocalFile(path));
+    }
+    f->stage = Stage::Answered;
+}
+
+}  // namespace
+
+DragOffer::DragOffer(HWND drag) : files_(std::make_shared<Files>()) {
+    files_->drag = drag;
+}
 
 DragOffer::~DragOffer() {
-    // What the file manager moved out leaves the staging directory empty.
-    if (!staging_.isEmpty()) QDir().rmdir(staging_);
+    // The desktop ended the drag (Escape, a release over nothing that takes
+    // files, a target that never asked): the program's drag ends too.
+    if (files_->stage == Files::Stage::Offered) os2::pm::input::CancelDrag(files_->drag);
+}
+
+bool DragOffer::Rendered() const {
+    return files_->stage == Files::Stage::Answered && !files_->urls.isEmpty();
+}
+
+QString DragOffer::Staging() const {
+    return files_->staging;
 }
 
 QStringList DragOffer::formats() const {
@@ -78,36 +161,11 @@ bool DragOffer::hasFormat(const QString& mimeType) const {
 
 QVariant DragOffer::retrieveData(const QString& mimeType, QMetaType) const {
     if (mimeType != kUriList) return {};
-    if (asked_) return urls_;
-    asked_ = true;
-    std::optional<DragSnapshot> before = DragOf(drag_);
-    if (!before) return {};
-    QString base = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    QByteArray templ = QFile::encodeName(base + "/ripwell-drag-XXXXXX");
-    if (!mkdtemp(templ.data())) return {};
-    staging_ = QFile::decodeName(templ);
-    if (!os2::pm::input::DropOnLinuxDirectory(drag_, QFile::encodeName(staging_).toStdString())) {
-        os2::pm::input::CancelDrag(drag_);
-        return {};
-    }
-    // The program writes each file on its own thread (its writing dialog
-    // shows meanwhile): the display goes on until the drag is through.
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        std::optional<DragSnapshot> d = DragOf(drag_);
-        if (!d || d->cancelled || d->rendered >= d->files.size()) loop.quit();
-    });
-    poll.start(20);
-    loop.exec();
-    for (const auto& f : before->files) {
-        // Target names are the program's, ISO-8859-1; the file system's
-        // names are UTF-8.
-        QString path = staging_ + "/" + FromPm(f.target);
-        if (QFileInfo::exists(path)) urls_.push_back(QUrl::fromLocalFile(path));
-    }
-    rendered_ = !urls_.isEmpty();
-    return urls_;
+    // The offer may go while the program renders: the answer holds on to
+    // its files, and touches nothing of the offer's afterwards.
+    std::shared_ptr<Files> f = files_;
+    Answer(f);
+    return f->urls;
 }
 
 void OfferDragToDesktop(Display& display, HWND drag) {
@@ -121,16 +179,14 @@ void OfferDragToDesktop(Display& display, HWND drag) {
         os2::pm::input::CancelDrag(drag);
         return;
     }
-    auto* offer = new DragOffer(drag);
     auto* qdrag = new QDrag(source);
-    qdrag->setMimeData(offer);
+    qdrag->setMimeData(new DragOffer(drag));
     QImage pointer = PointerImage(d->pointer);
     if (!pointer.isNull()) qdrag->setPixmap(QPixmap::fromImage(pointer));
-    QPointer<QDrag> guard(qdrag);
+    // On X this returns once the drop is sent, before the target asks for
+    // the data; the drag and its offer live on until the target is through
+    // or the desktop ends the drag (Qt deletes them then).
     qdrag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
-    bool rendered = guard && offer->Rendered();
-    if (!rendered && DragOf(drag)) os2::pm::input::CancelDrag(drag);
-    if (guard) guard->deleteLater();
 }
 
 std::unique_ptr<Mirror> MakeDragMirror(Display& display, const os2::pm::WindowInfo& info) {

@@ -1,7 +1,8 @@
 // A file drag of the program offered to the desktop (defined in drag.cpp).
 //
 // The desktops' file managers take a drop of files as a URI list
-// ("text/uri-list"), which they ask for when the drop lands. The display
+// ("text/uri-list"), which they ask for once the drop has landed: on X
+// after the desktop's drag has ended on the source's side. The display
 // offers the drag's target names so; when the drop target asks for the
 // data, the program renders the files itself: the display drops the drag
 // on a staging directory of its own with input::DropOnLinuxDirectory (the
@@ -13,8 +14,7 @@
 
 #include <QMimeData>
 #include <QStringList>
-#include <string>
-#include <vector>
+#include <memory>
 
 #include "os2/pmwin.h"
 
@@ -22,6 +22,10 @@ namespace os2::display {
 
 class Display;
 
+// Lives as long as the desktop's drag keeps its data (Qt's drag owns it):
+// until the drop target has asked and finished, or the desktop ended the
+// drag without a drop. Going without having been asked, it cancels the
+// program's drag.
 class DragOffer final : public QMimeData {
   public:
     explicit DragOffer(HWND drag);
@@ -29,24 +33,24 @@ class DragOffer final : public QMimeData {
     QStringList formats() const override;
     bool hasFormat(const QString& mimeType) const override;
     // A drop target asked for the files and the program rendered them.
-    bool Rendered() const { return rendered_; }
+    bool Rendered() const;
     // Where they were rendered ("" until asked).
-    QString Staging() const { return staging_; }
+    QString Staging() const;
+
+    // What the offer knows of its files; shared with an answer under way,
+    // which the offer may not outlive (the target may give up and end the
+    // drag meanwhile).
+    struct Files;
 
   protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
 
   private:
-    HWND drag_;
-    mutable bool asked_ = false;
-    mutable bool rendered_ = false;
-    mutable QString staging_;
-    mutable QList<QVariant> urls_;
+    std::shared_ptr<Files> files_;
 };
 
 // Starts the desktop's drag of a drag window (the display thread, outside
-// its own updates); a drag that ends without the files asked for is
-// cancelled.
+// its own updates).
 void OfferDragToDesktop(Display& display, HWND drag);
 
 }  // namespace os2::display

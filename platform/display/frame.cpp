@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QWindow>
 #include <algorithm>
 #include <deque>
@@ -55,10 +56,23 @@ class FrameWidget final : public Pm<QWidget> {
   protected:
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    void moveEvent(QMoveEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+
+  private:
+    FrameMirror& mirror_;
+};
+
+// What the desktop says of the window of a frame: each geometry it reports
+// (the window's own move and resize events, one per report that differs
+// from the one before, the desktop's answers to the display's requests
+// among them) and its exposure. The widget's move and resize events would
+// not do: they leave out a report that matches what the display asked for
+// last, and they come for the display's own requests too.
+class DesktopReports final : public QObject {
+  public:
+    DesktopReports(QObject* parent, FrameMirror& mirror) : QObject(parent), mirror_(mirror) {}
+    bool eventFilter(QObject* o, QEvent* e) override;
 
   private:
     FrameMirror& mirror_;
@@ -74,35 +88,62 @@ class FrameMirror final : public Mirror {
         return Insets{b, b, b, b + os2::pm::TITLEBAR_CY};
     }
 
-    // The user moved or sized the desktop's window, or changed its state.
-    // What the user did is measured against what the display last put the
-    // window in or last reported: the frame may not have taken an earlier
-    // report yet, and what the display last read of it may be older.
-    void UserGeometry() {
-        if (applying_ || !widget_ || !widget_->isWindow() || !widget_->isVisible()) return;
-        if (widget_->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
-            return;
-        if (knownState_ != Qt::WindowNoState || (userState_ && *userState_ != Qt::WindowNoState)) return;
-        QRect g = widget_->geometry();
-        // The desktop confirms what the display asked for later, one by
-        // one: those are no user's.
+    // The desktop's report of the window's size or position.
+    void Resized(QSize size) {
+        last_.setSize(size);
+        Later();
+    }
+    void Moved(QPoint at) {
+        last_.moveTopLeft(at);
+        Later();
+    }
+    // The desktop reports a geometry of the window (its move and its resize
+    // of one change come as one). Each answer to a request of the display's
+    // is recognised as such, in turn; what the desktop does to a window it
+    // is opening (its placement, and what it says of the window before it
+    // shows) is no user's either. Anything else is the user's move or size,
+    // measured against what the display last put the window in or
+    // reported: the frame may not have taken an earlier report yet, and
+    // what the display last read of it may be older.
+    void Reported(QRect g) {
         for (auto it = requested_.begin(); it != requested_.end(); ++it) {
             if (*it == g) {
                 requested_.erase(requested_.begin(), it + 1);
                 return;
             }
         }
+        if (!opened_ || !widget_ || !widget_->isWindow() || !widget_->isVisible()) return;
+        if (widget_->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+            return;
+        if (knownState_ != Qt::WindowNoState || (userState_ && *userState_ != Qt::WindowNoState)) return;
         Insets in = ContentInsets();
         LONG cx = g.width() + in.left + in.right, cy = g.height() + in.top + in.bottom;
         LONG x = g.x() - in.left, y = display_.DesktopCy() - (g.y() - in.top) - cy;
         QRect pm(x, y, cx, cy);
         if (pm == known_) return;
-        if (pm.size() == known_.size())
-            os2::pm::input::TrackMove(info_.hwnd, x, y);
-        else
-            os2::pm::input::TrackRect(info_.hwnd, x, y, cx, cy);
+        os2::pm::input::Event e = pm.size() == known_.size()
+                                      ? os2::pm::input::TrackMove(info_.hwnd, x, y)
+                                      : os2::pm::input::TrackRect(info_.hwnd, x, y, cx, cy);
+        if (e) {
+            ++reports_;
+            unsettled_.push_back(std::move(e));
+        }
         known_ = pm;
     }
+    // The desktop shows the window (or hides it). Once it shows, the window
+    // stands where the frame says: a placement of the desktop's own is put
+    // right, and from then on what the desktop reports is the user's.
+    void Exposed(bool exposed) {
+        if (!exposed || opened_ || !widget_ || !widget_->isVisible()) return;
+        // What the desktop reported before is still of the opening.
+        TakeReport();
+        opened_ = true;
+        requested_.clear();
+        if (knownState_ != Qt::WindowNoState || (widget_->windowState() & ~Qt::WindowActive)) return;
+        QRect r = Place(known_);
+        if (widget_->geometry() != r) Request(r);
+    }
+
     // The state of the desktop's window changed: the user's doing, unless
     // the display is applying the frame's, or it is the one last reported.
     void WindowState() {
@@ -150,25 +191,21 @@ class FrameMirror final : public Mirror {
             widget_->setWindowFlags(flags);
             if (shown) widget_->show();
         }
+        // A report the desktop made is taken before the frame's state is put
+        // on the window: the widget has it already.
+        TakeReport();
         if (!topLevel_) {
             Mirror::ApplyGeometry(now);
-        } else if (!(now.style & (WS_MINIMIZED | WS_MAXIMIZED))) {
+        } else if (!(now.style & (WS_MINIMIZED | WS_MAXIMIZED)) && Answers(now)) {
             known_ = QRect(now.x, now.y, now.cx, now.cy);
-            Insets in = ContentInsets();
-            QRect r(now.x + in.left, display_.DesktopCy() - (now.y + now.cy) + in.top,
-                    std::max<LONG>(now.cx - in.left - in.right, 1),
-                    std::max<LONG>(now.cy - in.top - in.bottom, 1));
+            QRect r = Place(known_);
             if (!FrameStateApplies(Qt::WindowNoState)) {
                 applying_ = false;
                 return;
             }
             if (widget_->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
                 widget_->setWindowState(Qt::WindowNoState);
-            if (widget_->geometry() != r) {
-                requested_.push_back(r);
-                if (requested_.size() > 32) requested_.pop_front();
-                widget_->setGeometry(r);
-            }
+            if (widget_->geometry() != r) Request(r);
         }
         applying_ = false;
     }
@@ -195,6 +232,7 @@ class FrameMirror final : public Mirror {
         bool visible = (now.style & WS_VISIBLE) != 0;
         if (!visible) {
             if (!widget_->isHidden()) widget_->hide();
+            opened_ = false;
         } else {
             bool showing = widget_->isHidden();
             if (showing) Own(now);
@@ -210,11 +248,64 @@ class FrameMirror final : public Mirror {
                     widget_->activateWindow();
                 }
             }
+            Watch();
         }
         applying_ = false;
     }
 
   private:
+    // The widget's rectangle on the screen for a frame's (PM's) rectangle.
+    QRect Place(const QRect& pm) const {
+        Insets in = ContentInsets();
+        return QRect(pm.x() + in.left, display_.DesktopCy() - (pm.y() + pm.height()) + in.top,
+                     std::max<LONG>(pm.width() - in.left - in.right, 1),
+                     std::max<LONG>(pm.height() - in.top - in.bottom, 1));
+    }
+    // Asks the desktop for a geometry, whose answer comes later.
+    void Request(const QRect& r) {
+        requested_.push_back(r);
+        if (requested_.size() > 32) requested_.pop_front();
+        widget_->setGeometry(r);
+    }
+    // Whether a state of the frame has taken in every move and size the
+    // display reported that its window manager took: an older one would put
+    // the window back where the user had it before. A report that went
+    // nowhere (the frame could not be reached when it was taken) is never
+    // counted by the frame.
+    bool Answers(const WindowInfo& now) {
+        std::erase_if(unsettled_, [this](const os2::pm::input::Event& e) {
+            std::optional<bool> took = e.Outcome();
+            if (took && !*took) ++lost_;
+            return took.has_value();
+        });
+        return now.tracked >= reports_ - lost_;
+    }
+    // Hears the desktop's reports of the window (made when it is first
+    // shown; Qt makes it anew when its flags change).
+    void Watch() {
+        QWindow* w = widget_->windowHandle();
+        if (!w || w == watched_) return;
+        // A window made anew is opened anew.
+        watched_ = w;
+        opened_ = false;
+        w->installEventFilter(new DesktopReports(w, *this));
+        last_ = w->geometry();
+    }
+
+    // A report's move and resize come one after the other: they are taken
+    // together once both are in.
+    void Later() {
+        if (pendingReport_) return;
+        pendingReport_ = true;
+        QMetaObject::invokeMethod(
+            widget_.data(), [this] { TakeReport(); }, Qt::QueuedConnection);
+    }
+    void TakeReport() {
+        if (!pendingReport_) return;
+        pendingReport_ = false;
+        Reported(last_);
+    }
+
     // Whether the display puts the frame's state (as PM has it now) on the
     // desktop's window. A state the user chose stands until the frame takes
     // it: putting back the frame's older one would undo the user's, and the
@@ -246,6 +337,13 @@ class FrameMirror final : public Mirror {
     bool applying_ = false;
     std::deque<QRect> requested_;  // geometries set and not yet seen back
     QRect known_;                  // the frame's rectangle (PM's) as last applied or reported
+    bool opened_ = false;          // the desktop shows the window since it was last shown
+    QPointer<QWindow> watched_;    // the desktop's window whose reports are heard
+    QRect last_;                   // what the desktop last reported of it
+    bool pendingReport_ = false;
+    uint32_t reports_ = 0;                             // moves and sizes reported to the frame
+    uint32_t lost_ = 0;                                // of them, those that went nowhere
+    std::vector<os2::pm::input::Event> unsettled_;     // of them, those not yet taken
     Qt::WindowStates knownState_ = Qt::WindowNoState;  // likewise its state
     std::optional<Qt::WindowStates> userState_;        // the user's, not yet taken by the frame
     std::vector<Qt::WindowStates> passing_;            // the frame's and the user's before it
@@ -257,10 +355,9 @@ FrameWidget::FrameWidget(HWND hwnd, QWidget* parent, FrameMirror& mirror)
     setFocusPolicy(Qt::ClickFocus);
 }
 
-// The display never closes, moves or sizes a window of the desktop but
-// while it applies the frame's own state: anything else is the user's (the
-// desktop's window manager reports a drag of the title bar or the border,
-// the close button, a maximise).
+// The display never closes or changes the state of a window of the desktop
+// but while it applies the frame's own state: anything else is the user's
+// (the desktop's close button, a maximise).
 void FrameWidget::closeEvent(QCloseEvent* e) {
     // Only the frame ends itself; the user's close is a request to it.
     e->ignore();
@@ -274,14 +371,21 @@ void FrameWidget::changeEvent(QEvent* e) {
     if (e->type() == QEvent::WindowStateChange) mirror_.WindowState();
 }
 
-void FrameWidget::moveEvent(QMoveEvent* e) {
-    Pm<QWidget>::moveEvent(e);
-    mirror_.UserGeometry();
-}
-
-void FrameWidget::resizeEvent(QResizeEvent* e) {
-    Pm<QWidget>::resizeEvent(e);
-    mirror_.UserGeometry();
+bool DesktopReports::eventFilter(QObject* o, QEvent* e) {
+    switch (e->type()) {
+        case QEvent::Resize:
+            mirror_.Resized(static_cast<QResizeEvent*>(e)->size());
+            break;
+        case QEvent::Move:
+            mirror_.Moved(static_cast<QMoveEvent*>(e)->pos());
+            break;
+        case QEvent::Expose:
+            mirror_.Exposed(static_cast<QWindow*>(o)->isExposed());
+            break;
+        default:
+            break;
+    }
+    return QObject::eventFilter(o, e);
 }
 
 void FrameWidget::mouseReleaseEvent(QMouseEvent* e) {

@@ -278,6 +278,14 @@ class MleWidget final : public Pm<QPlainTextEdit> {
     MleWidget(HWND hwnd, QWidget* parent, bool editWindow)
         : Pm<QPlainTextEdit>(hwnd, parent), editWindow_(editWindow) {
         setTabChangesFocus(true);
+        if (editWindow_) {
+            // A container's edit window holds a name in the record's own
+            // place, often one line high: no scroll bars, no margins the
+            // line would not fit in.
+            setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            document()->setDocumentMargin(1);
+        }
         connect(this, &QPlainTextEdit::textChanged, this, [this] {
             if (applying) return;
             typed = true;
@@ -287,6 +295,12 @@ class MleWidget final : public Pm<QPlainTextEdit> {
     bool applying = false;
     bool typed = false;
     TypedText typing;
+
+    ~MleWidget() override {
+        // The edit over, the keyboard goes back to the container.
+        if (editWindow_ && hasFocus() && parentWidget()) parentWidget()->setFocus(Qt::OtherFocusReason);
+    }
+    bool EditWindow() const { return editWindow_; }
 
   protected:
     // A container's edit window ends the edit on Enter and drops it on
@@ -315,7 +329,7 @@ class MleMirror final : public Mirror {
             info_.id == CID_MLE && p && std::holds_alternative<os2::pm::ContainerSnapshot>(p->control);
         return new MleWidget(info_.hwnd, parent, editWindow);
     }
-    void ApplyState(const WindowInfo& now, bool) override {
+    void ApplyState(const WindowInfo& now, bool first) override {
         const auto* s = std::get_if<MleSnapshot>(&now.control);
         if (!s) return;
         auto* w = static_cast<MleWidget*>(widget_.data());
@@ -338,6 +352,8 @@ class MleMirror final : public Mirror {
         cursor_ = s->cursor;
         w->typed = false;
         w->applying = false;
+        // What the user types goes into an edit in place as it opens.
+        if (first && w->EditWindow()) w->setFocus(Qt::OtherFocusReason);
     }
 
   private:

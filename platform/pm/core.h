@@ -104,6 +104,7 @@ struct Window {
     bool destroying = false;              // WinDestroyWindow under way
     HMODULE module = 0;                   // resources the window's template came from
     HPOINTER icon = 0;                    // a frame's FCF_ICON
+    uint32_t tracked = 0;                 // a frame's moves and sizes of the user's, handled
     HWND activeBefore = 0;                // a dialog's: the active window and focus before it took the focus
     HWND focusBefore = 0;                 //   (put back when its modal loop ends)
     std::unique_ptr<ControlState> state;  // a standard control's own state

@@ -31,6 +31,37 @@ bool Forwarded(ULONG msg) {
            msg == WM_MENUSELECT || msg == WM_MENUEND;
 }
 
+// A move or size of the user's has been handled: a display that reported
+// it takes the frame's state from here on as the answer to it.
+void Tracked(HWND frame) {
+    std::lock_guard lk(TheCore().mu);
+    if (Window* w = LockedFind(frame)) {
+        ++w->tracked;
+        LockedNotify(frame, ChangeKind::Moved);
+    }
+}
+
+// Where a drag of the frame's border to x, y, cx, cy leaves it: the size
+// within the frame's tracking limits and, when the limits change it, the
+// edges the user did not drag where they were (the top unless he dragged
+// it, the right when he dragged the left edge alone).
+RECTL BorderDragged(HWND frame, LONG x, LONG y, LONG cx, LONG cy) {
+    SWP was{};
+    WinQueryWindowPos(frame, &was);
+    TRACKINFO ti{};
+    if (WinSendMsg(frame, WM_QUERYTRACKINFO, MPFROMLONG(TF_MOVE), &ti)) {
+        LONG fitCx =
+            std::clamp(cx, ti.ptlMinTrackSize.x, std::max(ti.ptlMinTrackSize.x, ti.ptlMaxTrackSize.x));
+        LONG fitCy =
+            std::clamp(cy, ti.ptlMinTrackSize.y, std::max(ti.ptlMinTrackSize.y, ti.ptlMaxTrackSize.y));
+        if (y + cy == was.y + was.cy) y += cy - fitCy;
+        if (x != was.x && x + cx == was.x + was.cx) x += cx - fitCx;
+        cx = fitCx;
+        cy = fitCy;
+    }
+    return RECTL{x, y, x + cx, y + cy};
+}
+
 }  // namespace
 
 void FormatFrame(HWND frame) {
@@ -129,14 +160,20 @@ MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             SWP pos{};
             WinQueryWindowPos(hwnd, &pos);
             WinSetWindowPos(hwnd, 0, pos.x, pos.y, LONG(LONGFROMMP(mp1)), LONG(LONGFROMMP(mp2)), SWP_SIZE);
+            Tracked(hwnd);
             return nullptr;
         }
-        case PMM_TRACKRECT:
-            WinSetWindowPos(hwnd, 0, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)), SHORT1FROMMP(mp2),
-                            SHORT2FROMMP(mp2), SWP_MOVE | SWP_SIZE);
+        case PMM_TRACKRECT: {
+            RECTL r = BorderDragged(hwnd, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)),
+                                    SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
+            WinSetWindowPos(hwnd, 0, r.xLeft, r.yBottom, r.xRight - r.xLeft, r.yTop - r.yBottom,
+                            SWP_MOVE | SWP_SIZE);
+            Tracked(hwnd);
             return nullptr;
+        }
         case PMM_TRACKMOVE:
             WinSetWindowPos(hwnd, 0, LONG(LONGFROMMP(mp1)), LONG(LONGFROMMP(mp2)), 0, 0, SWP_MOVE);
+            Tracked(hwnd);
             return nullptr;
         case WM_WINDOWPOSCHANGED: {
             auto* swp = static_cast<PSWP>(mp1);

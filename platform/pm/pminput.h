@@ -134,7 +134,9 @@ Event DeselectAllRecords(HWND cnr);
 // window CID_MLE holding the text. What is typed goes there (Type on the
 // container or on the edit window). It ends keeping the text
 // (CN_REALLOCPSZ, the edit window still there, then CN_ENDEDIT) or not
-// (CN_ENDEDIT).
+// (CN_ENDEDIT). Without a record it is the edit of the record the cursor is
+// on when the container takes it (a desktop's F2): of its name, or in the
+// detail view (column -1) of its first text column that is not read-only.
 Event BeginRecordEdit(HWND cnr, const RECORDCORE* record, LONG column = -1);
 Event EndRecordEdit(HWND cnr, bool keep = true);
 // The scroll bars, by so many pixels right and down: CN_SCROLL.

@@ -25,7 +25,11 @@ struct WindowInfo {
     bool reachable = false;  // visible and enabled up to the desktop
     bool dialog = false;
     bool messageBox = false;
-    HPOINTER icon = 0;        // a frame's icon (FCF_ICON)
+    HPOINTER icon = 0;  // a frame's icon (FCF_ICON)
+    // The moves and sizes of the user's (TrackMove, TrackRect, TrackSize)
+    // the frame has handled: a display that knows how many it reported
+    // tells a state the frame had before it took them in from a later one.
+    uint32_t tracked = 0;
     ControlSnapshot control;  // the control's own state (std::monostate for other windows)
     std::string state;        // the same as the dump shows it (Describe)
 };

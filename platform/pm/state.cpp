@@ -27,6 +27,7 @@ WindowInfo LockedInfo(Window* w) {
     i.dialog = w->isDialog;
     i.messageBox = w->isMessageBox;
     i.icon = w->icon;
+    i.tracked = w->tracked;
     if (w->state) i.control = w->state->Snapshot(*w);
     i.state = Describe(i.control);
     return i;

@@ -270,25 +270,26 @@ class E2eTest : public ::testing::Test {
 
     // An X server of the test's own (Xvfb, no window manager) that the
     // program's display then shows its windows on; false when there is no
-    // Xvfb or it does not come up.
-    bool StartXServer() {
+    // Xvfb or it does not come up. Xvfb picks a display free on the host
+    // and writes its number to its standard output once it takes
+    // connections.
+    bool StartXServer(const std::string& screen = "1024x768x24") {
         const char* xvfb = "/usr/bin/Xvfb";
         if (::access(xvfb, X_OK) != 0) return false;
-        for (int n = 100 + ::getpid() % 800, tries = 0; tries < 50; ++n, ++tries) {
-            std::string number = std::to_string(n);
-            if (fs::exists("/tmp/.X" + number + "-lock") || fs::exists("/tmp/.X11-unix/X" + number)) continue;
-            xServer = std::make_unique<Child>(
-                xvfb,
-                std::vector<std::string>{":" + number, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                dir, std::map<std::string, std::optional<std::string>>{}, "xvfb");
-            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!fs::exists("/tmp/.X11-unix/X" + number) && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (!fs::exists("/tmp/.X11-unix/X" + number)) return false;
-            xDisplay = ":" + number;
-            return true;
+        xServer = std::make_unique<Child>(
+            xvfb, std::vector<std::string>{"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"},
+            dir, std::map<std::string, std::optional<std::string>>{}, "xvfb");
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            std::string said = rwtest::ReadWholeFile(dir / "xvfb.out");
+            if (!said.empty() && said.back() == '\n' &&
+                said.find_first_not_of("0123456789\n") == std::string::npos) {
+                xDisplay = ":" + said.substr(0, said.find('\n'));
+                return true;
+            }
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        return false;
     }
 
     fs::path dir;

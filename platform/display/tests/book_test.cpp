@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <cstdio>
@@ -348,6 +350,93 @@ TEST_F(Books, AFileDragGivesTheDesktopTheFilesTheProgramRendersWhenTheDropTarget
     EXPECT_EQ(offer.urls(), urls);
     EXPECT_EQ(gRendered.load(), 2);
     for (const QUrl& u : urls) QFile::remove(u.toLocalFile());
+}
+
+constexpr char kLateRendererClass[] = "StandIn_LateRenderer";
+constexpr ULONG kRenderNow = WM_USER + 20;
+// The program thread's own: the file waiting to be written, and whether
+// the renderer was told to go on.
+PRENDERFILE gWaiting = nullptr;
+bool gGoing = false;
+
+// Renders the files dropped only once told to (a renderer whose writing
+// takes a while), each as RendererProc does.
+MRESULT LateRendererProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == DM_RENDERFILE && !gGoing) {
+        gWaiting = static_cast<PRENDERFILE>(mp1);
+        return MRFROMLONG(TRUE);
+    }
+    if (msg == DM_RENDERFILE) return RendererProc(hwnd, msg, mp1, mp2);
+    if (msg == kRenderNow) {
+        gGoing = true;
+        if (PRENDERFILE rf = std::exchange(gWaiting, nullptr)) RendererProc(hwnd, DM_RENDERFILE, rf, nullptr);
+        return nullptr;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+// A drop target that asks again while the program still renders gets the
+// same files, rendered once; the offer's going then ends nothing. An offer
+// that goes without having been asked (the desktop ended the drag without a
+// drop, or the target never asked) ends the program's drag: nothing is
+// rendered.
+TEST_F(Books, AFileDragOfferedToTheDesktopEndsAsTheDropTargetAndTheDesktopSay) {
+    HWND frame = 0, client = 0;
+    Program program([&](HAB hab) {
+        WinRegisterClass(hab, kLateRendererClass, LateRendererProc, 0, 0);
+        ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER;
+        frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, kLateRendererClass, "Ripwell", 0, 0, 0, &client);
+        WinSetWindowPos(frame, 0, 20, 20, 550, 420, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+        return std::vector<HWND>{frame};
+    });
+    while (!program.Ready()) std::this_thread::yield();
+    auto startDrag = [&](std::atomic<BOOL>* dragged) {
+        program.Start([&, dragged] {
+            PCSZ files[] = {"E:\\Track01", "E:\\Track02"};
+            PCSZ targets[] = {"So What.WAV", "Freddie Freeloader.WAV"};
+            *dragged = DrgDragFiles(client, files, nullptr, targets, 2, 0, VK_BUTTON2, TRUE, 0);
+        });
+        return pmtest::WaitForWindow([](const pmtest::WindowInfo& i) {
+            const auto* d = std::get_if<pmtest::DragSnapshot>(&i.control);
+            return d && d->files.size() == 2 && d->droppedOn.empty() && !d->cancelled;
+        });
+    };
+
+    gRendered = 0;
+    std::atomic<BOOL> dragged{FALSE};
+    program.Call([] { gGoing = false; });
+    HWND drag = startDrag(&dragged);
+    ASSERT_NE(drag, 0u);
+    auto offer = std::make_unique<os2::display::DragOffer>(drag);
+    QList<QUrl> first, again;
+    // While the first answer waits for the program, the target asks again;
+    // then the program writes the files.
+    QTimer::singleShot(0, [&] {
+        WinPostMsg(client, kRenderNow, nullptr, nullptr);
+        again = offer->urls();
+    });
+    first = offer->urls();
+    EXPECT_TRUE(offer->Rendered());
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(gRendered.load(), 2);
+    ASSERT_TRUE(WaitFor([&] { return program.Done(); }));
+    EXPECT_TRUE(dragged.load());
+    // The target moves the files away; the offer then goes with the drag.
+    for (const QUrl& u : first) EXPECT_TRUE(QFile::remove(u.toLocalFile())) << u.toLocalFile().toStdString();
+    QString staging = offer->Staging();
+    offer.reset();
+    EXPECT_FALSE(QFileInfo::exists(staging));
+
+    gRendered = 0;
+    dragged = TRUE;
+    drag = startDrag(&dragged);
+    ASSERT_NE(drag, 0u);
+    delete new os2::display::DragOffer(drag);
+    ASSERT_TRUE(WaitFor([&] { return program.Done(); }));
+    EXPECT_FALSE(dragged.load());
+    EXPECT_EQ(gRendered.load(), 0);
+    EXPECT_FALSE(WinIsWindow(0, drag));
 }
 
 }  // namespace

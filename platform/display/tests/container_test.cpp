@@ -4,7 +4,10 @@
 // typing in place, opens the context menu and a record with a double click,
 // and the icon view shows the same tracks with their icons. The same
 // rename through the test driver has the same effect.
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <cstdlib>
 #include <cstring>
@@ -146,6 +149,22 @@ class Container : public DisplayTest {
         LONG x = column < 0 ? (r.xLeft + r.xRight) / 2 : s.columns.at(size_t(column)).x + 4;
         return QPoint(int(x), widget->height() - 1 - int((r.yBottom + r.yTop) / 2));
     }
+    // Whether the widget shows record i's icon in its row as the control
+    // lays it out now (the display has caught up with a new view).
+    bool ShownInRow(size_t i) {
+        QImage shot = widget->grab().toImage();
+        auto s = State();
+        int y = At(i).y();
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int x = int(s.columns.at(0).x); x < int(s.columns.at(0).x + s.columns.at(0).cx); ++x)
+                if (shot.pixelColor(x, y + dy) == QColor(0, 0, 0xC0)) return true;
+        return false;
+    }
+    // Whether the widget shows record i selected (its row in the highlight).
+    bool ShownSelected(size_t i) {
+        QImage shot = widget->grab().toImage();
+        return shot.pixelColor(1, At(i).y()) == widget->palette().color(QPalette::Highlight);
+    }
     std::vector<std::string> Titles() {
         std::vector<std::string> t;
         for (const auto& r : State().records) t.push_back(r.columns.at(1));
@@ -282,6 +301,99 @@ TEST_F(Container, TheIconViewShowsTheSameTracksWithTheirIcons) {
         return lit > (t.xRight - t.xLeft) / 2;
     }));
     EXPECT_EQ(Screenshot(widget->window(), "container-icons"), widget->window()->size());
+}
+
+// The desktop's gestures for an edit in place start the edit Alt and a
+// click start: F2 on the cursored record, and a second click on the text of
+// the record selected alone (no double click). The edit takes the keyboard
+// as it opens, and shows no scroll bars in a row of mini icons.
+TEST_F(Container, F2AndASlowSecondClickEditATrackInPlace) {
+    // Mini icons: rows one line high.
+    program->Call([&] { SetView(kDetailView | CV_MINI); });
+    ASSERT_TRUE(WaitFor([&] {
+        auto s = State();
+        return s.miniIcons && s.records.at(0).rect.yTop - s.records.at(0).rect.yBottom == 20;
+    }));
+    ASSERT_TRUE(WaitFor([&] { return ShownInRow(1) && ShownInRow(2); }));
+    QTest::mouseClick(widget, Qt::LeftButton, {}, At(1));
+    ASSERT_TRUE(WaitFor([&] { return (Record(State(), 1).attributes & CRA_CURSORED) != 0; }));
+    TakeCodes();
+    QTest::keyClick(widget, Qt::Key_F2);
+    HWND edit = 0;
+    ASSERT_TRUE(
+        WaitFor([&] { return (edit = WinWindowFromID(cnr, CID_MLE)) != 0 && display->WidgetOf(edit); }));
+    auto* field = WidgetAs<QPlainTextEdit>(edit);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return field->toPlainText() == "Audio - Track  2" && field->hasFocus(); }));
+    EXPECT_FALSE(field->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(field->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(Screenshot(widget->window(), "container-editing"), widget->window()->size());
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, "Blue in Green");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return Titles()[1] == "Blue in Green"; }));
+    // The edit over, the keys go to the container again.
+    ASSERT_TRUE(WaitFor([&] { return display->WidgetOf(edit) == nullptr && widget->hasFocus(); }));
+    program->Call([] {});
+    EXPECT_EQ(TakeCodes(), (std::vector<USHORT>{CN_BEGINEDIT, CN_REALLOCPSZ, CN_ENDEDIT}));
+
+    // A click selects the third track alone, a second one on its name
+    // (once the screen shows it selected) edits it.
+    QTest::mouseClick(widget, Qt::LeftButton, {}, At(2, 1));
+    ASSERT_TRUE(WaitFor([&] { return ShownSelected(2) && !ShownSelected(1); }));
+    QTest::mouseClick(widget, Qt::LeftButton, {}, At(2, 1));
+    ASSERT_TRUE(
+        WaitFor([&] { return (edit = WinWindowFromID(cnr, CID_MLE)) != 0 && display->WidgetOf(edit); }));
+    field = WidgetAs<QPlainTextEdit>(edit);
+    ASSERT_TRUE(WaitFor([&] { return field->toPlainText() == "Audio - Track  3" && field->hasFocus(); }));
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, "All Blues");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return Titles()[2] == "All Blues"; }));
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Audio - Track  1", "Blue in Green", "All Blues"}));
+    ASSERT_TRUE(WaitFor([&] { return display->WidgetOf(edit) == nullptr && widget->hasFocus(); }));
+
+    // The icon view with mini icons: a name wider than its place.
+    program->Call([&] { SetView(kIconView | CV_MINI); });
+    ASSERT_TRUE(WaitFor([&] { return State().view == CV_ICON && State().miniIcons; }));
+    QTest::keyClick(widget, Qt::Key_F2);
+    ASSERT_TRUE(
+        WaitFor([&] { return (edit = WinWindowFromID(cnr, CID_MLE)) != 0 && display->WidgetOf(edit); }));
+    field = WidgetAs<QPlainTextEdit>(edit);
+    ASSERT_TRUE(WaitFor([&] { return field->toPlainText() == "All Blues" && field->isVisible(); }));
+    program->Call([&] { WinSetWindowText(edit, "Audio - Track  3 (alternate take)"); });
+    ASSERT_TRUE(WaitFor([&] { return field->toPlainText() == "Audio - Track  3 (alternate take)"; }));
+    EXPECT_FALSE(field->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(field->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(Screenshot(widget->window(), "container-editing-icons"), widget->window()->size());
+    QTest::keyClick(field, Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return WinWindowFromID(cnr, CID_MLE) == 0; }));
+}
+
+// Button 1 dragged from a record drags the selection: pressed on a record
+// selected with another, it leaves both selected and begins the drag there.
+TEST_F(Container, ButtonOneDraggedFromASelectedRecordDragsTheWholeSelection) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, At(0));
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::ControlModifier, At(2));
+    ASSERT_TRUE(WaitFor([&] { return ShownSelected(0) && ShownSelected(2); }));
+    TakeCodes();
+    const QPoint from = At(2), to = from + QPoint(QApplication::startDragDistance() + 10, 0);
+    QTest::mousePress(widget, Qt::LeftButton, {}, from);
+    // Moved with the button held (QTest's own move leaves the button out).
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(widget->mapToGlobal(to)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(widget, &move);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, to);
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard lk(gMu);
+        return std::find(gCodes.begin(), gCodes.end(), CN_INITDRAG) != gCodes.end();
+    }));
+    program->Call([] {});
+    EXPECT_EQ(TakeCodes(), (std::vector<USHORT>{CN_INITDRAG}));
+    auto s = State();
+    EXPECT_TRUE(Record(s, 0).attributes & CRA_SELECTED);
+    EXPECT_TRUE(Record(s, 2).attributes & CRA_SELECTED);
+    EXPECT_FALSE(Record(s, 1).attributes & CRA_SELECTED);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
+#include <condition_variable>
+#include <mutex>
 
 #include "display/look.h"
 #include "fixture.h"
@@ -261,8 +263,13 @@ TEST_F(Frame, TheUsersMoveSizeStateAndCloseOfTheDesktopWindowReachTheFrame) {
     };
     ASSERT_TRUE(settled());
 
+    // The user acts through the desktop, which moves and sizes the window
+    // and then tells Qt of it, once it shows the window.
+    QWindow* desktop = frame->windowHandle();
+    ASSERT_TRUE(WaitFor([&] { return desktop->isExposed(); }));
+
     // Dragged 30 right and 20 down on the screen: PM's y goes down by 20.
-    frame->move(frame->pos() + QPoint(30, 20));
+    desktop->setPosition(frame->geometry().topLeft() + QPoint(30, 20));
     ASSERT_TRUE(WaitFor([&] {
         return pos() == std::vector<LONG>{130, 60, 550, 420};
     })) << pos()[0]
@@ -270,7 +277,7 @@ TEST_F(Frame, TheUsersMoveSizeStateAndCloseOfTheDesktopWindowReachTheFrame) {
     // Its bottom edge dragged 40 down and the right one 50 out: the top
     // stays where it is.
     ASSERT_TRUE(settled());
-    frame->resize(frame->size() + QSize(50, 40));
+    desktop->resize(frame->size() + QSize(50, 40));
     ASSERT_TRUE(WaitFor([&] {
         return pos() == std::vector<LONG>{130, 20, 600, 460};
     })) << pos()[0]
@@ -278,7 +285,7 @@ TEST_F(Frame, TheUsersMoveSizeStateAndCloseOfTheDesktopWindowReachTheFrame) {
     ASSERT_TRUE(WaitFor([&] { return !HeardOf(m.client, WM_SIZE).empty(); }));
     // The frame keeps its minimum tracking size: the screen follows it.
     ASSERT_TRUE(settled());
-    frame->resize(20, 10);
+    desktop->resize(20, 10);
     ASSERT_TRUE(WaitFor([&] { return pos()[2] > 20 && frame->width() == pos()[2] - 8; }));
 
     // The user acts on the state the screen shows, once the desktop has
@@ -308,6 +315,142 @@ TEST_F(Frame, TheUsersMoveSizeStateAndCloseOfTheDesktopWindowReachTheFrame) {
     ASSERT_TRUE(WaitFor([&] { return HeardOf(m.client, WM_CLOSE).size() == 1; }));
     EXPECT_TRUE(frame->isVisible());
     EXPECT_TRUE(WinIsWindow(0, m.frame));
+}
+
+// The user moves the window and then sizes it while the program's thread
+// is busy: the display reads the frame meanwhile (its title changes from
+// another thread), each time with the place the frame had before it took
+// the move. The window stays where the user put it, the size is measured
+// from there, and the frame ends where the user left the window.
+TEST_F(Frame, AMoveAndASizeOfTheUsersWhileTheProgramIsBusyAreNotUndoneByTheFramesOlderState) {
+    MainWindow m;
+    Program program([&](HAB) { return MakeMainWindow(&m); });
+    while (!program.Ready()) std::this_thread::yield();
+    QWidget* frame = WidgetFor(m.frame);
+    ASSERT_TRUE(WaitFor([&] {
+        return frame->isVisible() && frame->windowHandle() && frame->windowHandle()->isExposed() &&
+               frame->windowHandle()->geometry() == frame->geometry();
+    }));
+    const QRect opened = frame->geometry();
+    // The user acts through the desktop, which moves and sizes the window
+    // and then tells Qt of it.
+    QWindow* desktop = frame->windowHandle();
+
+    std::mutex mu;
+    std::condition_variable cv;
+    bool busy = false, release = false;
+    program.Start([&] {
+        std::unique_lock lk(mu);
+        busy = true;
+        cv.notify_all();
+        cv.wait(lk, [&] { return release; });
+    });
+    {
+        std::unique_lock lk(mu);
+        ASSERT_TRUE(cv.wait_for(lk, std::chrono::seconds(30), [&] { return busy; }));
+    }
+    auto retitle = [&](int round) {
+        std::string title = "Ripwell " + std::to_string(round);
+        WinSetWindowText(m.frame, title.c_str());
+        return WaitFor([&] { return frame->windowTitle() == QString::fromStdString(title); });
+    };
+
+    // Dragged 30 right and 20 down; the display reads the frame again and
+    // again before it has taken the move.
+    const QRect moved = opened.translated(30, 20);
+    desktop->setPosition(moved.topLeft());
+    for (int round = 0; round < 20; ++round) ASSERT_TRUE(retitle(round));
+    EXPECT_EQ(frame->geometry(), moved);
+    // Then its lower right corner 50 out and 40 down, from where it is now.
+    const QRect sized = moved.adjusted(0, 0, 50, 40);
+    desktop->resize(sized.size());
+    for (int round = 20; round < 40; ++round) ASSERT_TRUE(retitle(round));
+    EXPECT_EQ(frame->geometry(), sized);
+
+    {
+        std::lock_guard lk(mu);
+        release = true;
+        cv.notify_all();
+    }
+    ASSERT_TRUE(WaitFor([&] { return program.Done(); }));
+    // The frame has the window's place: 100 + 30 across, 80 - 20 - 40 up.
+    auto pos = [&] {
+        SWP swp{};
+        WinQueryWindowPos(m.frame, &swp);
+        return std::vector<LONG>{swp.x, swp.y, swp.cx, swp.cy};
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        return pos() == std::vector<LONG>{130, 20, 600, 460};
+    })) << pos()[0]
+        << "," << pos()[1] << " " << pos()[2] << "x" << pos()[3];
+    ASSERT_TRUE(retitle(40));
+    EXPECT_EQ(frame->geometry(), sized);
+}
+
+// A corner dragged out and back to exactly where it was: both sizes reach
+// the frame, the second one too, though it is the size the display asked
+// for when it opened the window.
+TEST_F(Frame, AResizeBackToTheSizeTheWindowOpenedWithReachesTheFrame) {
+    MainWindow m;
+    Program program([&](HAB) { return MakeMainWindow(&m); });
+    while (!program.Ready()) std::this_thread::yield();
+    QWidget* frame = WidgetFor(m.frame);
+    ASSERT_TRUE(WaitFor([&] {
+        return frame->isVisible() && frame->windowHandle() && frame->windowHandle()->isExposed() &&
+               frame->windowHandle()->geometry() == frame->geometry();
+    }));
+    auto pos = [&] {
+        SWP swp{};
+        WinQueryWindowPos(m.frame, &swp);
+        return std::vector<LONG>{swp.x, swp.y, swp.cx, swp.cy};
+    };
+    const QSize opened = frame->size();
+    QWindow* desktop = frame->windowHandle();
+    desktop->resize(opened + QSize(100, 100));
+    ASSERT_TRUE(WaitFor([&] {
+        return pos() == std::vector<LONG>{100, -20, 650, 520};
+    })) << pos()[0]
+        << "," << pos()[1] << " " << pos()[2] << "x" << pos()[3];
+    desktop->resize(opened);
+    ASSERT_TRUE(WaitFor([&] {
+        return pos() == std::vector<LONG>{100, 80, 550, 420};
+    })) << pos()[0]
+        << "," << pos()[1] << " " << pos()[2] << "x" << pos()[3];
+    EXPECT_EQ(frame->size(), opened);
+}
+
+// The desktop places a window it is opening where it likes and says so
+// before the window shows (a window manager's own placement, or a stale
+// word of the window's place while it frames it): that is no move of the
+// user's. The frame stays where the program put it, and the window opens
+// there.
+TEST_F(Frame, APlaceTheDesktopGivesAWindowItOpensIsNoMoveOfTheUsers) {
+    // The desktop puts the window at the screen's upper left as it shows
+    // it, and says so before it shows it.
+    class Placing final : public QObject {
+      public:
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show && o->isWindowType() &&
+                static_cast<QWindow*>(o)->title() == "Ripwell")
+                static_cast<QWindow*>(o)->setPosition(0, 0);
+            return QObject::eventFilter(o, e);
+        }
+    } placing;
+    qApp->installEventFilter(&placing);
+    MainWindow m;
+    Program program([&](HAB) { return MakeMainWindow(&m); });
+    while (!program.Ready()) std::this_thread::yield();
+    QWidget* frame = WidgetFor(m.frame);
+    ASSERT_TRUE(WaitFor([&] { return frame->isVisible() && frame->windowHandle()->isExposed(); }));
+    const QRect wanted(104, display->DesktopCy() - 500 + 24, 542, 392);
+    EXPECT_TRUE(WaitFor([&] {
+        return frame->geometry() == wanted && frame->windowHandle()->geometry() == wanted;
+    })) << frame->geometry().x()
+        << "," << frame->geometry().y();
+    qApp->removeEventFilter(&placing);
+    SWP swp{};
+    WinQueryWindowPos(m.frame, &swp);
+    EXPECT_EQ((std::vector<LONG>{swp.x, swp.y, swp.cx, swp.cy}), (std::vector<LONG>{100, 80, 550, 420}));
 }
 
 }  // namespace

@@ -481,6 +481,20 @@ void PerformAction(HWND cnr) {
     FIELDINFO* field = nullptr;
     WithState<ContainerState>(cnr, [&](ContainerState& s, Window& w) {
         t = LockedTarget(s, w, a);
+        if (a.kind == Act::BeginEdit && !a.rec) {
+            // The cursored record (the desktop's F2): its name, or in the
+            // detail view its first column of text that can be edited.
+            long c = LockedCursor(s);
+            t.ok = c >= 0;
+            if (c >= 0) t.rec = s.items[size_t(c)].p;
+            if (s.Lay(w).view == CV_DETAIL && a.column < 0)
+                for (const Column& col : s.columns)
+                    if ((col.flData & CFA_STRING) &&
+                        !(col.flData & (CFA_BITMAPORICON | CFA_FIREADONLY | CFA_INVISIBLE))) {
+                        field = col.p;
+                        break;
+                    }
+        }
         if (a.kind == Act::BeginEdit && a.column >= 0) {
             if (size_t(a.column) < s.columns.size())
                 field = s.columns[size_t(a.column)].p;
@@ -645,7 +659,6 @@ Event DeselectAllRecords(HWND cnr) {
 }
 
 Event BeginRecordEdit(HWND cnr, const RECORDCORE* record, LONG column) {
-    if (!record) return {};
     cnr::Action a = On(cnr::Act::BeginEdit, record);
     a.column = column;
     return QueueAction(cnr, std::move(a));

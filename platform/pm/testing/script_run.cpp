@@ -82,18 +82,28 @@ class Runner {
             });
             if (!r.empty()) return r;
         }
-        std::string text = DumpTree(View::Take(), root);
-        std::string tmp = a[0].text + ".part";
-        {
-            std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-            f << text;
-            f.flush();
-            if (!f) return "cannot write " + tmp;
-        }
-        std::error_code ec;
-        std::filesystem::rename(tmp, a[0].text, ec);
-        if (ec) return "cannot write " + a[0].text + ": " + ec.message();
-        return {};
+        return WriteWhole(a[0].text, DumpTree(View::Take(), root));
+    }
+    // Answers a test that looks at the program from outside (through a
+    // desktop) until it says it is through: each DIR/N.ask that appears
+    // (N = 1, 2, ...) is answered with the whole window tree in DIR/N.txt;
+    // DIR/end ends the step.
+    std::string ServeDumps(const std::vector<Arg>& a) {
+        const std::filesystem::path dir = a[0].text;
+        int next = 1;
+        std::string failed;
+        std::string r = Wait([&](std::string* why) {
+            std::error_code ec;
+            while (failed.empty() && std::filesystem::exists(dir / (std::to_string(next) + ".ask"), ec)) {
+                failed = WriteWhole((dir / (std::to_string(next) + ".txt")).string(),
+                                    DumpTree(View::Take(), HWND_DESKTOP));
+                ++next;
+            }
+            if (!failed.empty() || std::filesystem::exists(dir / "end", ec)) return true;
+            *why = std::to_string(next - 1) + " answered, no " + (dir / "end").string();
+            return false;
+        });
+        return failed.empty() ? r : failed;
     }
 
     // --- acting
@@ -359,6 +369,22 @@ class Runner {
     using Cond = std::function<bool(std::string* why)>;
 
     // Waits until cond holds, within the step's bound.
+    // Writes a file under another name first, so that a test that waits
+    // for it reads all of it.
+    static std::string WriteWhole(const std::string& path, const std::string& text) {
+        std::string tmp = path + ".part";
+        {
+            std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+            f << text;
+            f.flush();
+            if (!f) return "cannot write " + tmp;
+        }
+        std::error_code ec;
+        std::filesystem::rename(tmp, path, ec);
+        if (ec) return "cannot write " + path + ": " + ec.message();
+        return {};
+    }
+
     std::string Wait(const Cond& cond) {
         const auto end = Clock::now() + limit_;
         std::string why;
@@ -589,6 +615,7 @@ const std::vector<Verb>& Verbs() {
         {"wait-pos", {K::Name, K::Number, K::Number, K::Number, K::Number}, 0, &Runner::WaitPos},
         {"check-pos", {K::Name, K::Number, K::Number, K::Number, K::Number}, 0, &Runner::CheckPos},
         {"dump", {K::File, K::Name}, 1, &Runner::Dump},
+        {"serve-dumps", {K::File}, 0, &Runner::ServeDumps},
         // acting
         {"click", {K::Name, K::Number, K::Number}, 2, &Runner::Click},
         {"click-twice", {K::Name}, 0, &Runner::ClickTwice},

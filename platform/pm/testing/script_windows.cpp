@@ -139,14 +139,25 @@ std::string Hex(ULONG v) {
     return b;
 }
 
+// A rectangle as the dump gives positions: its lower left and its size.
+std::string Rect(const RECTL& r) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%d,%d,%dx%d", r.xLeft, r.yBottom, r.xRight - r.xLeft, r.yTop - r.yBottom);
+    return b;
+}
+
 // The lines below a control's own line: what it holds.
 void DumpItems(const WindowInfo& w, const std::string& indent, std::string* out) {
     std::visit(
         [&](const auto& s) {
             using T = std::decay_t<decltype(s)>;
             if constexpr (std::is_same_v<T, ContainerSnapshot>) {
+                // Where each column and record lies in the window (after
+                // scrolling), for a test that points at them on a screen.
                 for (size_t i = 0; i < s.columns.size(); ++i)
-                    *out += indent + "column " + std::to_string(i) + " " + Quote(s.columns[i].title) + "\n";
+                    *out += indent + "column " + std::to_string(i) + " " + Quote(s.columns[i].title) +
+                            " x=" + std::to_string(s.columns[i].x) +
+                            " cx=" + std::to_string(s.columns[i].cx) + "\n";
                 for (size_t i = 0; i < s.records.size(); ++i) {
                     const ContainerRecordSnapshot& r = s.records[i];
                     *out += indent + "record " + std::to_string(i) + " " + Quote(r.text) +
@@ -154,7 +165,7 @@ void DumpItems(const WindowInfo& w, const std::string& indent, std::string* out)
                     if (r.attributes & 0x0001) *out += " selected";
                     if (s.editing && s.editing == r.record) *out += " editing";
                     for (const std::string& col : r.columns) *out += " | " + Quote(col);
-                    *out += "\n";
+                    *out += " at=" + Rect(r.rect) + " text=" + Rect(r.textRect) + "\n";
                 }
             } else if constexpr (std::is_same_v<T, MenuSnapshot>) {
                 for (const MenuItemSnapshot& m : s.items) {

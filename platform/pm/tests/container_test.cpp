@@ -726,6 +726,43 @@ TEST_F(Containers, AnInPlaceEditEndsWithTheOwnerWritingTheRecordItNames) {
     }
 }
 
+// An edit without a record (a desktop's F2) is of the record the cursor is
+// on when the container takes it: its name, or in the detail view its
+// first text column that can be edited (the track's name, not the icon).
+TEST_F(Containers, AnEditWithoutARecordIsOfTheCursoredRecord) {
+    InitColumns();
+    std::vector<TrackRecord*> t = Fill(3);
+    SetView(kDetailView);
+    // No record has the cursor: nothing opens.
+    pmtest::BeginRecordEdit(cnr, nullptr);
+    EXPECT_TRUE(Heard().empty());
+    EXPECT_EQ(WinWindowFromID(cnr, CID_MLE), 0u);
+    struct {
+        const char* name;
+        ULONG view;
+        PSZ* field;
+        LONG column;
+    } cases[] = {
+        {"the detail view", kDetailView, &t[2]->title, 1},
+        {"the icon view", kIconViewMini, &t[2]->core.pszIcon, -1},
+    };
+    for (const auto& c : cases) {
+        SetView(c.view);
+        ASSERT_TRUE(pmtest::ClickRecord(cnr, &t[1]->core));
+        // The cursor moves on before the container takes the edit.
+        ASSERT_TRUE(pmtest::ClickRecord(cnr, &t[2]->core));
+        Heard();
+        ASSERT_TRUE(pmtest::BeginRecordEdit(cnr, nullptr)) << c.name;
+        std::vector<Notice> begun = Heard();
+        ASSERT_EQ(Codes(begun), (std::vector<USHORT>{CN_BEGINEDIT})) << c.name;
+        EXPECT_EQ(begun[0].rec, &t[2]->core) << c.name;
+        EXPECT_EQ(begun[0].field, c.field) << c.name;
+        EXPECT_EQ(State().editColumn, c.column) << c.name;
+        ASSERT_TRUE(pmtest::EndRecordEdit(cnr, false)) << c.name;
+        Heard();
+    }
+}
+
 TEST_F(Containers, EditsOpenOnlyOnEditableTextsAndEndAsTheUserSays) {
     InitColumns();
     SetView(kDetailView);

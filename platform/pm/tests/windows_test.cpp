@@ -164,6 +164,56 @@ TEST_F(Windows, UserResizeKeepsTheMinimumTrackingSizeOfAFrameSubclass) {
     WinDestroyWindow(frame);
 }
 
+// A border dragged past the frame's minimum: the size stops there and the
+// edges the user did not drag stay where they were, so that the window does
+// not creep over the screen. Each move and size the frame has handled counts
+// in its state, where a display sees which of its reports a state answers.
+TEST_F(Windows, ABorderDraggedPastTheMinimumLeavesTheEdgesTheUserDidNotDragAndEachDragCounts) {
+    HWND client = 0;
+    HWND frame = MakeFrame(&client);
+    gOldFrameProc = WinSubclassWindow(frame, MinSizeFrameProc);
+    ASSERT_NE(gOldFrameProc, nullptr);
+    auto tracked = [&] {
+        for (const os2::pm::WindowInfo& i : os2::pm::SnapshotWindows())
+            if (i.hwnd == frame) return i.tracked;
+        return uint32_t(0);
+    };
+    // The frame from 100 to 650 across, 50 to 470 up (its top).
+    struct Case {
+        const char* name;
+        LONG x, y, cx, cy;  // the rectangle the user dragged to
+        LONG wantX, wantY, wantCx, wantCy;
+    } cases[] = {
+        // The lower right corner up and left: the top and the left stay.
+        {"lower right corner", 100, 370, 200, 100, 100, 70, 350, 400},
+        // The upper left corner down and right: the bottom and the right stay.
+        {"upper left corner", 450, 50, 200, 100, 300, 50, 350, 400},
+        // The bottom edge up: the top stays.
+        {"bottom edge", 100, 370, 550, 100, 100, 70, 550, 400},
+        // The left edge right: the right stays.
+        {"left edge", 500, 50, 150, 420, 300, 50, 350, 420},
+        // Within the limits nothing is changed.
+        {"within", 120, 40, 500, 410, 120, 40, 500, 410},
+    };
+    uint32_t before = tracked();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WinSetWindowPos(frame, 0, 100, 50, 550, 420, SWP_MOVE | SWP_SIZE | SWP_SHOW));
+        // Taken here: the frame's message waits in this thread's queue.
+        ASSERT_TRUE(pmtest::DragFrameBorder(frame, c.x, c.y, c.cx, c.cy)) << c.name;
+        Pump();
+        SWP swp{};
+        WinQueryWindowPos(frame, &swp);
+        EXPECT_EQ((std::vector<LONG>{swp.x, swp.y, swp.cx, swp.cy}),
+                  (std::vector<LONG>{c.wantX, c.wantY, c.wantCx, c.wantCy}))
+            << c.name;
+    }
+    ASSERT_TRUE(pmtest::MoveFrame(frame, 10, 20));
+    ASSERT_TRUE(pmtest::ResizeFrame(frame, 500, 450));
+    Pump();
+    EXPECT_EQ(tracked(), before + std::size(cases) + 2);
+    WinDestroyWindow(frame);
+}
+
 // What a desktop reports of a frame: the user drags it, minimises,
 // maximises and restores it; the frame takes each as its own system menu
 // would, and the client hears of a change of size.

@@ -336,6 +336,32 @@ TEST_F(ScriptTest, TheScriptWaitsForAFileThatTheTestWrites) {
     EXPECT_EQ(Lines(e.out), (std::vector<std::string>{"up", "hello", "down"}));
 }
 
+// A test that watches the program from outside asks for the window tree
+// when it needs it: each question is answered with the tree as it stands
+// then, until the test is through and the script goes on.
+TEST_F(ScriptTest, TheWindowTreeIsWrittenEachTimeTheTestAsksUntilItIsThrough) {
+    fs::path file = dir / "steps.txt";
+    fs::create_directories(dir / "asked");
+    std::ofstream(file) << "serve-dumps " << (dir / "asked").string() << "\nclose \"Script probe\"\n";
+    Child c(SCRIPT_PROBE, {}, dir, {{"OS2_PM_SCRIPT", file.string()}, {"OS2_CDROM", "none"}}, "probe");
+    auto ask = [&](int n) {
+        std::ofstream(dir / "asked" / (std::to_string(n) + ".ask")) << "";
+        fs::path answer = dir / "asked" / (std::to_string(n) + ".txt");
+        auto until = std::chrono::steady_clock::now() + kGuard;
+        while (!fs::exists(answer) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return rwtest::ReadWholeFile(answer);
+    };
+    for (int n = 1; n <= 3; ++n) {
+        std::string tree = ask(n);
+        EXPECT_NE(tree.find("\"Script probe\""), std::string::npos) << n << ": " << tree;
+    }
+    std::ofstream(dir / "asked" / "end") << "";
+    ChildEnd e = c.Wait(kGuard);
+    EXPECT_EQ(e.exitCode, 3) << Describe(e);
+    EXPECT_FALSE(fs::exists(dir / "asked" / "4.txt"));
+}
+
 TEST_F(ScriptTest, DiscsAreTakenOutAndPutInThroughTheDriversTestControl) {
     discwriter::DiscSpec spec;
     spec.tracks = {discwriter::PatternTrack(300)};
