@@ -201,9 +201,16 @@ TEST_F(Books, TheTabsAreOneTabStopBeforeThePageAndLeftAndRightThereTurnThePages)
         }
         return seen;
     };
+    // The display puts the Tab order in place once the widgets it orders
+    // stand; the order is looked at once it has settled.
+    auto settled = [&](QWidget* from, const std::vector<QWidget*>& want) {
+        WaitFor([&] { return stops(from) == want; });
+        return stops(from);
+    };
     // The tab of the page turned to, the page's check box, OK: the other
     // tabs are no stops, whenever they were made.
-    EXPECT_EQ(stops(tab("General")), (std::vector<QWidget*>{tab("General"), box(0), ok}));
+    const std::vector<QWidget*> first{tab("General"), box(0), ok};
+    EXPECT_EQ(settled(tab("General"), first), first);
     // Left and Right on the tabs turn the pages, the minor one too; the
     // keyboard stays on the tabs.
     tab("General")->setFocus(Qt::TabFocusReason);
@@ -212,12 +219,14 @@ TEST_F(Books, TheTabsAreOneTabStopBeforeThePageAndLeftAndRightThereTurnThePages)
         return pmtest::Control<pmtest::NotebookSnapshot>(book)->current == ids[1] && box(1)->isVisible() &&
                QApplication::focusWidget() == tab("Files && Dirs");
     }));
-    EXPECT_EQ(stops(tab("Files && Dirs")), (std::vector<QWidget*>{tab("Files && Dirs"), box(1), ok}));
+    const std::vector<QWidget*> second{tab("Files && Dirs"), box(1), ok};
+    EXPECT_EQ(settled(tab("Files && Dirs"), second), second);
     QTest::keyClick(tab("Files && Dirs"), Qt::Key_Right);
     ASSERT_TRUE(WaitFor([&] { return pmtest::Control<pmtest::NotebookSnapshot>(book)->current == ids[2]; }));
     // The minor page has no tab of its own: its major page's stands for it.
     ASSERT_TRUE(WaitFor([&] { return box(2)->isVisible(); }));
-    EXPECT_EQ(stops(tab("Files && Dirs")), (std::vector<QWidget*>{tab("Files && Dirs"), box(2), ok}));
+    const std::vector<QWidget*> third{tab("Files && Dirs"), box(2), ok};
+    EXPECT_EQ(settled(tab("Files && Dirs"), third), third);
     QTest::keyClick(tab("Files && Dirs"), Qt::Key_Left);
     ASSERT_TRUE(WaitFor([&] { return pmtest::Control<pmtest::NotebookSnapshot>(book)->current == ids[1]; }));
     QTest::keyClick(ok, Qt::Key_Escape);
