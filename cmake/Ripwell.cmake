@@ -1,11 +1,15 @@
-# ripwell_test(NAME SOURCES... [LIBS libs...] [PREFIX prefix])
-# One GoogleTest executable, registered with CTest test by test. With
-# PREFIX, every test's CTest name starts with it (pm_Dialogs.X), so that one
-# area's tests can be picked with ctest -R.
+# ripwell_test(NAME SOURCES... [LIBS libs...] PREFIX prefix)
+# One GoogleTest executable, registered with CTest test by test. Every
+# test's CTest name starts with PREFIX, the name of the folder the test
+# lives in (pm_Dialogs.X for platform/pm; README.md lists them), so that
+# ctest -R '^writer_' picks one folder's tests and nothing else's.
 # Tests run from the build tree with the platform configured through the
 # environment (OS2_CDROM and friends), never from the user's setup.
 function(ripwell_test name)
     cmake_parse_arguments(T "" "PREFIX" "SOURCES;LIBS" ${ARGN})
+    if(NOT T_PREFIX)
+        message(FATAL_ERROR "ripwell_test(${name}): PREFIX names the folder's tests (see README.md)")
+    endif()
     add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE ${T_LIBS} ripwell_testsupport GTest::gtest GTest::gtest_main
                           Threads::Threads)

@@ -2,29 +2,32 @@
 # Installs what is needed, builds, and runs every test: with GCC, with Clang
 # under ThreadSanitizer, and with Clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer, which also builds and briefly runs the fuzz
-# targets.
+# targets. The builds are CMakePresets.json's gcc, tsan and asan (build/gcc,
+# build/tsan, build/asan). JOBS=N builds and runs the tests N at a time
+# (default: one per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=${JOBS:-$(nproc)}
+if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+    echo "JOBS must be a number of jobs, not '$jobs'" >&2
+    exit 2
+fi
 scripts/install-deps.sh
-jobs=$(nproc)
 
 # The sources keep the repository's .clang-format.
 scripts/check-format.sh
 
-cmake -S . -B build/gcc -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
-cmake --build build/gcc -j "$jobs"
-ctest --test-dir build/gcc --output-on-failure -j "$jobs" --timeout 300
+# Each preset's test run has the timeout and sanitizer options of its build.
+cmake --preset gcc
+cmake --build --preset gcc -j "$jobs"
+ctest --preset gcc -j "$jobs"
 
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DRIPWELL_TSAN=ON
-cmake --build build/tsan -j "$jobs"
-TSAN_OPTIONS=second_deadlock_stack=1 \
-    ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 600
+cmake --preset tsan
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan -j "$jobs"
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DRIPWELL_SANITIZE=ON
-cmake --build build/asan -j "$jobs"
+cmake --preset asan
+cmake --build --preset asan -j "$jobs"
 
 # Fuzz targets: each for a bounded time (60 s at most, all of them together
 # well under 5 minutes), its corpus started from the seed directories the
@@ -47,5 +50,4 @@ for target in build/asan/bin/*_fuzz; do
     grep -E '^#[0-9]+.*DONE' "build/asan/$name.log" | tail -1 || true
 done
 
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 600
+ctest --preset asan -j "$jobs"
