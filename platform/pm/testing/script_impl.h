@@ -2,7 +2,8 @@
 // steps, their arguments and the window names in them), the windows as one
 // snapshot with the search for a name, and what controls hold.
 // script_parse.cpp reads scripts, script_windows.cpp finds and dumps
-// windows, script_run.cpp carries the steps out.
+// windows, script_run.cpp carries the steps out (the verbs' own steps are
+// the Runner's, script_runner.h).
 #pragma once
 
 #include <map>
@@ -66,7 +67,7 @@ struct Arg {
     bool isNumber = false;
 };
 
-class Runner;  // script_run.cpp
+class Runner;  // script_runner.h
 using Handler = std::string (Runner::*)(const std::vector<Arg>&);
 
 struct Verb {
