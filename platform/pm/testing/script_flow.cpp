@@ -13,7 +13,7 @@ using os2::kernel::Latin1ToUtf8;
 
 // --- flow
 std::string Runner::Timeout(const std::vector<Arg>& a) {
-    limit_ = std::chrono::seconds(a[0].number);
+    limit_ = a[0].bound;
     return {};
 }
 

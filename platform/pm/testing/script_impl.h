@@ -6,6 +6,7 @@
 // the Runner's, script_runner.h).
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -56,7 +57,7 @@ enum class Kind {
     File,     // a Linux path
     Drive,    // a drive letter, "E" or "E:"
     Word,     // a bare word (an alias)
-    Seconds,  // a whole number of seconds, 1 or more
+    Seconds,  // a number of seconds, a fraction too (0.2), at least a millisecond
 };
 
 struct Arg {
@@ -65,6 +66,7 @@ struct Arg {
     std::string text;  // process code page (a file: UTF-8)
     long number = 0;
     bool isNumber = false;
+    std::chrono::milliseconds bound{0};  // Seconds
 };
 
 class Runner;  // script_runner.h

@@ -13,6 +13,22 @@ namespace os2::pm::script {
 
 using Clock = std::chrono::steady_clock;
 
+namespace {
+
+// A bound as a script writes it: whole seconds as a whole number, a
+// fraction with the digits it needs ("0.2", "1.25").
+std::string SecondsText(std::chrono::milliseconds bound) {
+    std::string text = std::to_string(bound.count() / 1000);
+    if (long ms = long(bound.count() % 1000)) {
+        std::string fraction = std::to_string(1000 + ms).substr(1);
+        while (fraction.back() == '0') fraction.pop_back();
+        text += "." + fraction;
+    }
+    return text;
+}
+
+}  // namespace
+
 Runner::Runner(const RunOptions& o) : o_(o) {}
 
 std::string Runner::RunStep(const Step& s) {
@@ -35,8 +51,7 @@ std::string Runner::Wait(const Cond& cond) {
         if (o_.stop && o_.stop->load()) return "the program ended first: " + why;
         auto now = Clock::now();
         if (now >= end) {
-            auto s = std::chrono::duration_cast<std::chrono::seconds>(limit_).count();
-            return "timed out after " + std::to_string(s) + " s: " + why;
+            return "timed out after " + SecondsText(limit_) + " s: " + why;
         }
         // Some changes (a file appearing, a thread ending) touch no
         // window: look again after a short while in any case.
