@@ -437,10 +437,6 @@ class TitleBarMirror final : public Mirror {
     }
 };
 
-}  // namespace
-
-namespace {
-
 // A title bar of a frame on the desktop is the desktop's to draw; that of
 // a frame inside another window is drawn here.
 std::unique_ptr<Mirror> MakeTitleBarMirror(MirrorHost& host, const WindowInfo& info) {

@@ -188,10 +188,6 @@ class SubmenuMirror final : public Mirror {
     }
 };
 
-}  // namespace
-
-namespace {
-
 // A menu's mirror by where it stands: a submenu, a frame's menu bar (the
 // frame's other menus, the system menu and the buttons, are the desktop's),
 // or a pop-up menu.

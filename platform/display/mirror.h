@@ -1,7 +1,8 @@
 // One mirror per window of the tree: the widget that shows it, kept in
 // step with the window's state (defined in mirror.cpp and one file per
-// family of controls, which mirrors.h chooses among). A mirror reports what the user does to its widget
-// through the input interface only.
+// family of controls, which mirrors.h chooses among). A mirror reports
+// what the user does to its widget through the input interface only, and
+// asks the display only what its host interface offers (host.h).
 #pragma once
 
 #include <QKeyEvent>
