@@ -13,6 +13,7 @@
 
 #include "display/look.h"
 #include "display/mirror.h"
+#include "display/mirrors.h"
 #include "pm/pmcontrols.h"
 #include "pm/pminput.h"
 
@@ -142,7 +143,7 @@ class NotebookMirror final : public Mirror {
         tabs_ = std::move(kept);
         if (made || stop != stop_) {
             stop_ = stop;
-            display_.TabOrderChanged();
+            host_.TabOrderChanged();
             // The keyboard's focus stays on the tabs as the pages turn.
             if (hadFocus)
                 if (QToolButton* t = TabOf(stop_)) t->setFocus(Qt::TabFocusReason);
@@ -216,12 +217,12 @@ class FileListMirror final : public Mirror {
 
 }  // namespace
 
-std::unique_ptr<Mirror> MakeBookMirror(Display& display, const WindowInfo& info) {
-    if (std::holds_alternative<NotebookSnapshot>(info.control))
-        return std::make_unique<NotebookMirror>(display, info);
-    if (std::holds_alternative<FileDialogSnapshot>(info.control))
-        return std::make_unique<FileListMirror>(display, info);
-    return nullptr;
+MirrorFamily BookMirrors() {
+    static constexpr ByState states[] = {
+        {StateKind<NotebookSnapshot>, New<NotebookMirror>},
+        {StateKind<FileDialogSnapshot>, New<FileListMirror>},
+    };
+    return {.states = states};
 }
 
 }  // namespace os2::display

@@ -8,6 +8,7 @@
 
 #include "display/look.h"
 #include "display/mirror.h"
+#include "display/mirrors.h"
 #include "os2/pmgpi.h"
 #include "os2/pmstdctl.h"
 #include "pm/pminput.h"
@@ -154,8 +155,8 @@ class CanvasMirror final : public Mirror {
 
 }  // namespace
 
-std::unique_ptr<Mirror> MakeCanvasMirror(Display& display, const WindowInfo& info) {
-    return std::make_unique<CanvasMirror>(display, info);
+std::unique_ptr<Mirror> MakeCanvasMirror(MirrorHost& host, const WindowInfo& info) {
+    return std::make_unique<CanvasMirror>(host, info);
 }
 
 }  // namespace os2::display

@@ -19,6 +19,7 @@
 
 #include "display/look.h"
 #include "display/mirror.h"
+#include "display/mirrors.h"
 #include "os2/pmcnr.h"
 #include "pm/pmcontrols.h"
 #include "pm/pminput.h"
@@ -383,10 +384,9 @@ class ContainerMirror final : public Mirror {
 
 }  // namespace
 
-std::unique_ptr<Mirror> MakeContainerMirror(Display& display, const WindowInfo& info) {
-    if (std::holds_alternative<ContainerSnapshot>(info.control))
-        return std::make_unique<ContainerMirror>(display, info);
-    return nullptr;
+MirrorFamily ContainerMirrors() {
+    static constexpr ByState states[] = {{StateKind<ContainerSnapshot>, New<ContainerMirror>}};
+    return {.states = states};
 }
 
 }  // namespace os2::display

@@ -18,6 +18,7 @@
 #include <set>
 
 #include "display/mirror.h"
+#include "display/mirrors.h"
 #include "pm/pminput.h"
 
 namespace os2::display {

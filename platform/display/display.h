@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "display/host.h"
 #include "os2/pmwin.h"
 #include "pm/pmobserver.h"
 #include "pm/pmstate.h"
@@ -43,9 +44,7 @@ int RunProgram(int (*programMain)(int, char**, char**), int argc, char** argv, c
 // object of the process goes while the display thread still uses it.
 void BeforeExit();
 
-class Mirror;
-
-class Display final : public QObject, public os2::pm::WindowObserver {
+class Display final : public QObject, public os2::pm::WindowObserver, public MirrorHost {
   public:
     // On the thread that made the QApplication; attaches itself as the
     // window observer and mirrors what exists already.
@@ -64,27 +63,19 @@ class Display final : public QObject, public os2::pm::WindowObserver {
     // Ends QApplication::exec from any thread.
     void Quit();
 
-    // For tests and the mirrors: the widget that shows a window (nullptr
-    // when it shows none), the window a widget shows (0: none).
-    QWidget* WidgetOf(HWND hwnd) const;
+    // For tests and the mirrors (host.h): the widget that shows a window
+    // (nullptr when it shows none), the window a widget shows (0: none).
+    QWidget* WidgetOf(HWND hwnd) const override;
     HWND WindowOf(const QWidget* widget) const;
     // The last state read of a window (nullptr when it is not mirrored).
     const os2::pm::WindowInfo* InfoOf(HWND hwnd) const;
-    Mirror* MirrorOf(HWND hwnd) const;
-    // The desktop's height, for turning PM's upward y into Qt's downward y.
-    LONG DesktopCy() const { return desktopCy_; }
-    // A window whose look depends on another window's state (a menu bar on
-    // its submenus) is applied again when that one changes.
-    void MarkDirty(HWND hwnd);
-    // A window as the window list last read has it (nullptr: not there).
-    const os2::pm::WindowInfo* Listed(HWND hwnd) const;
-    // A child of a window with this id in the window list last read.
-    const os2::pm::WindowInfo* ChildById(HWND parent, ULONG id) const;
-    // The widget of the control after this window in its parent's order
-    // that takes the focus now (a static's mnemonic gives it the focus).
-    QWidget* NextFocusAfter(HWND hwnd) const;
-    // A mirror's Tab stops changed: the keyboard's order is laid anew.
-    void TabOrderChanged() { tabOrderDirty_ = true; }
+    Mirror* MirrorOf(HWND hwnd) const override;
+    LONG DesktopCy() const override { return desktopCy_; }
+    void MarkDirty(HWND hwnd) override;
+    const os2::pm::WindowInfo* Listed(HWND hwnd) const override;
+    const os2::pm::WindowInfo* ChildById(HWND parent, ULONG id) const override;
+    QWidget* NextFocusAfter(HWND hwnd) const override;
+    void TabOrderChanged() override { tabOrderDirty_ = true; }
     // The user pressed a key or a mouse button: the activation is the
     // user's from now on.
     void UserActed();

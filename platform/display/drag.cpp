@@ -16,9 +16,9 @@
 #include <cstdlib>
 #include <functional>
 
-#include "display/display.h"
 #include "display/look.h"
 #include "display/mirror.h"
+#include "display/mirrors.h"
 #include "pm/pmcontrols.h"
 #include "pm/pminput.h"
 #include "pm/pmstate.h"
@@ -51,9 +51,9 @@ class DragMirror final : public Mirror {
         if (offered_ || !s || s->files.empty() || !s->droppedOn.empty() || s->cancelled) return;
         offered_ = true;
         if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
-        Display* d = &display_;
+        MirrorHost* host = &host_;
         HWND h = now.hwnd;
-        QTimer::singleShot(0, qApp, [d, h] { OfferDragToDesktop(*d, h); });
+        QTimer::singleShot(0, qApp, [host, h] { OfferDragToDesktop(*host, h); });
     }
 
   private:
@@ -168,12 +168,12 @@ QVariant DragOffer::retrieveData(const QString& mimeType, QMetaType) const {
     return f->urls;
 }
 
-void OfferDragToDesktop(Display& display, HWND drag) {
+void OfferDragToDesktop(MirrorHost& host, HWND drag) {
     std::optional<DragSnapshot> d = DragOf(drag);
     if (!d || !d->droppedOn.empty() || d->cancelled) return;
     // The drag's source is the rendering window's widget, or any window of
     // the program's.
-    QWidget* source = display.WidgetOf(d->renderWindow);
+    QWidget* source = host.WidgetOf(d->renderWindow);
     if (!source) source = QApplication::activeWindow();
     if (!source) {
         os2::pm::input::CancelDrag(drag);
@@ -189,10 +189,9 @@ void OfferDragToDesktop(Display& display, HWND drag) {
     qdrag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
 }
 
-std::unique_ptr<Mirror> MakeDragMirror(Display& display, const os2::pm::WindowInfo& info) {
-    if (std::holds_alternative<DragSnapshot>(info.control))
-        return std::make_unique<DragMirror>(display, info);
-    return nullptr;
+MirrorFamily DragMirrors() {
+    static constexpr ByState states[] = {{StateKind<DragSnapshot>, New<DragMirror>}};
+    return {.states = states};
 }
 
 }  // namespace os2::display

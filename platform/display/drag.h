@@ -20,7 +20,7 @@
 
 namespace os2::display {
 
-class Display;
+class MirrorHost;
 
 // Lives as long as the desktop's drag keeps its data (Qt's drag owns it):
 // until the drop target has asked and finished, or the desktop ended the
@@ -51,6 +51,6 @@ class DragOffer final : public QMimeData {
 
 // Starts the desktop's drag of a drag window (the display thread, outside
 // its own updates).
-void OfferDragToDesktop(Display& display, HWND drag);
+void OfferDragToDesktop(MirrorHost& host, HWND drag);
 
 }  // namespace os2::display

@@ -21,6 +21,7 @@
 
 #include "display/look.h"
 #include "display/mirror.h"
+#include "display/mirrors.h"
 #include "os2/pmstdctl.h"
 #include "pm/pminput.h"
 
@@ -39,11 +40,11 @@ LONG BorderOf(ULONG style) {
 // The desktop's window for a frame shows the buttons the frame has: a
 // close button with its system menu, minimise and maximise with its
 // FID_MINMAX (FCF_MINMAX); a dialog or message box without them has none.
-Qt::WindowFlags DesktopFlags(const Display& display, HWND frame, bool decorated) {
+Qt::WindowFlags DesktopFlags(const MirrorHost& host, HWND frame, bool decorated) {
     if (!decorated) return Qt::Window | Qt::FramelessWindowHint;
     Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    if (display.ChildById(frame, FID_SYSMENU)) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (display.ChildById(frame, FID_MINMAX)) f |= Qt::WindowMinMaxButtonsHint;
+    if (host.ChildById(frame, FID_SYSMENU)) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (host.ChildById(frame, FID_MINMAX)) f |= Qt::WindowMinMaxButtonsHint;
     return f;
 }
 
@@ -118,7 +119,7 @@ class FrameMirror final : public Mirror {
         if (knownState_ != Qt::WindowNoState || (userState_ && *userState_ != Qt::WindowNoState)) return;
         Insets in = ContentInsets();
         LONG cx = g.width() + in.left + in.right, cy = g.height() + in.top + in.bottom;
-        LONG x = g.x() - in.left, y = display_.DesktopCy() - (g.y() - in.top) - cy;
+        LONG x = g.x() - in.left, y = host_.DesktopCy() - (g.y() - in.top) - cy;
         QRect pm(x, y, cx, cy);
         if (pm == known_) return;
         os2::pm::input::Event e = pm.size() == known_.size()
@@ -182,8 +183,8 @@ class FrameMirror final : public Mirror {
 
     void ApplyGeometry(const WindowInfo& now) override {
         applying_ = true;
-        bool decorated = topLevel_ && display_.ChildById(now.hwnd, FID_TITLEBAR) != nullptr;
-        Qt::WindowFlags flags = DesktopFlags(display_, now.hwnd, decorated);
+        bool decorated = topLevel_ && host_.ChildById(now.hwnd, FID_TITLEBAR) != nullptr;
+        Qt::WindowFlags flags = DesktopFlags(host_, now.hwnd, decorated);
         if (decorated != decorated_ || (topLevel_ && flags != flags_)) {
             decorated_ = decorated;
             flags_ = flags;
@@ -257,7 +258,7 @@ class FrameMirror final : public Mirror {
     // The widget's rectangle on the screen for a frame's (PM's) rectangle.
     QRect Place(const QRect& pm) const {
         Insets in = ContentInsets();
-        return QRect(pm.x() + in.left, display_.DesktopCy() - (pm.y() + pm.height()) + in.top,
+        return QRect(pm.x() + in.left, host_.DesktopCy() - (pm.y() + pm.height()) + in.top,
                      std::max<LONG>(pm.width() - in.left - in.right, 1),
                      std::max<LONG>(pm.height() - in.top - in.bottom, 1));
     }
@@ -323,8 +324,8 @@ class FrameMirror final : public Mirror {
 
     // A window owned by another stays above it on the desktop.
     void Own(const WindowInfo& now) {
-        Mirror* o = display_.MirrorOf(now.owner);
-        while (o && !o->TopLevel()) o = display_.MirrorOf(o->info().parent);
+        Mirror* o = host_.MirrorOf(now.owner);
+        while (o && !o->TopLevel()) o = host_.MirrorOf(o->info().parent);
         if (!o || !o->widget()) return;
         widget_->winId();
         o->widget()->winId();
@@ -436,15 +437,19 @@ class TitleBarMirror final : public Mirror {
     }
 };
 
+// A title bar of a frame on the desktop is the desktop's to draw; that of
+// a frame inside another window is drawn here.
+std::unique_ptr<Mirror> MakeTitleBarMirror(MirrorHost& host, const WindowInfo& info) {
+    Mirror* frame = host.MirrorOf(info.parent);
+    if (frame && frame->TopLevel()) return MakeHiddenMirror(host, info);
+    return std::make_unique<TitleBarMirror>(host, info);
+}
+
 }  // namespace
 
-std::unique_ptr<Mirror> MakeFrameMirror(Display& display, const WindowInfo& info) {
-    if (info.cls == WC_TITLEBAR) {
-        Mirror* frame = display.MirrorOf(info.parent);
-        if (frame && frame->TopLevel()) return MakeHiddenMirror(display, info);
-        return std::make_unique<TitleBarMirror>(display, info);
-    }
-    return std::make_unique<FrameMirror>(display, info);
+MirrorFamily FrameMirrors() {
+    static constexpr ByClass classes[] = {{WC_FRAME, New<FrameMirror>}, {WC_TITLEBAR, MakeTitleBarMirror}};
+    return {.classes = classes};
 }
 
 }  // namespace os2::display

@@ -12,6 +12,7 @@
 
 #include "display/look.h"
 #include "display/mirror.h"
+#include "display/mirrors.h"
 #include "panelkit/panelkit.h"
 #include "pm/pmcontrols.h"
 #include "pm/pminput.h"
@@ -41,7 +42,7 @@ class ToolbarMirror final : public Mirror {
         const auto* s = std::get_if<ToolbarSnapshot>(&now.control);
         if (!s) return;
         for (const auto& item : s->items) {
-            if (QWidget* w = display_.WidgetOf(item.window)) {
+            if (QWidget* w = host_.WidgetOf(item.window)) {
                 QString tip = FromPm(item.tooltip);
                 if (w->toolTip() != tip) w->setToolTip(tip);
             }
@@ -57,7 +58,7 @@ class ToolbarAreaMirror final : public Mirror {
 
   protected:
     QWidget* Make(QWidget* parent) override { return new Pm<QWidget>(info_.hwnd, parent); }
-    void Noticed(const WindowInfo& now) override { display_.MarkDirty(now.parent); }
+    void Noticed(const WindowInfo& now) override { host_.MarkDirty(now.parent); }
 };
 
 class WinButtonMirror final : public Mirror {
@@ -200,22 +201,17 @@ class DirListMirror final : public Mirror {
 
 }  // namespace
 
-std::unique_ptr<Mirror> MakeLibraryMirror(Display& display, const WindowInfo& info) {
-    if (std::holds_alternative<ToolbarSnapshot>(info.control))
-        return std::make_unique<ToolbarMirror>(display, info);
-    if (std::holds_alternative<WinButtonSnapshot>(info.control))
-        return std::make_unique<WinButtonMirror>(display, info);
-    if (std::holds_alternative<StatusSnapshot>(info.control))
-        return std::make_unique<StatusMirror>(display, info);
-    if (std::holds_alternative<ProgressBarSnapshot>(info.control))
-        return std::make_unique<ProgressBarMirror>(display, info);
-    if (std::holds_alternative<DirChooserSnapshot>(info.control))
-        return std::make_unique<DirListMirror>(display, info);
+MirrorFamily LibraryMirrors() {
+    static constexpr ByState states[] = {
+        {StateKind<ToolbarSnapshot>, New<ToolbarMirror>},
+        {StateKind<WinButtonSnapshot>, New<WinButtonMirror>},
+        {StateKind<StatusSnapshot>, New<StatusMirror>},
+        {StateKind<ProgressBarSnapshot>, New<ProgressBarMirror>},
+        {StateKind<DirChooserSnapshot>, New<DirListMirror>},
+    };
     // The toolbar's item area has no state of its own.
-    if (const WindowInfo* p = display.Listed(info.parent);
-        p && std::holds_alternative<ToolbarSnapshot>(p->control))
-        return std::make_unique<ToolbarAreaMirror>(display, info);
-    return nullptr;
+    static constexpr ByState inside[] = {{StateKind<ToolbarSnapshot>, New<ToolbarAreaMirror>}};
+    return {.states = states, .inside = inside};
 }
 
 }  // namespace os2::display

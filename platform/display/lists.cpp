@@ -17,6 +17,7 @@
 
 #include "display/look.h"
 #include "display/mirror.h"
+#include "display/mirrors.h"
 #include "os2/pmcnr.h"
 #include "os2/pmstdctl.h"
 #include "pm/pmcontrols.h"
@@ -169,7 +170,7 @@ class ComboBoxMirror final : public Mirror {
     // line, the list drops down from it.
     void ApplyGeometry(const WindowInfo& now) override {
         const auto* s = std::get_if<ComboBoxSnapshot>(&now.control);
-        Mirror* p = display_.MirrorOf(now.parent);
+        Mirror* p = host_.MirrorOf(now.parent);
         if (!p) return;
         QRect r = p->ChildRect(now);
         if (s && s->entryCy > 0 && s->entryCy < r.height()) r.setHeight(int(s->entryCy));
@@ -251,7 +252,7 @@ class SpinButtonMirror final : public Mirror {
     // A spin button is one line high, at the bottom of its window (PM's
     // origin); a window made taller shows no more of it.
     void ApplyGeometry(const WindowInfo& now) override {
-        Mirror* p = display_.MirrorOf(now.parent);
+        Mirror* p = host_.MirrorOf(now.parent);
         if (!p) return;
         QRect r = p->ChildRect(now);
         int line = std::min(widget_->sizeHint().height(), widget_->fontMetrics().height() + 8);
@@ -324,7 +325,7 @@ class MleMirror final : public Mirror {
 
   protected:
     QWidget* Make(QWidget* parent) override {
-        const WindowInfo* p = display_.Listed(info_.parent);
+        const WindowInfo* p = host_.Listed(info_.parent);
         bool editWindow =
             info_.id == CID_MLE && p && std::holds_alternative<os2::pm::ContainerSnapshot>(p->control);
         return new MleWidget(info_.hwnd, parent, editWindow);
@@ -362,15 +363,14 @@ class MleMirror final : public Mirror {
 
 }  // namespace
 
-std::unique_ptr<Mirror> MakeListMirror(Display& display, const WindowInfo& info) {
-    if (std::holds_alternative<ListBoxSnapshot>(info.control))
-        return std::make_unique<ListBoxMirror>(display, info);
-    if (std::holds_alternative<ComboBoxSnapshot>(info.control))
-        return std::make_unique<ComboBoxMirror>(display, info);
-    if (std::holds_alternative<SpinButtonSnapshot>(info.control))
-        return std::make_unique<SpinButtonMirror>(display, info);
-    if (std::holds_alternative<MleSnapshot>(info.control)) return std::make_unique<MleMirror>(display, info);
-    return nullptr;
+MirrorFamily ListMirrors() {
+    static constexpr ByState states[] = {
+        {StateKind<ListBoxSnapshot>, New<ListBoxMirror>},
+        {StateKind<ComboBoxSnapshot>, New<ComboBoxMirror>},
+        {StateKind<SpinButtonSnapshot>, New<SpinButtonMirror>},
+        {StateKind<MleSnapshot>, New<MleMirror>},
+    };
+    return {.states = states};
 }
 
 }  // namespace os2::display

@@ -10,6 +10,7 @@
 
 #include "display/look.h"
 #include "display/mirror.h"
+#include "display/mirrors.h"
 #include "os2/pmmenu.h"
 #include "os2/pmstdctl.h"
 #include "pm/pmcontrols.h"
@@ -28,12 +29,11 @@ using os2::pm::WindowInfo;
 // has open stays open when the program changes an item's state.
 class MenuBuilder {
   public:
-    MenuBuilder(Display& display, QWidget* target, HWND top)
-        : display_(display), target_(target), top_(top) {}
+    MenuBuilder(MirrorHost& host, QWidget* target, HWND top) : host_(host), target_(target), top_(top) {}
 
     // Follows menu window `menu`; chosen() is told of a choice.
     void Sync(HWND menu, int depth, const std::function<void()>& chosen) {
-        const WindowInfo* info = display_.Listed(menu);
+        const WindowInfo* info = host_.Listed(menu);
         const auto* s = info ? std::get_if<MenuSnapshot>(&info->control) : nullptr;
         std::vector<MenuItemSnapshot> items = s ? s->items : std::vector<MenuItemSnapshot>{};
         std::vector<ULONG> shape;
@@ -59,7 +59,7 @@ class MenuBuilder {
                 } else if (i.submenu && depth < 8) {
                     auto* m = new QMenu(target_);
                     actions_.push_back(m->menuAction());
-                    subs_.push_back(std::make_unique<MenuBuilder>(display_, m, top_));
+                    subs_.push_back(std::make_unique<MenuBuilder>(host_, m, top_));
                 } else {
                     auto* a = new QAction(target_);
                     HWND top = top_;
@@ -98,7 +98,7 @@ class MenuBuilder {
     }
 
   private:
-    Display& display_;
+    MirrorHost& host_;
     QWidget* target_;
     HWND top_;
     std::vector<ULONG> shape_;
@@ -115,7 +115,7 @@ class MenuBarMirror final : public Mirror {
   protected:
     QWidget* Make(QWidget* parent) override {
         auto* bar = new Pm<QMenuBar>(info_.hwnd, parent);
-        builder_ = std::make_unique<MenuBuilder>(display_, bar, info_.hwnd);
+        builder_ = std::make_unique<MenuBuilder>(host_, bar, info_.hwnd);
         return bar;
     }
     void ApplyState(const WindowInfo& now, bool) override {
@@ -135,7 +135,7 @@ class PopupMirror final : public Mirror {
   protected:
     QWidget* Make(QWidget* parent) override {
         auto* menu = new QMenu(parent);
-        builder_ = std::make_unique<MenuBuilder>(display_, menu, info_.hwnd);
+        builder_ = std::make_unique<MenuBuilder>(host_, menu, info_.hwnd);
         HWND h = info_.hwnd;
         QObject::connect(menu, &QMenu::aboutToHide, menu, [this, h] {
             // A choice is made after the menu hides: only a menu closed
@@ -158,7 +158,7 @@ class PopupMirror final : public Mirror {
         if (running && !open_) {
             open_ = true;
             chosen_ = false;
-            menu->popup(QPoint(now.x, display_.DesktopCy() - 1 - now.y));
+            menu->popup(QPoint(now.x, host_.DesktopCy() - 1 - now.y));
         } else if (!running && open_) {
             open_ = false;
             menu->hide();
@@ -182,23 +182,30 @@ class SubmenuMirror final : public Mirror {
     QWidget* Make(QWidget*) override { return nullptr; }
     void Noticed(const WindowInfo& now) override {
         HWND top = now.parent;
-        for (const WindowInfo* p = display_.Listed(top); p && p->cls == WC_MENU;
-             p = display_.Listed(p->parent))
+        for (const WindowInfo* p = host_.Listed(top); p && p->cls == WC_MENU; p = host_.Listed(p->parent))
             top = p->hwnd;
-        display_.MarkDirty(top);
+        host_.MarkDirty(top);
     }
 };
 
+// A menu's mirror by where it stands: a submenu, a frame's menu bar (the
+// frame's other menus, the system menu and the buttons, are the desktop's),
+// or a pop-up menu.
+std::unique_ptr<Mirror> MakeMenuMirror(MirrorHost& host, const WindowInfo& info) {
+    const WindowInfo* parent = host.Listed(info.parent);
+    if (parent && parent->cls == WC_MENU) return std::make_unique<SubmenuMirror>(host, info);
+    if (parent && parent->cls == WC_FRAME) {
+        if (info.id == FID_MENU) return std::make_unique<MenuBarMirror>(host, info);
+        return MakeHiddenMirror(host, info);  // the system menu and the buttons
+    }
+    return std::make_unique<PopupMirror>(host, info);
+}
+
 }  // namespace
 
-std::unique_ptr<Mirror> MakeMenuMirror(Display& display, const WindowInfo& info) {
-    const WindowInfo* parent = display.Listed(info.parent);
-    if (parent && parent->cls == WC_MENU) return std::make_unique<SubmenuMirror>(display, info);
-    if (parent && parent->cls == WC_FRAME) {
-        if (info.id == FID_MENU) return std::make_unique<MenuBarMirror>(display, info);
-        return MakeHiddenMirror(display, info);  // the system menu and the buttons
-    }
-    return std::make_unique<PopupMirror>(display, info);
+MirrorFamily MenuMirrors() {
+    static constexpr ByClass classes[] = {{WC_MENU, MakeMenuMirror}};
+    return {.classes = classes};
 }
 
 }  // namespace os2::display

@@ -53,7 +53,7 @@ void Mirror::Create() {
     if (info_.parent == HWND_DESKTOP) {
         topLevel_ = true;
     } else {
-        Mirror* p = display_.MirrorOf(info_.parent);
+        Mirror* p = host_.MirrorOf(info_.parent);
         parent = p ? p->ChildParent() : nullptr;
         if (!parent) return;
     }
@@ -129,10 +129,10 @@ void Mirror::ApplyVisibility(const os2::pm::WindowInfo& now) {
 
 void Mirror::ApplyGeometry(const os2::pm::WindowInfo& now) {
     if (topLevel_) {
-        widget_->setGeometry(QRect(now.x, display_.DesktopCy() - (now.y + now.cy), now.cx, now.cy));
+        widget_->setGeometry(QRect(now.x, host_.DesktopCy() - (now.y + now.cy), now.cx, now.cy));
         return;
     }
-    if (Mirror* p = display_.MirrorOf(now.parent)) widget_->setGeometry(p->ChildRect(now));
+    if (Mirror* p = host_.MirrorOf(now.parent)) widget_->setGeometry(p->ChildRect(now));
 }
 
 std::vector<QWidget*> Mirror::FocusStops() const {
@@ -143,35 +143,6 @@ std::vector<QWidget*> Mirror::FocusStops() const {
 QRect Mirror::ChildRect(const os2::pm::WindowInfo& child) const {
     Insets in = ContentInsets();
     return QRect(child.x - in.left, (info_.cy - in.top) - (child.y + child.cy), child.cx, child.cy);
-}
-
-namespace {
-
-class HiddenMirror final : public Mirror {
-  public:
-    using Mirror::Mirror;
-    QWidget* ChildParent() const override { return nullptr; }
-
-  protected:
-    QWidget* Make(QWidget*) override { return nullptr; }
-};
-
-}  // namespace
-
-std::unique_ptr<Mirror> MakeHiddenMirror(Display& display, const os2::pm::WindowInfo& info) {
-    return std::make_unique<HiddenMirror>(display, info);
-}
-
-std::unique_ptr<Mirror> MakeMirror(Display& display, const os2::pm::WindowInfo& info) {
-    if (info.cls == WC_FRAME || info.cls == WC_TITLEBAR) return MakeFrameMirror(display, info);
-    if (info.cls == WC_MENU) return MakeMenuMirror(display, info);
-    if (auto m = MakeSimpleMirror(display, info)) return m;
-    if (auto m = MakeListMirror(display, info)) return m;
-    if (auto m = MakeContainerMirror(display, info)) return m;
-    if (auto m = MakeBookMirror(display, info)) return m;
-    if (auto m = MakeDragMirror(display, info)) return m;
-    if (auto m = MakeLibraryMirror(display, info)) return m;
-    return MakeCanvasMirror(display, info);
 }
 
 }  // namespace os2::display

@@ -1,7 +1,8 @@
 // One mirror per window of the tree: the widget that shows it, kept in
 // step with the window's state (defined in mirror.cpp and one file per
-// family of controls). A mirror reports what the user does to its widget
-// through the input interface only.
+// family of controls, which mirrors.h chooses among). A mirror reports
+// what the user does to its widget through the input interface only, and
+// asks the display only what its host interface offers (host.h).
 #pragma once
 
 #include <QKeyEvent>
@@ -11,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "display/display.h"
+#include "display/host.h"
 #include "os2/pmwin.h"
 #include "pm/pminput.h"
 #include "pm/pmstate.h"
@@ -77,7 +78,7 @@ class Pm : public W {
 
 class Mirror {
   public:
-    Mirror(Display& display, const os2::pm::WindowInfo& info) : display_(display), info_(info) {}
+    Mirror(MirrorHost& host, const os2::pm::WindowInfo& info) : host_(host), info_(info) {}
     virtual ~Mirror();
     Mirror(const Mirror&) = delete;
     Mirror& operator=(const Mirror&) = delete;
@@ -127,37 +128,12 @@ class Mirror {
     // Shows or hides it.
     virtual void ApplyVisibility(const os2::pm::WindowInfo& now);
 
-    Display& display_;
+    MirrorHost& host_;
     os2::pm::WindowInfo info_;
     QPointer<QWidget> widget_;
     bool topLevel_ = false;
     bool applied_ = false;
     bool made_ = false;
 };
-
-// The mirror for a window, chosen by its state copy and class.
-std::unique_ptr<Mirror> MakeMirror(Display& display, const os2::pm::WindowInfo& info);
-
-// Families of mirrors (their files).
-std::unique_ptr<Mirror> MakeFrameMirror(Display& display, const os2::pm::WindowInfo& info);   // frame.cpp
-std::unique_ptr<Mirror> MakeCanvasMirror(Display& display, const os2::pm::WindowInfo& info);  // canvas.cpp
-std::unique_ptr<Mirror> MakeMenuMirror(Display& display, const os2::pm::WindowInfo& info);    // menus.cpp
-std::unique_ptr<Mirror> MakeSimpleMirror(Display& display,
-                                         const os2::pm::WindowInfo& info);  // simple.cpp (nullptr: not one)
-std::unique_ptr<Mirror> MakeListMirror(Display& display,
-                                       const os2::pm::WindowInfo& info);  // lists.cpp (nullptr: not one)
-std::unique_ptr<Mirror> MakeContainerMirror(
-    Display& display,
-    const os2::pm::WindowInfo& info);  // container.cpp (nullptr: not one)
-std::unique_ptr<Mirror> MakeBookMirror(Display& display,
-                                       const os2::pm::WindowInfo& info);  // book.cpp (nullptr: not one)
-std::unique_ptr<Mirror> MakeDragMirror(Display& display,
-                                       const os2::pm::WindowInfo& info);  // drag.cpp (nullptr: not one)
-std::unique_ptr<Mirror> MakeLibraryMirror(Display& display,
-                                          const os2::pm::WindowInfo& info);  // library.cpp (nullptr: not one)
-
-// A window shown nowhere (a decorated frame's title bar, system menu and
-// buttons, whose part the desktop draws).
-std::unique_ptr<Mirror> MakeHiddenMirror(Display& display, const os2::pm::WindowInfo& info);
 
 }  // namespace os2::display

@@ -17,6 +17,7 @@
 
 #include "display/look.h"
 #include "display/mirror.h"
+#include "display/mirrors.h"
 #include "os2/pmstdctl.h"
 #include "pm/pmcontrols.h"
 #include "pm/pminput.h"
@@ -107,7 +108,7 @@ class StaticMirror final : public Mirror {
   protected:
     QWidget* Make(QWidget* parent) override {
         kind_ = info_.style & 0x000F;
-        auto labelled = [this] { return display_.NextFocusAfter(info_.hwnd); };
+        auto labelled = [this] { return host_.NextFocusAfter(info_.hwnd); };
         QWidget* w;
         if (kind_ == SS_GROUPBOX)
             w = new MnemonicStatic<QGroupBox>(info_.hwnd, parent, labelled);
@@ -321,14 +322,13 @@ class EntryFieldMirror final : public Mirror {
 
 }  // namespace
 
-std::unique_ptr<Mirror> MakeSimpleMirror(Display& display, const WindowInfo& info) {
-    if (std::holds_alternative<StaticSnapshot>(info.control))
-        return std::make_unique<StaticMirror>(display, info);
-    if (std::holds_alternative<ButtonSnapshot>(info.control))
-        return std::make_unique<ButtonMirror>(display, info);
-    if (std::holds_alternative<EntryFieldSnapshot>(info.control))
-        return std::make_unique<EntryFieldMirror>(display, info);
-    return nullptr;
+MirrorFamily SimpleMirrors() {
+    static constexpr ByState states[] = {
+        {StateKind<StaticSnapshot>, New<StaticMirror>},
+        {StateKind<ButtonSnapshot>, New<ButtonMirror>},
+        {StateKind<EntryFieldSnapshot>, New<EntryFieldMirror>},
+    };
+    return {.states = states};
 }
 
 }  // namespace os2::display

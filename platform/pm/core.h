@@ -1,5 +1,6 @@
 // The window table: the record of every window, the classes and the
-// process-wide state of the window manager (defined in window.cpp). One
+// process-wide state of the window manager (the table and its lookups are
+// core.cpp's; the helpers below say where they live). One
 // mutex guards all of it; no window procedure ever runs while it is held
 // (read what is needed, unlock, call). Functions named Locked... expect it
 // held.
@@ -137,6 +138,7 @@ Core& TheCore();
 void EnsureStarted();
 
 // --- with the lock held ------------------------------------------------------
+// The table's own (core.cpp).
 Window* LockedFind(HWND hwnd);
 ClassInfo* LockedClass(const std::string& name);
 // Only a frame keeps its restore rectangle in its words.
@@ -145,6 +147,7 @@ bool LockedIsFrameWords(const Window* w);
 void LockedTouch();
 // The same, and tells the observer what changed.
 void LockedNotify(HWND hwnd, ChangeKind change);
+// The tree (tree.cpp).
 // The window below the desktop (or the object window) that holds w: the
 // frame or dialog of a client, a page or a control; w itself at the top.
 Window* LockedTopLevel(Window* w);
@@ -154,11 +157,13 @@ bool LockedIsWithin(HWND hwnd, HWND ancestor);
 bool LockedVisible(const Window* w);
 // Enabled and visible up to the desktop: the user can reach it.
 bool LockedReachable(const Window* w);
-// Stores a window's text (a frame's also in its title bar) and tells of it.
+// Stores a window's text (a frame's also in its title bar) and tells of it
+// (text.cpp).
 void LockedStoreText(Window& w, std::string_view text);
 
 // --- without the lock ---------------------------------------------------------
-void StoreText(HWND hwnd, const char* text);
+void StoreText(HWND hwnd, const char* text);  // text.cpp
+// Creation and the classes (window.cpp).
 HWND CreateWindowIn(HWND parent, const std::string& cls, PCSZ text, ULONG style, LONG x, LONG y, LONG cx,
                     LONG cy, HWND owner, HWND behind, ULONG id, PVOID ctlData, PVOID presParams);
 // Registers a class of the platform; makeState gives a control's state.

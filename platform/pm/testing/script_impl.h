@@ -2,9 +2,11 @@
 // steps, their arguments and the window names in them), the windows as one
 // snapshot with the search for a name, and what controls hold.
 // script_parse.cpp reads scripts, script_windows.cpp finds and dumps
-// windows, script_run.cpp carries the steps out.
+// windows, script_run.cpp carries the steps out (the verbs' own steps are
+// the Runner's, script_runner.h).
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -55,7 +57,7 @@ enum class Kind {
     File,     // a Linux path
     Drive,    // a drive letter, "E" or "E:"
     Word,     // a bare word (an alias)
-    Seconds,  // a whole number of seconds, 1 or more
+    Seconds,  // a number of seconds, a fraction too (0.2), at least a millisecond
 };
 
 struct Arg {
@@ -64,9 +66,10 @@ struct Arg {
     std::string text;  // process code page (a file: UTF-8)
     long number = 0;
     bool isNumber = false;
+    std::chrono::milliseconds bound{0};  // Seconds
 };
 
-class Runner;  // script_run.cpp
+class Runner;  // script_runner.h
 using Handler = std::string (Runner::*)(const std::vector<Arg>&);
 
 struct Verb {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -186,6 +187,29 @@ std::optional<long> SignedOf(const std::string& s) {
     return v;
 }
 
+// A number of seconds in milliseconds: a whole number as SignedOf takes
+// it, or a decimal fraction ("0.2", "1.25"), to the millisecond; nullopt
+// for what is neither, or too long to count in milliseconds.
+std::optional<long> MillisecondsOf(const std::string& s) {
+    size_t dot = s.find('.');
+    if (dot == std::string::npos) {
+        auto n = SignedOf(s);
+        if (!n || *n > std::numeric_limits<long>::max() / 1000) return std::nullopt;
+        return *n < 0 ? *n : *n * 1000;
+    }
+    std::string whole = s.substr(0, dot), fraction = s.substr(dot + 1);
+    auto digits = [](const std::string& d) {
+        return !d.empty() && std::all_of(d.begin(), d.end(), [](unsigned char c) { return std::isdigit(c); });
+    };
+    if (!digits(whole) || !digits(fraction)) return std::nullopt;
+    errno = 0;
+    long seconds = std::strtol(whole.c_str(), nullptr, 10);
+    if (errno != 0 || seconds > std::numeric_limits<long>::max() / 1000 - 1) return std::nullopt;
+    long ms = 0;
+    for (size_t i = 0; i < 3; ++i) ms = ms * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+    return seconds * 1000 + ms;
+}
+
 const std::map<std::string, ULONG>& FrameIds() {
     static const auto& ids = *new std::map<std::string, ULONG>{{"client", FID_CLIENT},
                                                                {"menu", FID_MENU},
@@ -295,13 +319,18 @@ std::string ParseArg(Kind kind, const Word& w, const Aliases& aliases, Arg* out)
             out->text = Latin1ToUtf8(plain);
             if (out->text.empty()) return "an empty file name";
             return {};
-        case Kind::Number:
-        case Kind::Seconds: {
+        case Kind::Number: {
             auto n = quoted ? std::nullopt : SignedOf(plain);
             if (!n) return "\"" + Latin1ToUtf8(plain) + "\" is no number";
-            if (kind == Kind::Seconds && *n < 1) return "a bound of less than a second";
             out->number = *n;
             out->isNumber = true;
+            return {};
+        }
+        case Kind::Seconds: {
+            auto ms = quoted ? std::nullopt : MillisecondsOf(plain);
+            if (!ms) return "\"" + Latin1ToUtf8(plain) + "\" is no number";
+            if (*ms < 1) return "a bound of less than a millisecond";
+            out->bound = std::chrono::milliseconds(*ms);
             return {};
         }
         case Kind::Key: {

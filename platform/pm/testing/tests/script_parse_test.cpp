@@ -53,6 +53,15 @@ TEST(ScriptParse, ReadsEveryFormOfNameAndArgument) {
     EXPECT_EQ(StepCount(*script), 30u);
 }
 
+// A step's bound in whole seconds (decimal or hexadecimal) or in a
+// fraction of them to the millisecond.
+TEST(ScriptParse, ABoundIsWholeSecondsOrAFraction) {
+    std::string error;
+    auto script = Parse("timeout 2\ntimeout 0x10\ntimeout 0.2\ntimeout 1.25\ntimeout 0.001\n", &error);
+    ASSERT_TRUE(script) << error;
+    EXPECT_EQ(StepCount(*script), 5u);
+}
+
 TEST(ScriptParse, RefusesWithTheLineAndTheReason) {
     struct Case {
         const char* script;
@@ -71,7 +80,12 @@ TEST(ScriptParse, RefusesWithTheLineAndTheReason) {
         {"wait \"a\"/", "line 1: wait: a name ends with a slash"},
         {"wait \"a\"///5", "line 1: wait: three slashes in a row"},
         {"wait \"a\"/popup", "line 1: wait: popup stands only at the start of a name"},
-        {"timeout 0", "line 1: timeout: a bound of less than a second"},
+        {"timeout 0", "line 1: timeout: a bound of less than a millisecond"},
+        {"timeout 0.0009", "line 1: timeout: a bound of less than a millisecond"},
+        {"timeout -1", "line 1: timeout: a bound of less than a millisecond"},
+        {"timeout 0.", "line 1: timeout: \"0.\" is no number"},
+        {"timeout .5", "line 1: timeout: \".5\" is no number"},
+        {"timeout 1.2.3", "line 1: timeout: \"1.2.3\" is no number"},
         {"timeout soon", "line 1: timeout: \"soon\" is no number"},
         {"key \"a\"/1 ctrl", "line 1: key: no key ctrl"},
         {"key \"a\"/1 \"ab\"", "line 1: key: a key in quotes is one character"},

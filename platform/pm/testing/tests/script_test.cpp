@@ -253,46 +253,66 @@ TEST_F(ScriptTest, FileDialogsDragsAndNotebooksTakeTheirAnswers) {
     EXPECT_NE(e.err.find("the file dialog stays up"), std::string::npos) << Describe(e);
 }
 
-TEST_F(ScriptTest, AFailedStepEndsTheRunWithItsLineAndWhatWasSeen) {
-    struct Case {
-        const char* script;
-        const char* message;
-    } cases[] = {
-        {"timeout 1\nwait \"Nowhere\"",
-         "script: line 2: wait \"Nowhere\": timed out after 1 s: no window \"Nowhere\" is shown"},
-        {"timeout 1\nwait-pos \"Script probe\" 1 2 3 4",
-         "script: line 2: wait-pos \"Script probe\" 1 2 3 4: timed out after 1 s: \"Script probe\" lies at "
-         "100,100 400x300"},
-        {"timeout 1\nwait \"Script probe\"/client/99",
-         "script: line 2: wait \"Script probe\"/client/99: timed out after 1 s: no window \"Script "
-         "probe\"/client/99 is shown (the first 2 of its 3 parts name windows, the rest none)"},
-        {"wait \"Script probe\"\ncheck-text \"Script probe\"/client/12 \"Bye\"",
-         "script: line 2: check-text \"Script probe\"/client/12 \"Bye\": the check failed: "
-         "\"Script probe\"/client/12 shows \"Ready\", not \"Bye\""},
-        {"timeout 1\nselect-all \"Script probe\"/client/14",
-         "script: line 2: select-all \"Script probe\"/client/14: timed out after 1 s: \"Script "
-         "probe\"/client/14 is no container"},
-        {"timeout 1\nselect \"Script probe\"/client/14 \"Pop\"",
-         "script: line 2: select \"Script probe\"/client/14 \"Pop\": timed out after 1 s: \"Script "
-         "probe\"/client/14 holds no item \"Pop\" (3 items)"},
-        {"timeout 1\nmenu \"Script probe\"/menu \"Save\"",
-         "script: line 2: menu \"Script probe\"/menu \"Save\": timed out after 1 s: the menu has no item "
-         "\"Save\""},
-        {"timeout 1\nmenu \"Script probe\"/menu 503\nmenu popup 603",
-         "script: line 3: menu popup 603: timed out after 1 s: the menu refused item 603"},
-        // The dialog keeps its owner from the user.
-        {"timeout 1\nmenu \"Script probe\"/menu 501\nwait \"Ask the probe\"\nclick \"Script "
-         "probe\"/client/10",
-         "script: line 4: click \"Script probe\"/client/10: timed out after 1 s: \"Script probe\"/client/10 "
-         "is shown but disabled"},
-    };
-    for (const Case& c : cases) {
-        ChildEnd e = Run(c.script);
-        EXPECT_EQ(e.exitCode, kScriptFailed) << c.script << "\n" << Describe(e);
-        EXPECT_NE(e.err.find(c.message), std::string::npos) << c.script << "\n" << Describe(e);
-        EXPECT_EQ(e.out.find("down"), std::string::npos) << c.script;
-    }
+// A step that fails, the script that leads to it and what the run says.
+// Where a step only waits for its failure, the steps before it wait for
+// what it needs under the default bound, and the failing step's own bound
+// is short.
+struct FailedStep {
+    const char* name;
+    const char* script;
+    const char* message;
+};
+
+void PrintTo(const FailedStep& c, std::ostream* os) {
+    *os << c.name;
 }
+std::string FailedStepName(const ::testing::TestParamInfo<FailedStep>& i) {
+    return i.param.name;
+}
+
+class ScriptFailedStepTest : public ScriptTest, public ::testing::WithParamInterface<FailedStep> {};
+
+TEST_P(ScriptFailedStepTest, AFailedStepEndsTheRunWithItsLineAndWhatWasSeen) {
+    const FailedStep& c = GetParam();
+    ChildEnd e = Run(c.script);
+    EXPECT_EQ(e.exitCode, kScriptFailed) << c.script << "\n" << Describe(e);
+    EXPECT_NE(e.err.find(c.message), std::string::npos) << c.script << "\n" << Describe(e);
+    EXPECT_EQ(e.out.find("down"), std::string::npos) << c.script;
+}
+
+const FailedStep kFailedSteps[] = {
+    {"NoSuchWindow", "timeout 0.2\nwait \"Nowhere\"",
+     "script: line 2: wait \"Nowhere\": timed out after 0.2 s: no window \"Nowhere\" is shown"},
+    {"WindowElsewhere", "wait \"Script probe\"\ntimeout 0.2\nwait-pos \"Script probe\" 1 2 3 4",
+     "script: line 3: wait-pos \"Script probe\" 1 2 3 4: timed out after 0.2 s: \"Script probe\" lies at "
+     "100,100 400x300"},
+    {"PathPartlyThere", "wait \"Script probe\"/client\ntimeout 0.2\nwait \"Script probe\"/client/99",
+     "script: line 3: wait \"Script probe\"/client/99: timed out after 0.2 s: no window \"Script "
+     "probe\"/client/99 is shown (the first 2 of its 3 parts name windows, the rest none)"},
+    {"CheckThatDoesNotHold", "wait \"Script probe\"\ncheck-text \"Script probe\"/client/12 \"Bye\"",
+     "script: line 2: check-text \"Script probe\"/client/12 \"Bye\": the check failed: "
+     "\"Script probe\"/client/12 shows \"Ready\", not \"Bye\""},
+    {"NoContainer", "wait \"Script probe\"/client/14\ntimeout 0.2\nselect-all \"Script probe\"/client/14",
+     "script: line 3: select-all \"Script probe\"/client/14: timed out after 0.2 s: \"Script "
+     "probe\"/client/14 is no container"},
+    {"NoSuchItem",
+     "wait-items \"Script probe\"/client/14 3\ntimeout 0.2\nselect \"Script probe\"/client/14 \"Pop\"",
+     "script: line 3: select \"Script probe\"/client/14 \"Pop\": timed out after 0.2 s: \"Script "
+     "probe\"/client/14 holds no item \"Pop\" (3 items)"},
+    {"NoSuchMenuItem", "wait \"Script probe\"/menu\ntimeout 0.2\nmenu \"Script probe\"/menu \"Save\"",
+     "script: line 3: menu \"Script probe\"/menu \"Save\": timed out after 0.2 s: the menu has no item "
+     "\"Save\""},
+    {"DisabledMenuItem", "menu \"Script probe\"/menu 503\nwait-items popup 3\ntimeout 0.2\nmenu popup 603",
+     "script: line 4: menu popup 603: timed out after 0.2 s: the menu refused item 603"},
+    // The dialog keeps its owner from the user.
+    {"OwnerOfADialog",
+     "menu \"Script probe\"/menu 501\nwait \"Ask the probe\"\ntimeout 0.2\nclick \"Script "
+     "probe\"/client/10",
+     "script: line 4: click \"Script probe\"/client/10: timed out after 0.2 s: \"Script probe\"/client/10 "
+     "is shown but disabled"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Steps, ScriptFailedStepTest, ::testing::ValuesIn(kFailedSteps), FailedStepName);
 
 TEST_F(ScriptTest, AScriptThatDoesNotParseEndsTheProgramBeforeItsFirstWindow) {
     ChildEnd e = Run("wait \"Script probe\"\nsqueak \"Script probe\"\n");

@@ -1,0 +1,29 @@
+// The CD-ROM drives, through the drive's test control.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cdrom/cdrom_control.h"
+#include "pm/testing/script_runner.h"
+
+namespace os2::pm::script {
+
+// --- the CD-ROM drives
+std::string Runner::Eject(const std::vector<Arg>& a) {
+    if (!os2::cdrom::RemoveDisc(a[0].text[0])) return "no drive " + a[0].text + ":";
+    return {};
+}
+
+std::string Runner::Load(const std::vector<Arg>& a) {
+    std::string err = os2::cdrom::MountImage(a[0].text[0], a[1].text);
+    if (!err.empty()) return "the disc " + a[1].text + " cannot be loaded: " + err;
+    return {};
+}
+
+std::string Runner::Slow(const std::vector<Arg>& a) {
+    if (!os2::cdrom::SetReadDelayMs(a[0].text[0], uint32_t(a[1].number)))
+        return "no drive " + a[0].text + ":";
+    return {};
+}
+
+}  // namespace os2::pm::script
