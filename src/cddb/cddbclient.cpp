@@ -570,6 +570,7 @@ LONG CddbQueryLine(CddbClient* client, const char* queryLine, CddbMatch* match) 
     return 0;
 }
 
+// No menu or command asks for the sites (cddbclient.h).
 LONG CddbRequestSites(CddbClient* client) {
     static const char command[] = "sites\n";
     if (CddbSendCommand(client, command, sizeof command - 1) < 1) return 0;

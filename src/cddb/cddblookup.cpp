@@ -234,6 +234,7 @@ MRESULT CddbLookupDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
 }
 
+// No menu or command reaches a dialog with this procedure (cddblookup.h).
 MRESULT CddbStubDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
         case WM_INITDLG:
