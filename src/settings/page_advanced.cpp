@@ -36,7 +36,7 @@ constexpr ULONG kPriorityControls[] = {IDC_ADV_GRABCLASS, IDC_ADV_GRABDELTA,  ID
 constexpr ULONG kJitterControls[] = {IDC_ADV_JITTERGROUP, IDC_ADV_JITTERLABEL, IDC_ADV_CONTAFTERFAIL,
                                      IDC_ADV_JITTRETRY};
 
-// A spin button from the profile; a value missing or outside the page's
+// A spin button from the profile; a value missing or outside its key's
 // range gives its default.
 void AdvancedLoadSpin(HWND page, HINI hini, ULONG id) {
     const AdvancedSpin* spin = AdvancedFindSpin(id);

@@ -119,7 +119,7 @@ void Mp3PageLoad(HWND page) {
     SettingStored(hini, SK_MP3_CHANNELS, &channels);
     // The check is posted: it takes effect once WM_INITDLG has returned. A
     // stored id that names none of the three buttons checks none.
-    static_assert(SK_MP3_CHANNELS.min == IDC_MP3_MONO && SK_MP3_CHANNELS.max == IDC_MP3_JOINT);
+    static_assert(SK_MP3_CHANNELS.min == LONG(IDC_MP3_MONO) && SK_MP3_CHANNELS.max == LONG(IDC_MP3_JOINT));
     if (SettingWithin(SK_MP3_CHANNELS, channels))
         WinPostMsg(WinWindowFromID(page, ULONG(channels)), BM_SETCHECK, MPFROMSHORT(1), nullptr);
     LONG value = 0;
