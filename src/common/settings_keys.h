@@ -270,8 +270,13 @@ inline constexpr SettingKey SK_ID3_ARTISTOPTION = {APP_ID3, "ArtistOption", SETT
                                                    ID3_ARTIST_REQUEST, nullptr};
 inline constexpr SettingKey SK_ID3_ALBUMOPTION = {APP_ID3, "AlbumOption", SETTING_NUMBER, ID3_ALBUM_REQUEST,
                                                   nullptr};
-inline constexpr SettingKey SK_ID3_COMMENTOPTION = {APP_ID3, "CommentOption", SETTING_NUMBER,
-                                                    ID3_COMMENT_PATTERN, nullptr};
+// The page offers the pattern, but a tag gets a comment only when the
+// pattern choice is stored.
+inline constexpr SettingKey SK_ID3_COMMENTOPTION = {.app = APP_ID3,
+                                                    .key = "CommentOption",
+                                                    .form = SETTING_NUMBER,
+                                                    .numDefault = ID3_COMMENT_PATTERN,
+                                                    .readerDefault = ID3_COMMENT_EMPTY};
 inline constexpr SettingKey SK_ID3_TITLEPATTERN = {APP_ID3, "TitlePattern", SETTING_TEXT, 0, ""};
 inline constexpr SettingKey SK_ID3_ARTISTPATTERN = {APP_ID3, "ArtistPattern", SETTING_TEXT, 0, ""};
 inline constexpr SettingKey SK_ID3_ALBUMPATTERN = {APP_ID3, "AlbumPattern", SETTING_TEXT, 0, ""};

@@ -189,12 +189,9 @@ constexpr ToolbarItem kToolbarItems[] = {
     {201, true, nullptr, 0, 0, 0, nullptr},
     {CMD_SETTINGS, false, "#5003#5103\t", 1, 30, 30, "Settings"},
     {202, true, nullptr, 1, 0, 0, nullptr},
-    {IDW_FORMAT_BUTTON, false, "WAV", 1, 60, 30, "Output type"},
-    {IDW_BITRATE_BUTTON, false, "128", 1, 60, 30, "Bitrate"},
+    {IDW_FORMAT_BUTTON, false, SK_GENERAL_FORMAT.textDefault, 1, 60, 30, "Output type"},
+    {IDW_BITRATE_BUTTON, false, SK_GENERAL_BITRATE.textDefault, 1, 60, 30, "Bitrate"},
 };
-
-constexpr char kDefaultFormat[] = "WAV";
-constexpr char kDefaultBitrate[] = "128";
 
 // Whether the user chose the output type or the bitrate since the window
 // was made, and what: only a choice of the user's is kept at close. What
@@ -282,10 +279,10 @@ void UiBuildToolbar(HWND toolbar) {
     // A stored MP3 that the plug-in no longer backs would write nothing
     // useful: the output type falls back to WAV until the user picks MP3.
     if (format[0] == 'M' && !UiMp3Offered()) format[0] = '\0';
-    WinSetWindowText(formatButton, format[0] != '\0' ? format : kDefaultFormat);
+    WinSetWindowText(formatButton, format[0] != '\0' ? format : SK_GENERAL_FORMAT.textDefault);
     if (format[0] != 'M') UiShowBitrateButton(toolbar, FALSE);
     if (SettingReadText(hini, SK_GENERAL_BITRATE, bitrate) <= 0) bitrate[0] = '\0';
-    WinSetWindowText(bitrateButton, bitrate[0] != '\0' ? bitrate : kDefaultBitrate);
+    WinSetWindowText(bitrateButton, bitrate[0] != '\0' ? bitrate : SK_GENERAL_BITRATE.textDefault);
     IniClose(hini);
 }
 

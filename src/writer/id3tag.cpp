@@ -69,8 +69,7 @@ void Id3FillFromSettings(Id3Tag* tag, const char* songTitle, const char* artist,
     if (year >= 1 && year <= 9999) std::snprintf(tag->year, sizeof tag->year, "%4d", static_cast<int>(year));
 
     // Only the pattern choice fills the comment, and only when it is stored.
-    LONG commentChoice = 0;
-    if (SettingFind(hini, SK_ID3_COMMENTOPTION, &commentChoice) && commentChoice == ID3_COMMENT_PATTERN) {
+    if (SettingNumber(hini, SK_ID3_COMMENTOPTION) == ID3_COMMENT_PATTERN) {
         char text[ID3_PATTERN_LEN + 1] = "";
         if (SettingReadText(hini, SK_ID3_COMMENTPATTERN, text) > 0) Id3CopyText(tag->comment, text);
     }
