@@ -15,7 +15,8 @@ struct ErrnoRow {
     APIRET rc;
 };
 
-// Kept in step with the table in README.md.
+// Kept in step with the table in README.md; errmap_test reads that table
+// and checks it against this one.
 constexpr ErrnoRow kErrnoTable[] = {
     {ENOENT, ERROR_FILE_NOT_FOUND},
     {ENOTDIR, ERROR_PATH_NOT_FOUND},

@@ -8,7 +8,7 @@
 #include "cddb/netline.h"
 #include "cdrom/cdutils.h"
 #include "common/ini.h"
-#include "common/settings_keys.h"
+#include "common/settings_access.h"
 #include "common/status.h"
 #include "common/strfuncs.h"
 
@@ -243,8 +243,7 @@ void CddbLoadCacheDir(CddbClient* client) {
     }
     HINI hini = IniOpen(INI_FILE_NAME);
     if (hini == 0) return;
-    IniRead(hini, SK_CDDB_DIRECTORY.app, SK_CDDB_DIRECTORY.key, client->cacheDir, sizeof client->cacheDir,
-            TRUE);
+    SettingReadText(hini, SK_CDDB_DIRECTORY, client->cacheDir);
     IniClose(hini);
 }
 
@@ -571,6 +570,7 @@ LONG CddbQueryLine(CddbClient* client, const char* queryLine, CddbMatch* match) 
     return 0;
 }
 
+// No menu or command asks for the sites (cddbclient.h).
 LONG CddbRequestSites(CddbClient* client) {
     static const char command[] = "sites\n";
     if (CddbSendCommand(client, command, sizeof command - 1) < 1) return 0;

@@ -141,7 +141,11 @@ MRESULT CddbMatchDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Runs the chooser on the calling thread (through CddbUser).
 void CddbChooseMatch(CddbClient* client);
 
-// The "sites" command; nothing calls these.
+// The "sites" command, which asks a server for its list of mirror sites,
+// and the reading of that list and of a match list line by line. They are
+// part of the protocol the client speaks, but no menu or command of the
+// program asks for the sites or reads matches this way (the chooser reads
+// its list itself), so nothing in the program calls these.
 LONG CddbRequestSites(CddbClient* client);
 LONG CddbParseSiteLine(CddbClient* client, char* dest, ULONG size);
 LONG CddbReadMatchLine(CddbClient* client, CddbMatch* match);

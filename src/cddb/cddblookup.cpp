@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/ini.h"
-#include "common/settings_keys.h"
+#include "common/settings_access.h"
 #include "common/status.h"
 #include "common/uifuncs.h"
 #include "os2/dosproc.h"
@@ -36,26 +36,6 @@ char* LookupMessageText(ULONG msg, MPARAM mp1, MPARAM mp2) {
 bool LookupIsResult(ULONG msg) {
     return msg == WM_CDDB_TRACKTITLE || msg == WM_CDDB_ARTIST || msg == WM_CDDB_DISCTITLE ||
            msg == WM_CDDB_CATEGORY;
-}
-
-// A port of the profile: missing, or outside what TCP can name, gives the
-// default.
-LONG LookupReadPort(HINI hini, const SettingKey& key) {
-    LONG port = 0;
-    if (IniRead(hini, key.app, key.key, &port, sizeof port, FALSE) != sizeof port || port < 1 || port > 65535)
-        return key.numDefault;
-    return port;
-}
-
-LONG LookupReadNumber(HINI hini, const SettingKey& key, LONG missing) {
-    LONG value = missing;
-    if (IniRead(hini, key.app, key.key, &value, sizeof value, FALSE) != sizeof value) return missing;
-    return value;
-}
-
-void LookupReadText(HINI hini, const SettingKey& key, char* dest, ULONG size) {
-    dest[0] = '\0';
-    IniRead(hini, key.app, key.key, dest, size, TRUE);
 }
 
 void LookupPostStatus(HWND dialog, CddbClient* client, const char* text, ULONG rgb) {
@@ -156,21 +136,22 @@ LONG CddbReadLookupSettings(CddbLookupSettings* s) {
     std::memset(s, 0, sizeof *s);
     HINI hini = IniOpen(INI_FILE_NAME);
     if (hini == 0) return 0;
-    LookupReadText(hini, SK_CDDB_SERVER, s->server, sizeof s->server);
-    s->port = LookupReadPort(hini, SK_CDDB_PORT);
-    LookupReadText(hini, SK_GENERAL_USERNAME, s->userName, sizeof s->userName);
-    LookupReadText(hini, SK_GENERAL_HOSTNAME, s->hostName, sizeof s->hostName);
-    s->useProxy = LookupReadNumber(hini, SK_CDDB_USEPROXY, 0);
-    s->useHttp = LookupReadNumber(hini, SK_CDDB_USEHTTP, 0);
+    SettingReadText(hini, SK_CDDB_SERVER, s->server);
+    // A port outside what TCP can name gives the default.
+    s->port = SettingNumber(hini, SK_CDDB_PORT);
+    SettingReadText(hini, SK_GENERAL_USERNAME, s->userName);
+    SettingReadText(hini, SK_GENERAL_HOSTNAME, s->hostName);
+    s->useProxy = SettingNumber(hini, SK_CDDB_USEPROXY);
+    s->useHttp = SettingNumber(hini, SK_CDDB_USEHTTP);
     if (s->useProxy) {
-        LookupReadText(hini, SK_CDDB_PROXYSERVER, s->proxyServer, sizeof s->proxyServer);
-        s->proxyPort = LookupReadPort(hini, SK_CDDB_PROXYPORT);
+        SettingReadText(hini, SK_CDDB_PROXYSERVER, s->proxyServer);
+        s->proxyPort = SettingNumber(hini, SK_CDDB_PROXYPORT);
     }
     if (s->useHttp) {
-        LookupReadText(hini, SK_CDDB_HTTPSERVER, s->httpServer, sizeof s->httpServer);
-        LookupReadText(hini, SK_CDDB_HTTPDIR, s->httpDir, sizeof s->httpDir);
+        SettingReadText(hini, SK_CDDB_HTTPSERVER, s->httpServer);
+        SettingReadText(hini, SK_CDDB_HTTPDIR, s->httpDir);
     }
-    s->drive = static_cast<ULONG>(LookupReadNumber(hini, SK_GENERAL_CDROM, 0));
+    s->drive = static_cast<ULONG>(SettingNumber(hini, SK_GENERAL_CDROM));
     IniClose(hini);
     return 1;
 }
@@ -253,6 +234,7 @@ MRESULT CddbLookupDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
 }
 
+// No menu or command reaches a dialog with this procedure (cddblookup.h).
 MRESULT CddbStubDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
         case WM_INITDLG:

@@ -84,5 +84,8 @@ extern LookupThreadArgs LookupArgs;
 MRESULT CddbLookupDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // The thread's start routine; arg is a LookupThreadStart.
 void CddbLookupThread(void* arg);
-// A dialog procedure nothing uses.
+// A dialog procedure that does nothing but close its dialog. It is one of
+// the program's CDDB dialog procedures, but no menu or command opens a
+// dialog with it, so nothing calls it; it is built with the others all the
+// same.
 MRESULT CddbStubDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

@@ -38,7 +38,9 @@ bool HttpEqualsNoCase(const char* a, const char* b) {
     return *a == *b;
 }
 
-// A decimal number of at most maxDigits digits; false for anything else.
+// A decimal number (digits only, at least one) of at most max; false for
+// anything else, a larger value included. Leading zeros do not count
+// against the cap, so "0080" is 80.
 bool HttpParseDecimal(const char* begin, const char* end, LONG max, LONG* value) {
     if (begin == end) return false;
     int64_t v = 0;

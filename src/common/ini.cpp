@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "common/settings_keys.h"
+#include "common/settings_access.h"
 #include "os2/dosfile.h"
 #include "os2/pmwin.h"
 #include "os2/prf.h"
@@ -11,6 +11,11 @@ namespace {
 
 // The five values of a window position, in the order they are written and read.
 const char* const INI_POS_KEYS[5] = {KEY_POS_STATE, KEY_POS_X, KEY_POS_Y, KEY_POS_CX, KEY_POS_CY};
+
+// A value of a window position under the window's application.
+SettingKey IniPosKey(const char* app, int i) {
+    return {.app = app, .key = INI_POS_KEYS[i], .form = SETTING_NUMBER};
+}
 
 }  // namespace
 
@@ -69,10 +74,8 @@ ULONG IniQuerySize(HINI hini, const char* app, const char* key) {
 }
 
 ULONG IniGetSelectedDrive(const char* fileName) {
-    LONG drive = 0;
     HINI hini = IniOpen(fileName);
-    if (IniRead(hini, SK_GENERAL_CDROM.app, SK_GENERAL_CDROM.key, &drive, sizeof drive, FALSE) == 0)
-        drive = 0;
+    LONG drive = SettingNumber(hini, SK_GENERAL_CDROM);
     IniClose(hini);
     return static_cast<ULONG>(drive);
 }
@@ -101,7 +104,7 @@ ULONG IniSaveWindowPos(HWND hwnd, const char* fileName, const char* app) {
         pos[3] = swp.cx;
         pos[4] = swp.cy;
     }
-    for (int i = 0; i < 5; ++i) IniWrite(hini, app, INI_POS_KEYS[i], &pos[i], sizeof pos[i]);
+    for (int i = 0; i < 5; ++i) SettingWriteNumber(hini, IniPosKey(app, i), pos[i]);
     IniClose(hini);
     return 1;
 }
@@ -131,7 +134,7 @@ ULONG IniRestoreWindowPos(HWND hwnd, const char* fileName, const char* app, BOOL
     if (hini == 0) return 0;
     LONG pos[5] = {};
     int got = 0;
-    while (got < 5 && IniRead(hini, app, INI_POS_KEYS[got], &pos[got], sizeof pos[got], FALSE) != 0) ++got;
+    while (got < 5 && SettingFind(hini, IniPosKey(app, got), &pos[got])) ++got;
     ULONG result = 0;
     if (got == 5) {
         // Only the two states the program writes reach the flags; any other

@@ -1,12 +1,15 @@
 // The catalogue of RIPWELL.INI: every application and key the program
-// stores, with its storage form and the default its settings page shows.
+// stores, with its storage form, the default its settings page shows and,
+// for numbers, the range the program stores.
 //
-// Readers and pages name keys only through these records, so a key is
-// spelled once. How values are stored, read, counted as missing and
-// deleted is the profile access layer's business (ini.h). Where a reader
-// applies a default of its own when a key is missing (instead of the
-// page's), the constant for it stands below the key.
+// Readers and pages name keys only through these records and read and
+// write them through settings_access.h, so a key, its range and its
+// defaults are spelled once. How values are stored, counted as missing and
+// deleted is the profile access layer's business (ini.h).
 #pragma once
+
+#include <limits>
+#include <optional>
 
 #include "os2/types.h"
 
@@ -22,12 +25,21 @@ enum SettingForm : ULONG {
 // One key of the catalogue. `numDefault` holds for numbers, `textDefault`
 // for texts and strings; a text default of none means the page computes
 // it (see the key's comment).
+//
+// A number outside min to max is one the program never stores: every
+// reader counts it as missing, so a damaged profile cannot make a retry
+// sleep for days or a port name nothing. The program's readers other than
+// the settings pages take `readerDefault` for a missing number where it
+// has one, else `numDefault`.
 struct SettingKey {
     const char* app;
     const char* key;
     SettingForm form;
-    LONG numDefault;
-    const char* textDefault;
+    LONG numDefault = 0;
+    const char* textDefault = nullptr;
+    LONG min = std::numeric_limits<LONG>::min();
+    LONG max = std::numeric_limits<LONG>::max();
+    std::optional<LONG> readerDefault = std::nullopt;
 };
 
 // Applications.
@@ -73,27 +85,60 @@ inline constexpr ULONG FORMAT_READ_SIZE = 4;
 inline constexpr SettingKey SK_GENERAL_BITRATE = {APP_GENERAL, "Bitrate", SETTING_STRING, 0, "128"};
 
 // --- Advanced (numbers) -----------------------------------------------------
-inline constexpr SettingKey SK_ADVANCED_PRIOAUTO = {APP_ADVANCED, "PrioAuto", SETTING_NUMBER, 1, nullptr};
 // Priority classes 0 (no change) to 4, deltas -31 to 31.
-inline constexpr SettingKey SK_ADVANCED_GRABCLASS = {APP_ADVANCED, "GrabClass", SETTING_NUMBER, 0, nullptr};
-inline constexpr SettingKey SK_ADVANCED_GRABDELTA = {APP_ADVANCED, "GrabDelta", SETTING_NUMBER, 0, nullptr};
-inline constexpr SettingKey SK_ADVANCED_ENCCLASS = {APP_ADVANCED, "EncClass", SETTING_NUMBER, 1, nullptr};
-inline constexpr SettingKey SK_ADVANCED_ENCDELTA = {APP_ADVANCED, "EncDelta", SETTING_NUMBER, 0, nullptr};
-// Sectors per burst, 1 to 27; a value outside counts as missing.
-inline constexpr SettingKey SK_ADVANCED_SECBURST = {APP_ADVANCED, "SecBurst", SETTING_NUMBER, 27, nullptr};
-inline constexpr SettingKey SK_ADVANCED_SECRETRY = {APP_ADVANCED, "SecRetry", SETTING_NUMBER, 20, nullptr};
-inline constexpr SettingKey SK_ADVANCED_SPINDELAY = {APP_ADVANCED, "SpinDelay", SETTING_NUMBER, 0, nullptr};
-inline constexpr SettingKey SK_ADVANCED_JITTEROPTS = {APP_ADVANCED, "JitterOpts", SETTING_NUMBER, 0, nullptr};
-inline constexpr SettingKey SK_ADVANCED_JITTRETRY = {APP_ADVANCED, "JittRetry", SETTING_NUMBER, 10, nullptr};
-inline constexpr SettingKey SK_ADVANCED_CONTAFTERFAIL = {APP_ADVANCED, "ContAfterFail", SETTING_NUMBER, 0,
-                                                         nullptr};
-// The ranges the page allows; readers count a value outside as missing.
 inline constexpr LONG ADVANCED_CLASS_MAX = 4;
 inline constexpr LONG ADVANCED_DELTA_MIN = -31;
 inline constexpr LONG ADVANCED_DELTA_MAX = 31;
-inline constexpr LONG ADVANCED_SECBURST_MIN = 1;
-inline constexpr LONG ADVANCED_SECBURST_MAX = 27;
 inline constexpr LONG ADVANCED_COUNT_MAX = 999;  // SecRetry, SpinDelay, JittRetry
+inline constexpr SettingKey SK_ADVANCED_PRIOAUTO = {APP_ADVANCED, "PrioAuto", SETTING_NUMBER, 1, nullptr};
+inline constexpr SettingKey SK_ADVANCED_GRABCLASS = {.app = APP_ADVANCED,
+                                                     .key = "GrabClass",
+                                                     .form = SETTING_NUMBER,
+                                                     .numDefault = 0,
+                                                     .min = 0,
+                                                     .max = ADVANCED_CLASS_MAX};
+inline constexpr SettingKey SK_ADVANCED_GRABDELTA = {.app = APP_ADVANCED,
+                                                     .key = "GrabDelta",
+                                                     .form = SETTING_NUMBER,
+                                                     .numDefault = 0,
+                                                     .min = ADVANCED_DELTA_MIN,
+                                                     .max = ADVANCED_DELTA_MAX};
+inline constexpr SettingKey SK_ADVANCED_ENCCLASS = {.app = APP_ADVANCED,
+                                                    .key = "EncClass",
+                                                    .form = SETTING_NUMBER,
+                                                    .numDefault = 1,
+                                                    .min = 0,
+                                                    .max = ADVANCED_CLASS_MAX};
+inline constexpr SettingKey SK_ADVANCED_ENCDELTA = {.app = APP_ADVANCED,
+                                                    .key = "EncDelta",
+                                                    .form = SETTING_NUMBER,
+                                                    .numDefault = 0,
+                                                    .min = ADVANCED_DELTA_MIN,
+                                                    .max = ADVANCED_DELTA_MAX};
+// Sectors per burst.
+inline constexpr SettingKey SK_ADVANCED_SECBURST = {
+    .app = APP_ADVANCED, .key = "SecBurst", .form = SETTING_NUMBER, .numDefault = 27, .min = 1, .max = 27};
+inline constexpr SettingKey SK_ADVANCED_SECRETRY = {.app = APP_ADVANCED,
+                                                    .key = "SecRetry",
+                                                    .form = SETTING_NUMBER,
+                                                    .numDefault = 20,
+                                                    .min = 0,
+                                                    .max = ADVANCED_COUNT_MAX};
+inline constexpr SettingKey SK_ADVANCED_SPINDELAY = {.app = APP_ADVANCED,
+                                                     .key = "SpinDelay",
+                                                     .form = SETTING_NUMBER,
+                                                     .numDefault = 0,
+                                                     .min = 0,
+                                                     .max = ADVANCED_COUNT_MAX};
+inline constexpr SettingKey SK_ADVANCED_JITTEROPTS = {APP_ADVANCED, "JitterOpts", SETTING_NUMBER, 0, nullptr};
+inline constexpr SettingKey SK_ADVANCED_JITTRETRY = {.app = APP_ADVANCED,
+                                                     .key = "JittRetry",
+                                                     .form = SETTING_NUMBER,
+                                                     .numDefault = 10,
+                                                     .min = 0,
+                                                     .max = ADVANCED_COUNT_MAX};
+inline constexpr SettingKey SK_ADVANCED_CONTAFTERFAIL = {APP_ADVANCED, "ContAfterFail", SETTING_NUMBER, 0,
+                                                         nullptr};
 
 // --- Files ------------------------------------------------------------------
 inline constexpr SettingKey SK_FILES_DIRPATTERN = {APP_FILES, "DirPattern", SETTING_TEXT, 0, "%a - %t"};
@@ -126,43 +171,85 @@ inline constexpr SettingKey SK_MP3_PLUGIN = {APP_MP3, "Plugin", SETTING_TEXT, 0,
 inline constexpr LONG CHANNELS_MONO = 1229;
 inline constexpr LONG CHANNELS_STEREO = 1230;
 inline constexpr LONG CHANNELS_JOINT = 1231;
-inline constexpr SettingKey SK_MP3_CHANNELS = {APP_MP3, "Channels", SETTING_NUMBER, CHANNELS_JOINT, nullptr};
+inline constexpr SettingKey SK_MP3_CHANNELS = {.app = APP_MP3,
+                                               .key = "Channels",
+                                               .form = SETTING_NUMBER,
+                                               .numDefault = CHANNELS_JOINT,
+                                               .min = CHANNELS_MONO,
+                                               .max = CHANNELS_JOINT};
 inline constexpr SettingKey SK_MP3_ORIGINAL = {APP_MP3, "Original", SETTING_NUMBER, 0, nullptr};
 inline constexpr SettingKey SK_MP3_PROTECTED = {APP_MP3, "Protected", SETTING_NUMBER, 0, nullptr};
 inline constexpr SettingKey SK_MP3_USEVBR = {APP_MP3, "UseVBR", SETTING_NUMBER, 0, nullptr};
 inline constexpr SettingKey SK_MP3_CREATEVBRTAG = {APP_MP3, "CreateVBRTAG", SETTING_NUMBER, 0, nullptr};
-inline constexpr SettingKey SK_MP3_VBRQUALITY = {APP_MP3, "VBRQuality", SETTING_NUMBER, 3, nullptr};
-inline constexpr SettingKey SK_MP3_ENCODERQUALITY = {APP_MP3, "EncoderQuality", SETTING_NUMBER, 5, nullptr};
-// Indexes 0 to 13 into MP3_BITRATES.
-inline constexpr SettingKey SK_MP3_MINIMUMBITRATE = {APP_MP3, "MinimumBitrate", SETTING_NUMBER, 0, nullptr};
-inline constexpr SettingKey SK_MP3_MAXIMUMBITRATE = {APP_MP3, "MaximumBitrate", SETTING_NUMBER, 0, nullptr};
 inline constexpr LONG MP3_QUALITY_MAX = 9;
-// The plug-in loader's own defaults for missing keys.
-inline constexpr LONG MP3_LOADER_VBRQUALITY = 0;
-inline constexpr LONG MP3_LOADER_ENCODERQUALITY = 5;
-inline constexpr LONG MP3_LOADER_MIN_KBPS = 160;
-inline constexpr LONG MP3_LOADER_MAX_KBPS = 192;
+// The plug-in loader takes the best variable quality when none is stored.
+inline constexpr SettingKey SK_MP3_VBRQUALITY = {.app = APP_MP3,
+                                                 .key = "VBRQuality",
+                                                 .form = SETTING_NUMBER,
+                                                 .numDefault = 3,
+                                                 .min = 0,
+                                                 .max = MP3_QUALITY_MAX,
+                                                 .readerDefault = 0};
+inline constexpr SettingKey SK_MP3_ENCODERQUALITY = {.app = APP_MP3,
+                                                     .key = "EncoderQuality",
+                                                     .form = SETTING_NUMBER,
+                                                     .numDefault = 5,
+                                                     .min = 0,
+                                                     .max = MP3_QUALITY_MAX};
 
 // The 14 bitrates (kbps) that the bitrate indexes name.
 inline constexpr ULONG MP3_BITRATE_COUNT = 14;
 inline constexpr LONG MP3_BITRATES[MP3_BITRATE_COUNT] = {32,  40,  48,  56,  64,  80,  96,
                                                          112, 128, 160, 192, 224, 256, 320};
+// The index of a bitrate of the list; -1 for none of them.
+constexpr LONG Mp3BitrateIndexOf(LONG kbps) {
+    for (ULONG i = 0; i < MP3_BITRATE_COUNT; ++i)
+        if (MP3_BITRATES[i] == kbps) return LONG(i);
+    return -1;
+}
+// Indexes into MP3_BITRATES. The page's list starts at 32 kbps, but the
+// plug-in loader takes 160 kbps for a missing minimum; a missing maximum
+// is 192 kbps for both, as OK would otherwise store 32 kbps and make every
+// variable bitrate 32 kbps.
+inline constexpr SettingKey SK_MP3_MINIMUMBITRATE = {.app = APP_MP3,
+                                                     .key = "MinimumBitrate",
+                                                     .form = SETTING_NUMBER,
+                                                     .numDefault = 0,
+                                                     .min = 0,
+                                                     .max = MP3_BITRATE_COUNT - 1,
+                                                     .readerDefault = Mp3BitrateIndexOf(160)};
+inline constexpr SettingKey SK_MP3_MAXIMUMBITRATE = {.app = APP_MP3,
+                                                     .key = "MaximumBitrate",
+                                                     .form = SETTING_NUMBER,
+                                                     .numDefault = Mp3BitrateIndexOf(192),
+                                                     .min = 0,
+                                                     .max = MP3_BITRATE_COUNT - 1};
 
 // --- CDDB -------------------------------------------------------------------
 // Default: the current drive and directory (PathQueryCurrentDir).
 inline constexpr SettingKey SK_CDDB_DIRECTORY = {APP_CDDB, "Directory", SETTING_TEXT, 0, nullptr};
 inline constexpr SettingKey SK_CDDB_SERVER = {APP_CDDB, "Server", SETTING_TEXT, 0, DEFAULT_CDDB_SERVER};
-// 0 to 99999; 8880 when missing for the reader too.
-inline constexpr SettingKey SK_CDDB_PORT = {APP_CDDB, "Port", SETTING_NUMBER, DEFAULT_CDDB_PORT, nullptr};
+// The ports a connection can use: a 16-bit number, and 0 names none.
+inline constexpr LONG CDDB_PORT_MIN = 1;
+inline constexpr LONG CDDB_PORT_MAX = 65535;
+inline constexpr SettingKey SK_CDDB_PORT = {.app = APP_CDDB,
+                                            .key = "Port",
+                                            .form = SETTING_NUMBER,
+                                            .numDefault = DEFAULT_CDDB_PORT,
+                                            .min = CDDB_PORT_MIN,
+                                            .max = CDDB_PORT_MAX};
 inline constexpr SettingKey SK_CDDB_USEHTTP = {APP_CDDB, "UseHTTP", SETTING_NUMBER, 0, nullptr};
 inline constexpr SettingKey SK_CDDB_HTTPSERVER = {APP_CDDB, "HTTPServer", SETTING_TEXT, 0,
                                                   DEFAULT_CDDB_SERVER};
 inline constexpr SettingKey SK_CDDB_HTTPDIR = {APP_CDDB, "HTTPDir", SETTING_TEXT, 0, DEFAULT_CDDB_HTTPDIR};
 inline constexpr SettingKey SK_CDDB_USEPROXY = {APP_CDDB, "UseProxy", SETTING_NUMBER, 0, nullptr};
 inline constexpr SettingKey SK_CDDB_PROXYSERVER = {APP_CDDB, "ProxyServer", SETTING_TEXT, 0, ""};
-// 80 when missing for the reader too.
-inline constexpr SettingKey SK_CDDB_PROXYPORT = {APP_CDDB, "ProxyPort", SETTING_NUMBER, 80, nullptr};
-inline constexpr LONG CDDB_PORT_MAX = 99999;
+inline constexpr SettingKey SK_CDDB_PROXYPORT = {.app = APP_CDDB,
+                                                 .key = "ProxyPort",
+                                                 .form = SETTING_NUMBER,
+                                                 .numDefault = 80,
+                                                 .min = CDDB_PORT_MIN,
+                                                 .max = CDDB_PORT_MAX};
 
 // --- ID3 --------------------------------------------------------------------
 inline constexpr LONG ID3_TITLE_CDDB = 1216;
@@ -183,8 +270,13 @@ inline constexpr SettingKey SK_ID3_ARTISTOPTION = {APP_ID3, "ArtistOption", SETT
                                                    ID3_ARTIST_REQUEST, nullptr};
 inline constexpr SettingKey SK_ID3_ALBUMOPTION = {APP_ID3, "AlbumOption", SETTING_NUMBER, ID3_ALBUM_REQUEST,
                                                   nullptr};
-inline constexpr SettingKey SK_ID3_COMMENTOPTION = {APP_ID3, "CommentOption", SETTING_NUMBER,
-                                                    ID3_COMMENT_PATTERN, nullptr};
+// The page offers the pattern, but a tag gets a comment only when the
+// pattern choice is stored.
+inline constexpr SettingKey SK_ID3_COMMENTOPTION = {.app = APP_ID3,
+                                                    .key = "CommentOption",
+                                                    .form = SETTING_NUMBER,
+                                                    .numDefault = ID3_COMMENT_PATTERN,
+                                                    .readerDefault = ID3_COMMENT_EMPTY};
 inline constexpr SettingKey SK_ID3_TITLEPATTERN = {APP_ID3, "TitlePattern", SETTING_TEXT, 0, ""};
 inline constexpr SettingKey SK_ID3_ARTISTPATTERN = {APP_ID3, "ArtistPattern", SETTING_TEXT, 0, ""};
 inline constexpr SettingKey SK_ID3_ALBUMPATTERN = {APP_ID3, "AlbumPattern", SETTING_TEXT, 0, ""};

@@ -4,6 +4,7 @@
 // sizes each page to its page area.
 #include <array>
 
+#include "common/settings_keys.h"
 #include "os2/pmgpi.h"
 #include "resources/resource_tables.h"
 #include "resources/template_helpers.h"
@@ -19,9 +20,6 @@ constexpr SHORT kPageCx = 240;
 constexpr SHORT kPageCy = 150;
 
 constexpr DlgPresParam kBlackText[] = {{.id = PP_FOREGROUNDCOLORINDEX, .ulValue = ULONG(CLR_BLACK)}};
-
-// The public CDDB server, the template text of both server fields.
-constexpr const char* kCddbServer = "gnudb.gnudb.org";
 
 // --- 202: the notebook, OK and Cancel ----------------------------------------
 
@@ -231,14 +229,14 @@ constexpr DlgControl kMp3Controls[] = {
 constexpr DlgControl kCddbControls[] = {
     GroupBox("CDDB Server:", IDC_NONE, 4, 114, 232, 34),
     Ltext("~Address:", IDC_NONE, 10, 124, 40),
-    EntryField(kCddbServer, IDC_CDDBPAGE_SERVER, 55, 124, 97),
+    EntryField(DEFAULT_CDDB_SERVER, IDC_CDDBPAGE_SERVER, 55, 124, 97),
     Ltext("~Port:", IDC_NONE, 162, 124, 24),
     SpinButton(IDC_CDDBPAGE_PORT, 188, 122, 42),
     GroupBox("HTTP CDDB Server", IDC_CDDBPAGE_HTTPGROUP, 4, 70, 232, 42),
     Ltext("~Address:", IDC_NONE, 10, 91, 48),
-    EntryField(kCddbServer, IDC_CDDBPAGE_HTTPSERVER, 63, 91, 165),
+    EntryField(DEFAULT_CDDB_SERVER, IDC_CDDBPAGE_HTTPSERVER, 63, 91, 165),
     Ltext("~Directory:", IDC_NONE, 10, 77, 48),
-    EntryField("/~cddb/cddb.cgi", IDC_CDDBPAGE_HTTPDIR, 63, 77, 165),
+    EntryField(DEFAULT_CDDB_HTTPDIR, IDC_CDDBPAGE_HTTPDIR, 63, 77, 165),
     AutoCheckBox("Use HTTP CDDB Server", IDC_CDDBPAGE_USEHTTP, 6, 58, 110),
     AutoCheckBox("U~se Proxy", IDC_CDDBPAGE_USEPROXY, 124, 58, 70),
     GroupBox("HTTP Proxy", IDC_CDDBPAGE_PROXYGROUP, 4, 24, 232, 32, WS_DISABLED),

@@ -2,27 +2,23 @@
 // automatic mode, the grabbing options and the jitter options. The page
 // keeps nothing of its own: everything lives in its controls.
 #include "common/ini.h"
+#include "common/settings_access.h"
 #include "resources/resource_ids.h"
 #include "settings/settings_pages.h"
 
 namespace {
 
-// A spin button of the page: the key it shows and its limits.
+// A spin button of the page and the key it shows; its limits are the
+// key's range.
 struct AdvancedSpin {
     ULONG id;
     const SettingKey& key;
-    LONG lower;
-    LONG upper;
 };
 const AdvancedSpin kSpins[] = {
-    {IDC_ADV_GRABCLASS, SK_ADVANCED_GRABCLASS, 0, ADVANCED_CLASS_MAX},
-    {IDC_ADV_GRABDELTA, SK_ADVANCED_GRABDELTA, ADVANCED_DELTA_MIN, ADVANCED_DELTA_MAX},
-    {IDC_ADV_ENCCLASS, SK_ADVANCED_ENCCLASS, 0, ADVANCED_CLASS_MAX},
-    {IDC_ADV_ENCDELTA, SK_ADVANCED_ENCDELTA, ADVANCED_DELTA_MIN, ADVANCED_DELTA_MAX},
-    {IDC_ADV_SECBURST, SK_ADVANCED_SECBURST, ADVANCED_SECBURST_MIN, ADVANCED_SECBURST_MAX},
-    {IDC_ADV_SECRETRY, SK_ADVANCED_SECRETRY, 0, ADVANCED_COUNT_MAX},
-    {IDC_ADV_SPINDELAY, SK_ADVANCED_SPINDELAY, 0, ADVANCED_COUNT_MAX},
-    {IDC_ADV_JITTRETRY, SK_ADVANCED_JITTRETRY, 0, ADVANCED_COUNT_MAX},
+    {IDC_ADV_GRABCLASS, SK_ADVANCED_GRABCLASS}, {IDC_ADV_GRABDELTA, SK_ADVANCED_GRABDELTA},
+    {IDC_ADV_ENCCLASS, SK_ADVANCED_ENCCLASS},   {IDC_ADV_ENCDELTA, SK_ADVANCED_ENCDELTA},
+    {IDC_ADV_SECBURST, SK_ADVANCED_SECBURST},   {IDC_ADV_SECRETRY, SK_ADVANCED_SECRETRY},
+    {IDC_ADV_SPINDELAY, SK_ADVANCED_SPINDELAY}, {IDC_ADV_JITTRETRY, SK_ADVANCED_JITTRETRY},
 };
 
 const AdvancedSpin* AdvancedFindSpin(ULONG id) {
@@ -40,12 +36,12 @@ constexpr ULONG kPriorityControls[] = {IDC_ADV_GRABCLASS, IDC_ADV_GRABDELTA,  ID
 constexpr ULONG kJitterControls[] = {IDC_ADV_JITTERGROUP, IDC_ADV_JITTERLABEL, IDC_ADV_CONTAFTERFAIL,
                                      IDC_ADV_JITTRETRY};
 
-// A spin button from the profile; a value missing or outside the page's
+// A spin button from the profile; a value missing or outside its key's
 // range gives its default.
 void AdvancedLoadSpin(HWND page, HINI hini, ULONG id) {
     const AdvancedSpin* spin = AdvancedFindSpin(id);
     LONG value = 0;
-    if (spin != nullptr && PageReadNumberIn(hini, spin->key, spin->lower, spin->upper, &value))
+    if (spin != nullptr && SettingFind(hini, spin->key, &value))
         PageSetSpinValue(page, id, value);
     else
         AdvancedPageSetDefault(page, id);
@@ -80,18 +76,18 @@ void AdvancedPageLoad(HWND page) {
         return;
     }
     LONG jitter = 0;
-    PageReadNumber(hini, SK_ADVANCED_JITTEROPTS, &jitter);
+    SettingFind(hini, SK_ADVANCED_JITTEROPTS, &jitter);
     PageSetCheck(page, IDC_ADV_DEJITTER, USHORT(jitter));
     AdvancedEnableJitter(page, jitter != 0);
 
     AdvancedLoadSpin(page, hini, IDC_ADV_JITTRETRY);
 
     LONG contAfterFail = 0;
-    PageReadNumber(hini, SK_ADVANCED_CONTAFTERFAIL, &contAfterFail);
+    SettingFind(hini, SK_ADVANCED_CONTAFTERFAIL, &contAfterFail);
     PageSetCheck(page, IDC_ADV_CONTAFTERFAIL, USHORT(contAfterFail));
 
     LONG prioAuto = 1;
-    PageReadNumber(hini, SK_ADVANCED_PRIOAUTO, &prioAuto);
+    SettingFind(hini, SK_ADVANCED_PRIOAUTO, &prioAuto);
     if (prioAuto == 1) {
         AdvancedPageSetAutoPriority(page, TRUE);
     } else {
@@ -106,17 +102,17 @@ void AdvancedPageLoad(HWND page) {
 void AdvancedPageSave(HWND page) {
     HINI hini = IniOpen(INI_FILE_NAME);
     if (hini == 0) return;
-    PageWriteNumber(hini, SK_ADVANCED_PRIOAUTO, LONG(PageQueryCheck(page, IDC_ADV_PRIOAUTO)));
-    PageWriteNumber(hini, SK_ADVANCED_GRABCLASS, PageQuerySpinValue(page, IDC_ADV_GRABCLASS));
-    PageWriteNumber(hini, SK_ADVANCED_ENCCLASS, PageQuerySpinValue(page, IDC_ADV_ENCCLASS));
-    PageWriteNumber(hini, SK_ADVANCED_GRABDELTA, PageQuerySpinValue(page, IDC_ADV_GRABDELTA));
-    PageWriteNumber(hini, SK_ADVANCED_ENCDELTA, PageQuerySpinValue(page, IDC_ADV_ENCDELTA));
-    PageWriteNumber(hini, SK_ADVANCED_SECBURST, PageQuerySpinValue(page, IDC_ADV_SECBURST));
-    PageWriteNumber(hini, SK_ADVANCED_SPINDELAY, PageQuerySpinValue(page, IDC_ADV_SPINDELAY));
-    PageWriteNumber(hini, SK_ADVANCED_SECRETRY, PageQuerySpinValue(page, IDC_ADV_SECRETRY));
-    PageWriteNumber(hini, SK_ADVANCED_JITTRETRY, PageQuerySpinValue(page, IDC_ADV_JITTRETRY));
-    PageWriteNumber(hini, SK_ADVANCED_JITTEROPTS, LONG(PageQueryCheck(page, IDC_ADV_DEJITTER)));
-    PageWriteNumber(hini, SK_ADVANCED_CONTAFTERFAIL, LONG(PageQueryCheck(page, IDC_ADV_CONTAFTERFAIL)));
+    SettingWriteNumber(hini, SK_ADVANCED_PRIOAUTO, LONG(PageQueryCheck(page, IDC_ADV_PRIOAUTO)));
+    SettingWriteNumber(hini, SK_ADVANCED_GRABCLASS, PageQuerySpinValue(page, IDC_ADV_GRABCLASS));
+    SettingWriteNumber(hini, SK_ADVANCED_ENCCLASS, PageQuerySpinValue(page, IDC_ADV_ENCCLASS));
+    SettingWriteNumber(hini, SK_ADVANCED_GRABDELTA, PageQuerySpinValue(page, IDC_ADV_GRABDELTA));
+    SettingWriteNumber(hini, SK_ADVANCED_ENCDELTA, PageQuerySpinValue(page, IDC_ADV_ENCDELTA));
+    SettingWriteNumber(hini, SK_ADVANCED_SECBURST, PageQuerySpinValue(page, IDC_ADV_SECBURST));
+    SettingWriteNumber(hini, SK_ADVANCED_SPINDELAY, PageQuerySpinValue(page, IDC_ADV_SPINDELAY));
+    SettingWriteNumber(hini, SK_ADVANCED_SECRETRY, PageQuerySpinValue(page, IDC_ADV_SECRETRY));
+    SettingWriteNumber(hini, SK_ADVANCED_JITTRETRY, PageQuerySpinValue(page, IDC_ADV_JITTRETRY));
+    SettingWriteNumber(hini, SK_ADVANCED_JITTEROPTS, LONG(PageQueryCheck(page, IDC_ADV_DEJITTER)));
+    SettingWriteNumber(hini, SK_ADVANCED_CONTAFTERFAIL, LONG(PageQueryCheck(page, IDC_ADV_CONTAFTERFAIL)));
     IniClose(hini);
 }
 
@@ -124,8 +120,8 @@ MRESULT AdvancedPageDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
         case WM_INITDLG:
             for (const AdvancedSpin& s : kSpins)
-                WinSendDlgItemMsg(hwnd, s.id, SPBM_SETLIMITS, MPFROMLONG(ULONG(s.upper)),
-                                  MPFROMLONG(ULONG(s.lower)));
+                WinSendDlgItemMsg(hwnd, s.id, SPBM_SETLIMITS, MPFROMLONG(ULONG(s.key.max)),
+                                  MPFROMLONG(ULONG(s.key.min)));
             AdvancedPageLoad(hwnd);
             return nullptr;
         case WM_CONTROL:

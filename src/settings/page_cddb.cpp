@@ -2,6 +2,7 @@
 // HTTP requests may go through, and the directory of the local cache.
 #include "common/ini.h"
 #include "common/pathfuncs.h"
+#include "common/settings_access.h"
 #include "resources/resource_ids.h"
 #include "settings/settings_pages.h"
 
@@ -24,7 +25,7 @@ struct CddbText {
 // A port the connection can use, else the field's default.
 void CddbLoadPort(HWND page, HINI hini, const SettingKey& key, ULONG id) {
     LONG port = 0;
-    if (PageReadNumberIn(hini, key, CDDB_PAGE_PORT_MIN, CDDB_PAGE_PORT_MAX, &port))
+    if (SettingFind(hini, key, &port))
         PageSetSpinValue(page, id, port);
     else
         CddbPageSetDefault(page, id);
@@ -73,7 +74,7 @@ void CddbPageLoad(HWND page) {
     };
     for (const CddbText& t : texts) {
         char text[SETTINGS_TEXT_BUFFER];
-        if (PageReadText(hini, t.key, text))
+        if (SettingReadText(hini, t.key, text) > 0)
             WinSetDlgItemText(page, t.id, text);
         else
             CddbPageSetDefault(page, t.id);
@@ -81,9 +82,9 @@ void CddbPageLoad(HWND page) {
     CddbLoadPort(page, hini, SK_CDDB_PORT, IDC_CDDBPAGE_PORT);
     CddbLoadPort(page, hini, SK_CDDB_PROXYPORT, IDC_CDDBPAGE_PROXYPORT);
     LONG value = 0;
-    if (PageReadNumber(hini, SK_CDDB_USEPROXY, &value)) CddbPageEnableProxy(page, value);
+    if (SettingFind(hini, SK_CDDB_USEPROXY, &value)) CddbPageEnableProxy(page, value);
     value = 0;
-    PageReadNumber(hini, SK_CDDB_USEHTTP, &value);
+    SettingFind(hini, SK_CDDB_USEHTTP, &value);
     PageSetCheck(page, IDC_CDDBPAGE_USEHTTP, USHORT(value));
     IniClose(hini);
 }
@@ -93,23 +94,23 @@ void CddbPageSave(HWND page) {
     if (hini == 0) return;
     PageWriteField(hini, SK_CDDB_DIRECTORY, page, IDC_CDDBPAGE_CACHEDIR);
     PageWriteField(hini, SK_CDDB_SERVER, page, IDC_CDDBPAGE_SERVER);
-    PageWriteNumber(hini, SK_CDDB_PORT, PageQuerySpinValue(page, IDC_CDDBPAGE_PORT));
+    SettingWriteNumber(hini, SK_CDDB_PORT, PageQuerySpinValue(page, IDC_CDDBPAGE_PORT));
     PageWriteField(hini, SK_CDDB_HTTPSERVER, page, IDC_CDDBPAGE_HTTPSERVER);
     PageWriteField(hini, SK_CDDB_HTTPDIR, page, IDC_CDDBPAGE_HTTPDIR);
     PageWriteField(hini, SK_CDDB_PROXYSERVER, page, IDC_CDDBPAGE_PROXYSERVER);
-    PageWriteNumber(hini, SK_CDDB_PROXYPORT, PageQuerySpinValue(page, IDC_CDDBPAGE_PROXYPORT));
-    PageWriteNumber(hini, SK_CDDB_USEPROXY, LONG(PageQueryCheck(page, IDC_CDDBPAGE_USEPROXY)));
-    PageWriteNumber(hini, SK_CDDB_USEHTTP, LONG(PageQueryCheck(page, IDC_CDDBPAGE_USEHTTP)));
+    SettingWriteNumber(hini, SK_CDDB_PROXYPORT, PageQuerySpinValue(page, IDC_CDDBPAGE_PROXYPORT));
+    SettingWriteNumber(hini, SK_CDDB_USEPROXY, LONG(PageQueryCheck(page, IDC_CDDBPAGE_USEPROXY)));
+    SettingWriteNumber(hini, SK_CDDB_USEHTTP, LONG(PageQueryCheck(page, IDC_CDDBPAGE_USEHTTP)));
     IniClose(hini);
 }
 
 MRESULT CddbPageDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
         case WM_INITDLG:
-            // A port is a 16-bit number and 0 names none.
-            for (ULONG id : {IDC_CDDBPAGE_PORT, IDC_CDDBPAGE_PROXYPORT})
-                WinSendDlgItemMsg(hwnd, id, SPBM_SETLIMITS, MPFROMLONG(CDDB_PAGE_PORT_MAX),
-                                  MPFROMLONG(CDDB_PAGE_PORT_MIN));
+            WinSendDlgItemMsg(hwnd, IDC_CDDBPAGE_PORT, SPBM_SETLIMITS, MPFROMLONG(SK_CDDB_PORT.max),
+                              MPFROMLONG(SK_CDDB_PORT.min));
+            WinSendDlgItemMsg(hwnd, IDC_CDDBPAGE_PROXYPORT, SPBM_SETLIMITS, MPFROMLONG(SK_CDDB_PROXYPORT.max),
+                              MPFROMLONG(SK_CDDB_PROXYPORT.min));
             for (ULONG id : {IDC_CDDBPAGE_SERVER, IDC_CDDBPAGE_PROXYSERVER, IDC_CDDBPAGE_HTTPSERVER,
                              IDC_CDDBPAGE_HTTPDIR})
                 PageSetTextLimit(hwnd, id, kHostLimit);

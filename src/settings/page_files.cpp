@@ -4,6 +4,7 @@
 // that every expansion reads from "Files2".
 #include "common/ini.h"
 #include "common/pathfuncs.h"
+#include "common/settings_access.h"
 #include "resources/resource_ids.h"
 #include "settings/settings_pages.h"
 #include "writer/namepattern.h"
@@ -35,7 +36,7 @@ void FilesPageShowSample(HWND page, ULONG fieldId) {
 // posted, so it takes effect once WM_INITDLG has returned.
 void Files2LoadGroup(HWND page, HINI hini, const SettingKey& key, ULONG first, ULONG last) {
     LONG id = key.numDefault;
-    PageReadNumber(hini, key, &id);
+    SettingFind(hini, key, &id);
     if (id < LONG(first) || id > LONG(last)) return;
     WinPostMsg(WinWindowFromID(page, ULONG(id)), BM_SETCHECK, MPFROMSHORT(1), nullptr);
 }
@@ -44,7 +45,7 @@ void Files2LoadGroup(HWND page, HINI hini, const SettingKey& key, ULONG first, U
 // none) leaves its key as it was.
 void Files2SaveGroup(HWND page, HINI hini, const SettingKey& key, ULONG first, ULONG last) {
     ULONG id = PageFirstChecked(page, first, last);
-    if (id != 0) PageWriteNumber(hini, key, LONG(id));
+    if (id != 0) SettingWriteNumber(hini, key, LONG(id));
 }
 
 }  // namespace
@@ -59,12 +60,14 @@ void FilesPageLoad(HWND page) {
     if (hini == 0) return;
     char text[SETTINGS_TEXT_BUFFER];
     // An empty or missing pattern keeps the template's, its default.
-    if (PageReadText(hini, SK_FILES_DIRPATTERN, text)) WinSetDlgItemText(page, IDC_FILES_DIRPATTERN, text);
-    if (PageReadText(hini, SK_FILES_FILEPATTERN, text)) WinSetDlgItemText(page, IDC_FILES_FILEPATTERN, text);
+    if (SettingReadText(hini, SK_FILES_DIRPATTERN, text) > 0)
+        WinSetDlgItemText(page, IDC_FILES_DIRPATTERN, text);
+    if (SettingReadText(hini, SK_FILES_FILEPATTERN, text) > 0)
+        WinSetDlgItemText(page, IDC_FILES_FILEPATTERN, text);
     LONG createDirs = 0;
-    PageReadNumber(hini, SK_FILES_CREATEDIRS, &createDirs);
+    SettingFind(hini, SK_FILES_CREATEDIRS, &createDirs);
     FilesPageEnableDirPattern(page, createDirs);
-    if (!PageReadText(hini, SK_FILES_DIRECTORY, text)) {
+    if (SettingReadText(hini, SK_FILES_DIRECTORY, text) <= 0) {
         text[0] = '\0';
         PathQueryCurrentDir(text);
     }
@@ -78,7 +81,7 @@ void FilesPageSave(HWND page) {
     PageWriteField(hini, SK_FILES_DIRPATTERN, page, IDC_FILES_DIRPATTERN);
     PageWriteField(hini, SK_FILES_FILEPATTERN, page, IDC_FILES_FILEPATTERN);
     PageWriteField(hini, SK_FILES_DIRECTORY, page, IDC_FILES_DIRECTORY);
-    PageWriteNumber(hini, SK_FILES_CREATEDIRS, LONG(PageQueryCheck(page, IDC_FILES_CREATEDIRS)));
+    SettingWriteNumber(hini, SK_FILES_CREATEDIRS, LONG(PageQueryCheck(page, IDC_FILES_CREATEDIRS)));
     IniClose(hini);
 }
 
@@ -120,10 +123,10 @@ void Files2PageLoad(HWND page) {
     Files2LoadGroup(page, hini, SK_FILES2_FILESCASE, IDC_FILES2_FILES_ASIS, IDC_FILES2_FILES_UPPER);
     Files2LoadGroup(page, hini, SK_FILES2_DIRSCASE, IDC_FILES2_DIRS_ASIS, IDC_FILES2_DIRS_UPPER);
     char text[SETTINGS_TEXT_BUFFER];
-    if (PageReadText(hini, SK_FILES2_REPLACEWITH, text))
+    if (SettingReadText(hini, SK_FILES2_REPLACEWITH, text) > 0)
         WinSetDlgItemText(page, IDC_FILES2_REPLACEWITH, text);
     LONG replace = 0;
-    PageReadNumber(hini, SK_FILES2_REPLACE, &replace);
+    SettingFind(hini, SK_FILES2_REPLACE, &replace);
     PageSetCheck(page, IDC_FILES2_REPLACE, USHORT(replace));
     IniClose(hini);
 }
@@ -134,7 +137,7 @@ void Files2PageSave(HWND page) {
     Files2SaveGroup(page, hini, SK_FILES2_FILESCASE, IDC_FILES2_FILES_ASIS, IDC_FILES2_FILES_UPPER);
     Files2SaveGroup(page, hini, SK_FILES2_DIRSCASE, IDC_FILES2_DIRS_ASIS, IDC_FILES2_DIRS_UPPER);
     PageWriteField(hini, SK_FILES2_REPLACEWITH, page, IDC_FILES2_REPLACEWITH);
-    PageWriteNumber(hini, SK_FILES2_REPLACE, LONG(PageQueryCheck(page, IDC_FILES2_REPLACE)));
+    SettingWriteNumber(hini, SK_FILES2_REPLACE, LONG(PageQueryCheck(page, IDC_FILES2_REPLACE)));
     IniClose(hini);
 }
 

@@ -9,6 +9,7 @@
 #include "common/envfuncs.h"
 #include "common/ini.h"
 #include "common/pathfuncs.h"
+#include "common/settings_access.h"
 #include "common/uifuncs.h"
 #include "os2/pmres.h"
 #include "resources/resource_ids.h"
@@ -127,7 +128,7 @@ void GeneralPageLoad(HWND page) {
         return;
     }
     LONG drive = 0;
-    if (PageReadNumber(hini, SK_GENERAL_CDROM, &drive)) {
+    if (SettingFind(hini, SK_GENERAL_CDROM, &drive)) {
         // A position beyond the list (or -1) selects nothing.
         LONG items =
             LONG(LONGFROMMR(WinSendDlgItemMsg(page, IDC_GEN_DRIVES, LM_QUERYITEMCOUNT, nullptr, nullptr)));
@@ -148,7 +149,7 @@ void GeneralPageLoad(HWND page) {
     };
     for (const TextSetting& t : texts) {
         char text[SETTINGS_TEXT_BUFFER];
-        if (PageReadText(hini, t.key, text))
+        if (SettingReadText(hini, t.key, text) > 0)
             WinSetDlgItemText(page, t.id, text);
         else
             GeneralPageSetDefault(page, t.id);
@@ -159,7 +160,7 @@ void GeneralPageLoad(HWND page) {
 void GeneralPageSave(HWND page) {
     HINI hini = IniOpen(INI_FILE_NAME);
     if (hini == 0) return;
-    PageWriteNumber(hini, SK_GENERAL_CDROM, GeneralPageSelection(page));
+    SettingWriteNumber(hini, SK_GENERAL_CDROM, GeneralPageSelection(page));
     PageWriteField(hini, SK_GENERAL_TEMPDIR, page, IDC_GEN_TEMPDIR);
     PageWriteField(hini, SK_GENERAL_USERNAME, page, IDC_GEN_USERNAME);
     PageWriteField(hini, SK_GENERAL_HOSTNAME, page, IDC_GEN_HOSTNAME);

@@ -2,6 +2,7 @@
 // tag appended to MP3 files, whether the text comes from CDDB, from a
 // fixed text typed here, or is left empty.
 #include "common/ini.h"
+#include "common/settings_access.h"
 #include "resources/resource_ids.h"
 #include "settings/settings_pages.h"
 #include "writer/id3tag.h"
@@ -45,21 +46,21 @@ ULONG Id3LastButton(const Id3Group& g) {
 // returned; then its pattern text.
 void Id3LoadGroup(HWND page, HINI hini, const Id3Group& g) {
     LONG id = g.option.numDefault;
-    PageReadNumber(hini, g.option, &id);
+    SettingFind(hini, g.option, &id);
     if (id >= LONG(g.firstButton) && id <= LONG(Id3LastButton(g))) {
         HWND button = WinWindowFromID(page, ULONG(id));
         WinPostMsg(button, BM_SETCHECK, MPFROMSHORT(1), nullptr);
         WinPostMsg(page, WM_CONTROL, MPFROM2SHORT(USHORT(id), BN_CLICKED), MPFROMHWND(button));
     }
     char text[SETTINGS_TEXT_BUFFER];
-    if (PageReadText(hini, g.pattern, text)) WinSetDlgItemText(page, g.field, text);
+    if (SettingReadText(hini, g.pattern, text) > 0) WinSetDlgItemText(page, g.field, text);
 }
 
 // A group with no button checked (only after a stored value that named
 // none) leaves its key as it was.
 void Id3SaveOption(HWND page, HINI hini, const Id3Group& g) {
     ULONG id = PageFirstChecked(page, g.firstButton, Id3LastButton(g));
-    if (id != 0) PageWriteNumber(hini, g.option, LONG(id));
+    if (id != 0) SettingWriteNumber(hini, g.option, LONG(id));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "common/ini.h"
 #include "common/pathfuncs.h"
+#include "common/settings_access.h"
 #include "os2/dosmodule.h"
 #include "os2/pmstddlg.h"
 #include "resources/resource_ids.h"
@@ -24,20 +25,6 @@ constexpr ULONG kVbrControls[] = {IDC_MP3_VBRGROUP,   IDC_MP3_MINLABEL,   IDC_MP
 constexpr ULONG kPluginControls[] = {IDC_MP3_MONO,      IDC_MP3_STEREO, IDC_MP3_JOINT,   IDC_MP3_ORIGINAL,
                                      IDC_MP3_COPYRIGHT, IDC_MP3_USEVBR, IDC_MP3_OPTGROUP};
 
-constexpr LONG kDefaultVbrQuality = 3;
-constexpr LONG kDefaultEncoderQuality = 5;
-
-// The entry of a bitrate in the list.
-constexpr LONG Mp3PageIndexOf(LONG kbps) {
-    for (ULONG i = 0; i < MP3_BITRATE_COUNT; ++i)
-        if (MP3_BITRATES[i] == kbps) return LONG(i);
-    return 0;
-}
-// A missing maximum is the one the loader then uses: shown as the list's
-// first entry, 32 kbps, OK would store it and make every variable bitrate
-// 32 kbps.
-constexpr LONG kDefaultMaximumIndex = Mp3PageIndexOf(MP3_LOADER_MAX_KBPS);
-static_assert(MP3_BITRATES[kDefaultMaximumIndex] == MP3_LOADER_MAX_KBPS);
 constexpr ULONG kInfoBoxId = 1000;
 
 // A plug-in that validates: its file name shown, and "Use variable
@@ -86,7 +73,7 @@ void Mp3PageFind(HWND page) {
     if (Mp3PluginValidate(page, path, FALSE)) {
         HINI hini = IniOpen(INI_FILE_NAME);
         if (hini != 0) {
-            IniWrite(hini, SK_MP3_PLUGIN.app, SK_MP3_PLUGIN.key, path, ULONG(std::strlen(path) + 1));
+            SettingWriteText(hini, SK_MP3_PLUGIN, path);
             IniClose(hini);
         }
         Mp3PageEnableControls(page, 1);
@@ -128,24 +115,24 @@ void Mp3PageEnableControls(HWND page, LONG flag) {
 void Mp3PageLoad(HWND page) {
     HINI hini = IniOpen(INI_FILE_NAME);
     if (hini == 0) return;
-    LONG channels = CHANNELS_JOINT;
-    PageReadNumber(hini, SK_MP3_CHANNELS, &channels);
+    LONG channels = SK_MP3_CHANNELS.numDefault;
+    SettingStored(hini, SK_MP3_CHANNELS, &channels);
     // The check is posted: it takes effect once WM_INITDLG has returned. A
     // stored id that names none of the three buttons checks none.
-    if (channels >= LONG(IDC_MP3_MONO) && channels <= LONG(IDC_MP3_JOINT))
+    static_assert(SK_MP3_CHANNELS.min == LONG(IDC_MP3_MONO) && SK_MP3_CHANNELS.max == LONG(IDC_MP3_JOINT));
+    if (SettingWithin(SK_MP3_CHANNELS, channels))
         WinPostMsg(WinWindowFromID(page, ULONG(channels)), BM_SETCHECK, MPFROMSHORT(1), nullptr);
     LONG value = 0;
-    if (PageReadNumber(hini, SK_MP3_PROTECTED, &value)) PageSetCheck(page, IDC_MP3_COPYRIGHT, USHORT(value));
-    if (PageReadNumber(hini, SK_MP3_ORIGINAL, &value)) PageSetCheck(page, IDC_MP3_ORIGINAL, USHORT(value));
-    if (PageReadNumber(hini, SK_MP3_USEVBR, &value)) {
+    if (SettingFind(hini, SK_MP3_PROTECTED, &value)) PageSetCheck(page, IDC_MP3_COPYRIGHT, USHORT(value));
+    if (SettingFind(hini, SK_MP3_ORIGINAL, &value)) PageSetCheck(page, IDC_MP3_ORIGINAL, USHORT(value));
+    if (SettingFind(hini, SK_MP3_USEVBR, &value)) {
         PageSetCheck(page, IDC_MP3_USEVBR, USHORT(value));
         Mp3PageEnableVbr(page, value);
     }
-    if (PageReadNumber(hini, SK_MP3_CREATEVBRTAG, &value))
-        PageSetCheck(page, IDC_MP3_VBRHEADER, USHORT(value));
+    if (SettingFind(hini, SK_MP3_CREATEVBRTAG, &value)) PageSetCheck(page, IDC_MP3_VBRHEADER, USHORT(value));
 
     char plugin[SETTINGS_TEXT_BUFFER];
-    if (PageReadText(hini, SK_MP3_PLUGIN, plugin) && Mp3PluginValidate(page, plugin, TRUE)) {
+    if (SettingReadText(hini, SK_MP3_PLUGIN, plugin) > 0 && Mp3PluginValidate(page, plugin, TRUE)) {
         ULONG vbr = Mp3PluginQueryVbr(page, plugin);
         Mp3PageEnableVbr(page, LONG(vbr));
         Mp3PageShowPlugin(page, plugin, vbr);
@@ -155,14 +142,10 @@ void Mp3PageLoad(HWND page) {
 
     // An index outside the list names no bitrate: the entry stays as
     // WM_INITDLG set it ("32" for the minimum, "192" for the maximum).
-    if (PageReadNumberIn(hini, SK_MP3_MINIMUMBITRATE, 0, MP3_BITRATE_COUNT - 1, &value))
-        PageSetSpinValue(page, IDC_MP3_MINBITRATE, value);
-    if (PageReadNumberIn(hini, SK_MP3_MAXIMUMBITRATE, 0, MP3_BITRATE_COUNT - 1, &value))
-        PageSetSpinValue(page, IDC_MP3_MAXBITRATE, value);
-    if (PageReadNumberIn(hini, SK_MP3_VBRQUALITY, 0, MP3_QUALITY_MAX, &value))
-        PageSetSpinValue(page, IDC_MP3_VBRQUALITY, value);
-    if (!PageReadNumberIn(hini, SK_MP3_ENCODERQUALITY, 0, MP3_QUALITY_MAX, &value))
-        value = kDefaultEncoderQuality;
+    if (SettingFind(hini, SK_MP3_MINIMUMBITRATE, &value)) PageSetSpinValue(page, IDC_MP3_MINBITRATE, value);
+    if (SettingFind(hini, SK_MP3_MAXIMUMBITRATE, &value)) PageSetSpinValue(page, IDC_MP3_MAXBITRATE, value);
+    if (SettingFind(hini, SK_MP3_VBRQUALITY, &value)) PageSetSpinValue(page, IDC_MP3_VBRQUALITY, value);
+    if (!SettingFind(hini, SK_MP3_ENCODERQUALITY, &value)) value = SK_MP3_ENCODERQUALITY.numDefault;
     PageSetSpinValue(page, IDC_MP3_ENCQUALITY, value);
     IniClose(hini);
 }
@@ -170,17 +153,17 @@ void Mp3PageLoad(HWND page) {
 void Mp3PageSave(HWND page) {
     HINI hini = IniOpen(INI_FILE_NAME);
     if (hini == 0) return;
-    PageWriteNumber(hini, SK_MP3_CHANNELS, LONG(PageFirstChecked(page, IDC_MP3_MONO, IDC_MP3_JOINT)));
-    PageWriteNumber(hini, SK_MP3_ORIGINAL, LONG(PageQueryCheck(page, IDC_MP3_ORIGINAL)));
-    PageWriteNumber(hini, SK_MP3_PROTECTED, LONG(PageQueryCheck(page, IDC_MP3_COPYRIGHT)));
-    PageWriteNumber(hini, SK_MP3_CREATEVBRTAG, LONG(PageQueryCheck(page, IDC_MP3_VBRHEADER)));
-    PageWriteNumber(hini, SK_MP3_USEVBR, LONG(PageQueryCheck(page, IDC_MP3_USEVBR)));
-    PageWriteNumber(hini, SK_MP3_VBRQUALITY, PageQuerySpinValue(page, IDC_MP3_VBRQUALITY));
-    PageWriteNumber(hini, SK_MP3_ENCODERQUALITY, PageQuerySpinValue(page, IDC_MP3_ENCQUALITY));
+    SettingWriteNumber(hini, SK_MP3_CHANNELS, LONG(PageFirstChecked(page, IDC_MP3_MONO, IDC_MP3_JOINT)));
+    SettingWriteNumber(hini, SK_MP3_ORIGINAL, LONG(PageQueryCheck(page, IDC_MP3_ORIGINAL)));
+    SettingWriteNumber(hini, SK_MP3_PROTECTED, LONG(PageQueryCheck(page, IDC_MP3_COPYRIGHT)));
+    SettingWriteNumber(hini, SK_MP3_CREATEVBRTAG, LONG(PageQueryCheck(page, IDC_MP3_VBRHEADER)));
+    SettingWriteNumber(hini, SK_MP3_USEVBR, LONG(PageQueryCheck(page, IDC_MP3_USEVBR)));
+    SettingWriteNumber(hini, SK_MP3_VBRQUALITY, PageQuerySpinValue(page, IDC_MP3_VBRQUALITY));
+    SettingWriteNumber(hini, SK_MP3_ENCODERQUALITY, PageQuerySpinValue(page, IDC_MP3_ENCQUALITY));
     LONG index = Mp3PageBitrateIndex(page, IDC_MP3_MINBITRATE);
-    if (index >= 0) PageWriteNumber(hini, SK_MP3_MINIMUMBITRATE, index);
+    if (index >= 0) SettingWriteNumber(hini, SK_MP3_MINIMUMBITRATE, index);
     index = Mp3PageBitrateIndex(page, IDC_MP3_MAXBITRATE);
-    if (index >= 0) PageWriteNumber(hini, SK_MP3_MAXIMUMBITRATE, index);
+    if (index >= 0) SettingWriteNumber(hini, SK_MP3_MAXIMUMBITRATE, index);
     IniClose(hini);
 }
 
@@ -194,11 +177,13 @@ MRESULT Mp3PageDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             for (ULONG id : {IDC_MP3_MINBITRATE, IDC_MP3_MAXBITRATE})
                 WinSendDlgItemMsg(hwnd, id, SPBM_SETARRAY, MPFROMP(Mp3BitrateTexts),
                                   MPFROMSHORT(MP3_BITRATE_COUNT));
-            for (ULONG id : {IDC_MP3_VBRQUALITY, IDC_MP3_ENCQUALITY})
-                WinSendDlgItemMsg(hwnd, id, SPBM_SETLIMITS, MPFROMLONG(MP3_QUALITY_MAX), MPFROMLONG(0));
-            PageSetSpinValue(hwnd, IDC_MP3_VBRQUALITY, kDefaultVbrQuality);
-            PageSetSpinValue(hwnd, IDC_MP3_ENCQUALITY, kDefaultEncoderQuality);
-            PageSetSpinValue(hwnd, IDC_MP3_MAXBITRATE, kDefaultMaximumIndex);
+            WinSendDlgItemMsg(hwnd, IDC_MP3_VBRQUALITY, SPBM_SETLIMITS, MPFROMLONG(SK_MP3_VBRQUALITY.max),
+                              MPFROMLONG(SK_MP3_VBRQUALITY.min));
+            WinSendDlgItemMsg(hwnd, IDC_MP3_ENCQUALITY, SPBM_SETLIMITS, MPFROMLONG(SK_MP3_ENCODERQUALITY.max),
+                              MPFROMLONG(SK_MP3_ENCODERQUALITY.min));
+            PageSetSpinValue(hwnd, IDC_MP3_VBRQUALITY, SK_MP3_VBRQUALITY.numDefault);
+            PageSetSpinValue(hwnd, IDC_MP3_ENCQUALITY, SK_MP3_ENCODERQUALITY.numDefault);
+            PageSetSpinValue(hwnd, IDC_MP3_MAXBITRATE, SK_MP3_MAXIMUMBITRATE.numDefault);
             Mp3PageLoad(hwnd);
             return nullptr;
         case WM_CONTROL:

@@ -1,9 +1,10 @@
 // What the settings pages share: enabling groups of controls, check
-// states, spin button values, and the profile forms of numbers and texts.
+// states, spin button values, and writing a field's text.
 #include <cstring>
 
 #include "common/ini.h"
 #include "common/pathfuncs.h"
+#include "common/settings_access.h"
 #include "panelkit/panelkit.h"
 #include "settings/settings_pages.h"
 
@@ -40,33 +41,10 @@ void PageSetTextLimit(HWND page, ULONG id, ULONG limit) {
     WinSendDlgItemMsg(page, id, EM_SETTEXTLIMIT, MPFROMSHORT(USHORT(limit)), nullptr);
 }
 
-BOOL PageReadNumber(HINI hini, const SettingKey& key, LONG* value) {
-    LONG stored = 0;
-    if (IniRead(hini, key.app, key.key, &stored, sizeof stored, FALSE) != sizeof stored) return FALSE;
-    *value = stored;
-    return TRUE;
-}
-
-BOOL PageReadNumberIn(HINI hini, const SettingKey& key, LONG min, LONG max, LONG* value) {
-    LONG stored = 0;
-    if (!PageReadNumber(hini, key, &stored) || stored < min || stored > max) return FALSE;
-    *value = stored;
-    return TRUE;
-}
-
-void PageWriteNumber(HINI hini, const SettingKey& key, LONG value) {
-    IniWrite(hini, key.app, key.key, &value, sizeof value);
-}
-
-BOOL PageReadText(HINI hini, const SettingKey& key, char* buffer) {
-    buffer[0] = '\0';
-    return IniRead(hini, key.app, key.key, buffer, SETTINGS_TEXT_BUFFER, TRUE) > 0 ? TRUE : FALSE;
-}
-
 void PageWriteField(HINI hini, const SettingKey& key, HWND page, ULONG id) {
     char text[SETTINGS_TEXT_BUFFER] = {};
     WinQueryDlgItemText(page, id, sizeof text, text);
-    IniWrite(hini, key.app, key.key, text, ULONG(std::strlen(text) + 1));
+    SettingWriteText(hini, key, text);
 }
 
 void PageRunDirChooser(HWND page, ULONG fieldId) {

@@ -150,9 +150,6 @@ void CddbPageLoad(HWND page);
 void CddbPageSave(HWND page);
 void CddbPageEnableProxy(HWND page, LONG flag);
 void CddbPageSetDefault(HWND page, ULONG id);
-// The ports a connection can use; anything else stored counts as missing.
-inline constexpr LONG CDDB_PAGE_PORT_MIN = 1;
-inline constexpr LONG CDDB_PAGE_PORT_MAX = 65535;
 
 // ID3 tag (304).
 void Id3PageLoad(HWND page);
@@ -182,16 +179,7 @@ LONG PageQuerySpinValue(HWND page, ULONG id);
 void PageSetSpinValue(HWND page, ULONG id, LONG value);
 void PageSetTextLimit(HWND page, ULONG id, ULONG limit);
 
-// TRUE with *value when the number is stored (exactly 4 bytes).
-BOOL PageReadNumber(HINI hini, const SettingKey& key, LONG* value);
-// TRUE with *value when the number is stored and within min to max: a
-// value the page could never have stored counts as missing.
-BOOL PageReadNumberIn(HINI hini, const SettingKey& key, LONG min, LONG max, LONG* value);
-void PageWriteNumber(HINI hini, const SettingKey& key, LONG value);
-// The stored text into buffer (SETTINGS_TEXT_BUFFER bytes); TRUE when it
-// is there and not empty.
-BOOL PageReadText(HINI hini, const SettingKey& key, char* buffer);
-// Writes a field's text with its NUL (an empty field as the NUL alone).
+// Writes a field's text in the key's form (settings_access.h).
 void PageWriteField(HINI hini, const SettingKey& key, HWND page, ULONG id);
 // The text of a field, or of the directory chooser's result, put into it.
 void PageRunDirChooser(HWND page, ULONG fieldId);

@@ -6,7 +6,7 @@
 #include "cddb/cddblookup.h"
 #include "cdrom/cdutils.h"
 #include "common/ini.h"
-#include "common/settings_keys.h"
+#include "common/settings_access.h"
 #include "common/status.h"
 #include "common/textcache.h"
 #include "common/uifuncs.h"
@@ -144,11 +144,9 @@ void SendCommand(HWND client, USHORT command) {
 void RestoreView(HWND client) {
     HINI hini = IniOpen(INI_FILE_NAME);
     LONG view = 0;
-    bool haveView =
-        IniRead(hini, SK_VIEW_VIEW.app, SK_VIEW_VIEW.key, &view, sizeof view, FALSE) == sizeof view;
+    bool haveView = SettingFind(hini, SK_VIEW_VIEW, &view);
     LONG mini = 0;
-    bool haveMini =
-        IniRead(hini, SK_VIEW_MINIICONS.app, SK_VIEW_MINIICONS.key, &mini, sizeof mini, FALSE) == sizeof mini;
+    bool haveMini = SettingFind(hini, SK_VIEW_MINIICONS, &mini);
     IniClose(hini);
     SendCommand(client, haveView && view == LONG(CMD_VIEW_DETAIL) ? CMD_VIEW_DETAIL : CMD_VIEW_ICON);
     if (!haveMini || mini == 0) SendCommand(client, CMD_VIEW_MINI);

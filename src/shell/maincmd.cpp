@@ -5,7 +5,7 @@
 #include "cddb/cddblookup.h"
 #include "cdrom/cdutils.h"
 #include "common/ini.h"
-#include "common/settings_keys.h"
+#include "common/settings_access.h"
 #include "os2/pmcnr.h"
 #include "resources/resource_ids.h"
 #include "settings/settings.h"
@@ -49,8 +49,7 @@ void MainOpenBitrateMenu(HWND client) {
         if (Mp3PluginSupportsVbr()) {
             HINI hini = IniOpen(INI_FILE_NAME);
             LONG useVbr = 0;
-            if (IniRead(hini, SK_MP3_USEVBR.app, SK_MP3_USEVBR.key, &useVbr, sizeof useVbr, FALSE) ==
-                sizeof useVbr)
+            if (SettingFind(hini, SK_MP3_USEVBR, &useVbr))
                 MainEnableMenuItem(PopupMenus.bitrate, CMD_BITRATE_VBR,
                                    (useVbr & 0xFFFF) != 0 ? TRUE : FALSE);
             IniClose(hini);

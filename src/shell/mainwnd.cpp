@@ -8,7 +8,7 @@
 #include "cddb/cddblookup.h"
 #include "common/ini.h"
 #include "common/pathfuncs.h"
-#include "common/settings_keys.h"
+#include "common/settings_access.h"
 #include "common/status.h"
 #include "os2/pmcnr.h"
 #include "os2/pmdrag.h"
@@ -64,9 +64,9 @@ MRESULT MainOnCreate(HWND client) {
 MRESULT MainOnDestroy() {
     HINI hini = IniOpen(INI_FILE_NAME);
     ULONG mini = MainQueryChecked(PopupMenus.container, CMD_VIEW_MINI);
-    IniWrite(hini, SK_VIEW_MINIICONS.app, SK_VIEW_MINIICONS.key, &mini, sizeof mini);
+    SettingWriteNumber(hini, SK_VIEW_MINIICONS, LONG(mini));
     ULONG view = MainQueryChecked(PopupMenus.container, CMD_VIEW_ICON) ? CMD_VIEW_ICON : CMD_VIEW_DETAIL;
-    IniWrite(hini, SK_VIEW_VIEW.app, SK_VIEW_VIEW.key, &view, sizeof view);
+    SettingWriteNumber(hini, SK_VIEW_VIEW, LONG(view));
     IniClose(hini);
     WinDestroyPointer(TrackPointers.audio);
     WinDestroyPointer(TrackPointers.data);

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "common/ini.h"
-#include "common/settings_keys.h"
+#include "common/settings_access.h"
 #include "common/status.h"
 #include "common/timefuncs.h"
 #include "os2/dosproc.h"
@@ -72,8 +72,7 @@ ULONG TrackListRescan(HWND client, ULONG* discId) {
     ULONG drive = 0;
     if (driveCount > 1) {
         HINI hini = IniOpen(INI_FILE_NAME);
-        if (IniRead(hini, SK_GENERAL_CDROM.app, SK_GENERAL_CDROM.key, &drive, sizeof drive, FALSE) == 0)
-            drive = 0;
+        drive = ULONG(SettingNumber(hini, SK_GENERAL_CDROM));
         IniClose(hini);
     }
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "common/ini.h"
-#include "common/settings_keys.h"
+#include "common/settings_access.h"
 #include "os2/pmdrag.h"
 #include "resources/resource_ids.h"
 #include "shell/mainwnd.h"
@@ -206,7 +206,7 @@ ULONG TrackCnrDragFiles(HWND renderWindow, HWND container, HPOINTER dragPointer,
                         const char* artist, const char* discTitle, ULONG discId) {
     char pattern[NAME_BUFFER_SIZE] = "";
     HINI hini = IniOpen(INI_FILE_NAME);
-    IniRead(hini, SK_FILES_FILEPATTERN.app, SK_FILES_FILEPATTERN.key, pattern, sizeof pattern, TRUE);
+    SettingReadText(hini, SK_FILES_FILEPATTERN, pattern);
     IniClose(hini);
 
     ULONG count = TrackCnrCountSelected(container);

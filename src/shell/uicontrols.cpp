@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "common/ini.h"
-#include "common/settings_keys.h"
+#include "common/settings_access.h"
 #include "common/uifuncs.h"
 #include "os2/pmgpi.h"
 #include "panelkit/panelkit.h"
@@ -189,12 +189,9 @@ constexpr ToolbarItem kToolbarItems[] = {
     {201, true, nullptr, 0, 0, 0, nullptr},
     {CMD_SETTINGS, false, "#5003#5103\t", 1, 30, 30, "Settings"},
     {202, true, nullptr, 1, 0, 0, nullptr},
-    {IDW_FORMAT_BUTTON, false, "WAV", 1, 60, 30, "Output type"},
-    {IDW_BITRATE_BUTTON, false, "128", 1, 60, 30, "Bitrate"},
+    {IDW_FORMAT_BUTTON, false, SK_GENERAL_FORMAT.textDefault, 1, 60, 30, "Output type"},
+    {IDW_BITRATE_BUTTON, false, SK_GENERAL_BITRATE.textDefault, 1, 60, 30, "Bitrate"},
 };
-
-constexpr char kDefaultFormat[] = "WAV";
-constexpr char kDefaultBitrate[] = "128";
 
 // Whether the user chose the output type or the bitrate since the window
 // was made, and what: only a choice of the user's is kept at close. What
@@ -278,16 +275,14 @@ void UiBuildToolbar(HWND toolbar) {
     char format[FORMAT_READ_SIZE] = "";
     char bitrate[FORMAT_READ_SIZE] = "";
     HINI hini = IniOpen(INI_FILE_NAME);
-    if (IniRead(hini, SK_GENERAL_FORMAT.app, SK_GENERAL_FORMAT.key, format, sizeof format, TRUE) <= 0)
-        format[0] = '\0';
+    if (SettingReadText(hini, SK_GENERAL_FORMAT, format) <= 0) format[0] = '\0';
     // A stored MP3 that the plug-in no longer backs would write nothing
     // useful: the output type falls back to WAV until the user picks MP3.
     if (format[0] == 'M' && !UiMp3Offered()) format[0] = '\0';
-    WinSetWindowText(formatButton, format[0] != '\0' ? format : kDefaultFormat);
+    WinSetWindowText(formatButton, format[0] != '\0' ? format : SK_GENERAL_FORMAT.textDefault);
     if (format[0] != 'M') UiShowBitrateButton(toolbar, FALSE);
-    if (IniRead(hini, SK_GENERAL_BITRATE.app, SK_GENERAL_BITRATE.key, bitrate, sizeof bitrate, TRUE) <= 0)
-        bitrate[0] = '\0';
-    WinSetWindowText(bitrateButton, bitrate[0] != '\0' ? bitrate : kDefaultBitrate);
+    if (SettingReadText(hini, SK_GENERAL_BITRATE, bitrate) <= 0) bitrate[0] = '\0';
+    WinSetWindowText(bitrateButton, bitrate[0] != '\0' ? bitrate : SK_GENERAL_BITRATE.textDefault);
     IniClose(hini);
 }
 
@@ -343,9 +338,9 @@ void UiSaveFormatAndBitrate(HWND client) {
         return;
     }
     WinQueryWindowText(UiToolbarButton(ToolbarWindow, IDW_FORMAT_BUTTON), sizeof format, format);
-    IniWrite(hini, SK_GENERAL_FORMAT.app, SK_GENERAL_FORMAT.key, format, 0);
+    SettingWriteText(hini, SK_GENERAL_FORMAT, format);
     WinQueryWindowText(UiToolbarButton(ToolbarWindow, IDW_BITRATE_BUTTON), sizeof bitrate, bitrate);
-    IniWrite(hini, SK_GENERAL_BITRATE.app, SK_GENERAL_BITRATE.key, bitrate, 0);
+    SettingWriteText(hini, SK_GENERAL_BITRATE, bitrate);
     IniClose(hini);
 }
 
@@ -353,10 +348,8 @@ void UiSaveChosenFormatAndBitrate(HWND) {
     if (UiChosenFormat[0] == '\0' && UiChosenBitrate[0] == '\0') return;
     HINI hini = IniOpen(INI_FILE_NAME);
     if (hini == 0) return;
-    if (UiChosenFormat[0] != '\0')
-        IniWrite(hini, SK_GENERAL_FORMAT.app, SK_GENERAL_FORMAT.key, UiChosenFormat, 0);
-    if (UiChosenBitrate[0] != '\0')
-        IniWrite(hini, SK_GENERAL_BITRATE.app, SK_GENERAL_BITRATE.key, UiChosenBitrate, 0);
+    if (UiChosenFormat[0] != '\0') SettingWriteText(hini, SK_GENERAL_FORMAT, UiChosenFormat);
+    if (UiChosenBitrate[0] != '\0') SettingWriteText(hini, SK_GENERAL_BITRATE, UiChosenBitrate);
     IniClose(hini);
 }
 

@@ -8,7 +8,7 @@
 
 #include "common/ini.h"
 #include "common/pathfuncs.h"
-#include "common/settings_keys.h"
+#include "common/settings_access.h"
 #include "common/status.h"
 #include "os2/dosfile.h"
 #include "os2/dosproc.h"
@@ -103,7 +103,7 @@ WriteJobItem* WriteDlgBuildItems(HWND hwnd) {
     const WriteRequest* request = WriteDlg.request;
     char pattern[NAME_BUFFER_SIZE] = "";
     HINI hini = IniOpen(INI_FILE_NAME);
-    IniRead(hini, SK_FILES_FILEPATTERN.app, SK_FILES_FILEPATTERN.key, pattern, sizeof pattern, TRUE);
+    SettingReadText(hini, SK_FILES_FILEPATTERN, pattern);
     IniClose(hini);
 
     HWND container = WriteDlgContainer(hwnd);
@@ -194,7 +194,7 @@ ULONG WriteStart(HWND container, LONG position, ULONG discId) {
 
     HINI hini = IniOpen(INI_FILE_NAME);
     char directory[NAME_BUFFER_SIZE] = "";
-    IniRead(hini, SK_FILES_DIRECTORY.app, SK_FILES_DIRECTORY.key, directory, sizeof directory, TRUE);
+    SettingReadText(hini, SK_FILES_DIRECTORY, directory);
     // No output directory set (or no profile to tell it) is the current
     // one, as the Files page shows it; the empty text would name the
     // drive's root.
@@ -211,12 +211,9 @@ ULONG WriteStart(HWND container, LONG position, ULONG discId) {
     // would give "C:\music\\sub".
     PathStripTrailingSlash(directory);
     if (hini != 0) {
-        LONG createDirs = 0;
-        if (IniRead(hini, SK_FILES_CREATEDIRS.app, SK_FILES_CREATEDIRS.key, &createDirs, sizeof createDirs,
-                    FALSE) == sizeof createDirs &&
-            createDirs == 1) {
+        if (SettingNumber(hini, SK_FILES_CREATEDIRS) == 1) {
             char pattern[NAME_BUFFER_SIZE] = "";
-            IniRead(hini, SK_FILES_DIRPATTERN.app, SK_FILES_DIRPATTERN.key, pattern, sizeof pattern, TRUE);
+            SettingReadText(hini, SK_FILES_DIRPATTERN, pattern);
             char name[NAME_BUFFER_SIZE];
             NameExpandPattern(pattern, 0, nullptr, request.discTitle, request.artist, 0, name, discId);
             char subdirectory[NAME_BUFFER_SIZE];

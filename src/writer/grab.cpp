@@ -7,7 +7,7 @@
 
 #include "common/ini.h"
 #include "common/pathfuncs.h"
-#include "common/settings_keys.h"
+#include "common/settings_access.h"
 #include "common/status.h"
 #include "os2/dosfile.h"
 #include "os2/dosmodule.h"
@@ -43,24 +43,18 @@ struct GrabSettings {
     LONG encDelta;
 };
 
-// A number of "Advanced"; outside the page's range it counts as missing,
-// so a damaged profile cannot make a retry sleep for days.
-LONG GrabReadNumber(HINI hini, const SettingKey& key, LONG min, LONG max) {
-    LONG value = key.numDefault;
-    if (IniRead(hini, key.app, key.key, &value, sizeof value, FALSE) != sizeof value) return key.numDefault;
-    return value < min || value > max ? key.numDefault : value;
-}
-
 GrabSettings GrabReadSettings() {
     HINI hini = IniOpen(INI_FILE_NAME);
     GrabSettings s;
-    s.secBurst = GrabReadNumber(hini, SK_ADVANCED_SECBURST, ADVANCED_SECBURST_MIN, ADVANCED_SECBURST_MAX);
-    s.secRetry = GrabReadNumber(hini, SK_ADVANCED_SECRETRY, 0, ADVANCED_COUNT_MAX);
-    s.spinDelay = GrabReadNumber(hini, SK_ADVANCED_SPINDELAY, 0, ADVANCED_COUNT_MAX);
-    s.grabClass = GrabReadNumber(hini, SK_ADVANCED_GRABCLASS, 0, ADVANCED_CLASS_MAX);
-    s.grabDelta = GrabReadNumber(hini, SK_ADVANCED_GRABDELTA, ADVANCED_DELTA_MIN, ADVANCED_DELTA_MAX);
-    s.encClass = GrabReadNumber(hini, SK_ADVANCED_ENCCLASS, 0, ADVANCED_CLASS_MAX);
-    s.encDelta = GrabReadNumber(hini, SK_ADVANCED_ENCDELTA, ADVANCED_DELTA_MIN, ADVANCED_DELTA_MAX);
+    // Outside its range a number counts as missing, so a damaged profile
+    // cannot make a retry sleep for days.
+    s.secBurst = SettingNumber(hini, SK_ADVANCED_SECBURST);
+    s.secRetry = SettingNumber(hini, SK_ADVANCED_SECRETRY);
+    s.spinDelay = SettingNumber(hini, SK_ADVANCED_SPINDELAY);
+    s.grabClass = SettingNumber(hini, SK_ADVANCED_GRABCLASS);
+    s.grabDelta = SettingNumber(hini, SK_ADVANCED_GRABDELTA);
+    s.encClass = SettingNumber(hini, SK_ADVANCED_ENCCLASS);
+    s.encDelta = SettingNumber(hini, SK_ADVANCED_ENCDELTA);
     IniClose(hini);
     return s;
 }

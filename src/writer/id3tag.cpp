@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/ini.h"
-#include "common/settings_keys.h"
+#include "common/settings_access.h"
 #include "os2/dosfile.h"
 
 namespace {
@@ -19,16 +19,16 @@ void Id3CopyText(char* field, const char* text) {
 }
 
 // The option of one field: the given text (its own option, or the option
-// missing), the pattern, or nothing for any other value.
+// missing, whose default it is), the pattern, or nothing for any other
+// value.
 void Id3FillField(HINI hini, char* field, const char* given, const SettingKey& option, LONG takeGiven,
                   LONG takePattern, const SettingKey& pattern) {
-    LONG choice = takeGiven;
-    IniRead(hini, option.app, option.key, &choice, sizeof choice, FALSE);
+    LONG choice = SettingNumber(hini, option);
     if (choice == takeGiven) {
         Id3CopyText(field, given);
     } else if (choice == takePattern) {
         char text[ID3_PATTERN_LEN + 1] = "";
-        if (IniRead(hini, pattern.app, pattern.key, text, sizeof text, TRUE) > 0) Id3CopyText(field, text);
+        if (SettingReadText(hini, pattern, text) > 0) Id3CopyText(field, text);
     }
 }
 
@@ -69,13 +69,9 @@ void Id3FillFromSettings(Id3Tag* tag, const char* songTitle, const char* artist,
     if (year >= 1 && year <= 9999) std::snprintf(tag->year, sizeof tag->year, "%4d", static_cast<int>(year));
 
     // Only the pattern choice fills the comment, and only when it is stored.
-    LONG commentChoice = 0;
-    if (IniRead(hini, SK_ID3_COMMENTOPTION.app, SK_ID3_COMMENTOPTION.key, &commentChoice,
-                sizeof commentChoice, FALSE) == sizeof commentChoice &&
-        commentChoice == ID3_COMMENT_PATTERN) {
+    if (SettingNumber(hini, SK_ID3_COMMENTOPTION) == ID3_COMMENT_PATTERN) {
         char text[ID3_PATTERN_LEN + 1] = "";
-        if (IniRead(hini, SK_ID3_COMMENTPATTERN.app, SK_ID3_COMMENTPATTERN.key, text, sizeof text, TRUE) > 0)
-            Id3CopyText(tag->comment, text);
+        if (SettingReadText(hini, SK_ID3_COMMENTPATTERN, text) > 0) Id3CopyText(tag->comment, text);
     }
     if (genre >= 0 && genre < ID3_GENRE_NONE) tag->genre = static_cast<BYTE>(genre);
     IniClose(hini);

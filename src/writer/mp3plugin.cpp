@@ -7,7 +7,7 @@
 
 #include "common/ini.h"
 #include "common/pathfuncs.h"
-#include "common/settings_keys.h"
+#include "common/settings_access.h"
 #include "common/status.h"
 #include "os2/dosmodule.h"
 #include "os2/pmwin.h"
@@ -46,17 +46,9 @@ bool Mp3FindEntry(HMODULE module, const char* name, Fn* entry) {
     return true;
 }
 
-// A number of "MP3", or def when it is missing or outside min..max.
-LONG Mp3ReadNumber(HINI hini, const SettingKey& key, LONG def, LONG min, LONG max) {
-    LONG value = def;
-    if (IniRead(hini, key.app, key.key, &value, sizeof value, FALSE) != sizeof value) return def;
-    return value < min || value > max ? def : value;
-}
-
-// The bitrate a stored index names, or def.
-LONG Mp3ReadBitrate(HINI hini, const SettingKey& key, LONG def) {
-    LONG index = Mp3ReadNumber(hini, key, -1, 0, MP3_BITRATE_COUNT - 1);
-    return index < 0 ? def : MP3_BITRATES[index];
+// The bitrate a stored index names (the keys' range is the list's).
+LONG Mp3ReadBitrate(HINI hini, const SettingKey& key) {
+    return MP3_BITRATES[SettingNumber(hini, key)];
 }
 
 // A text of a plug-in record, read only within its field.
@@ -68,16 +60,16 @@ void Mp3CopyField(char* dest, const char* field, std::size_t size) {
 }
 
 struct Mp3Settings {
-    LONG copyright = 0;
-    LONG minKbps = MP3_LOADER_MIN_KBPS;
-    LONG maxKbps = MP3_LOADER_MAX_KBPS;
-    LONG useVbr = 0;
-    LONG createVbrTag = 0;
-    LONG vbrQuality = MP3_LOADER_VBRQUALITY;
-    LONG quality = MP3_LOADER_ENCODERQUALITY;
-    LONG original = 0;
-    char plugin[PATH_BUFFER_SIZE] = "";
-    LONG channels = CHANNELS_JOINT;
+    LONG copyright;
+    LONG minKbps;
+    LONG maxKbps;
+    LONG useVbr;
+    LONG createVbrTag;
+    LONG vbrQuality;
+    LONG quality;
+    LONG original;
+    char plugin[PATH_BUFFER_SIZE];
+    LONG channels;
 };
 
 // The plug-in the settings name ("" for none); false when the profile
@@ -85,25 +77,24 @@ struct Mp3Settings {
 bool Mp3ReadPluginPath(char* path, ULONG size) {
     HINI hini = IniOpen(INI_FILE_NAME);
     if (hini == 0) return false;
-    IniRead(hini, SK_MP3_PLUGIN.app, SK_MP3_PLUGIN.key, path, size, TRUE);
+    SettingReadText(hini, SK_MP3_PLUGIN, path, size);
     IniClose(hini);
     return true;
 }
 
+// A profile that cannot be opened gives every value its default.
 void Mp3ReadSettings(Mp3Settings* s) {
     HINI hini = IniOpen(INI_FILE_NAME);
-    if (hini == 0) return;
-    s->copyright = Mp3ReadNumber(hini, SK_MP3_PROTECTED, 0, INT32_MIN, INT32_MAX);
-    s->minKbps = Mp3ReadBitrate(hini, SK_MP3_MINIMUMBITRATE, MP3_LOADER_MIN_KBPS);
-    s->maxKbps = Mp3ReadBitrate(hini, SK_MP3_MAXIMUMBITRATE, MP3_LOADER_MAX_KBPS);
-    s->useVbr = Mp3ReadNumber(hini, SK_MP3_USEVBR, 0, INT32_MIN, INT32_MAX);
-    s->createVbrTag = Mp3ReadNumber(hini, SK_MP3_CREATEVBRTAG, 0, INT32_MIN, INT32_MAX);
-    s->vbrQuality = Mp3ReadNumber(hini, SK_MP3_VBRQUALITY, MP3_LOADER_VBRQUALITY, 0, MP3_QUALITY_MAX);
-    s->quality = Mp3ReadNumber(hini, SK_MP3_ENCODERQUALITY, MP3_LOADER_ENCODERQUALITY, 0, MP3_QUALITY_MAX);
-    s->original = Mp3ReadNumber(hini, SK_MP3_ORIGINAL, 0, INT32_MIN, INT32_MAX);
-    IniRead(hini, SK_MP3_PLUGIN.app, SK_MP3_PLUGIN.key, s->plugin, sizeof s->plugin, TRUE);
-    LONG channels = Mp3ReadNumber(hini, SK_MP3_CHANNELS, CHANNELS_JOINT, CHANNELS_MONO, CHANNELS_JOINT);
-    s->channels = channels;
+    s->copyright = SettingNumber(hini, SK_MP3_PROTECTED);
+    s->minKbps = Mp3ReadBitrate(hini, SK_MP3_MINIMUMBITRATE);
+    s->maxKbps = Mp3ReadBitrate(hini, SK_MP3_MAXIMUMBITRATE);
+    s->useVbr = SettingNumber(hini, SK_MP3_USEVBR);
+    s->createVbrTag = SettingNumber(hini, SK_MP3_CREATEVBRTAG);
+    s->vbrQuality = SettingNumber(hini, SK_MP3_VBRQUALITY);
+    s->quality = SettingNumber(hini, SK_MP3_ENCODERQUALITY);
+    s->original = SettingNumber(hini, SK_MP3_ORIGINAL);
+    SettingReadText(hini, SK_MP3_PLUGIN, s->plugin);
+    s->channels = SettingNumber(hini, SK_MP3_CHANNELS);
     IniClose(hini);
 }
 

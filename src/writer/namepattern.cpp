@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/ini.h"
-#include "common/settings_keys.h"
+#include "common/settings_access.h"
 
 namespace {
 
@@ -91,10 +91,8 @@ void NameExpandPattern(const char* pattern, ULONG trackNumber, const char* songT
                        const char* artist, ULONG fileMode, char* out, ULONG discId) {
     HINI hini = IniOpen(INI_FILE_NAME);
     char replaceWith[NAME_BUFFER_SIZE] = "";
-    IniRead(hini, SK_FILES2_REPLACEWITH.app, SK_FILES2_REPLACEWITH.key, replaceWith, sizeof replaceWith,
-            TRUE);
-    LONG replace = 0;
-    IniRead(hini, SK_FILES2_REPLACE.app, SK_FILES2_REPLACE.key, &replace, sizeof replace, FALSE);
+    SettingReadText(hini, SK_FILES2_REPLACEWITH, replaceWith);
+    LONG replace = SettingNumber(hini, SK_FILES2_REPLACE);
 
     char id[16];
     std::snprintf(id, sizeof id, "%08x", static_cast<unsigned>(discId));
@@ -152,9 +150,7 @@ void NameExpandPattern(const char* pattern, ULONG trackNumber, const char* songT
         name = safe;
     }
 
-    LONG caseChoice = 0;
-    const SettingKey& caseKey = fileMode ? SK_FILES2_FILESCASE : SK_FILES2_DIRSCASE;
-    IniRead(hini, caseKey.app, caseKey.key, &caseChoice, sizeof caseChoice, FALSE);
+    LONG caseChoice = SettingNumber(hini, fileMode ? SK_FILES2_FILESCASE : SK_FILES2_DIRSCASE);
     // Either group's ids name a case, whichever key holds them.
     bool lower = caseChoice == FILESCASE_LOWER || caseChoice == DIRSCASE_LOWER;
     bool upper = caseChoice == FILESCASE_UPPER || caseChoice == DIRSCASE_UPPER;

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "common/ini.h"
-#include "common/settings_keys.h"
+#include "common/settings_access.h"
 #include "common/status.h"
 
 namespace {
@@ -40,13 +40,11 @@ void WriteJobThread(void* arg) {
         std::snprintf(format, sizeof format, "%s", item->format);
         if (item->bitrate != nullptr) std::snprintf(bitrateText, sizeof bitrateText, "%s", item->bitrate);
     } else {
-        IniRead(hini, SK_GENERAL_FORMAT.app, SK_GENERAL_FORMAT.key, format, sizeof format, TRUE);
-        if (format[0] == 'M')
-            IniRead(hini, SK_GENERAL_BITRATE.app, SK_GENERAL_BITRATE.key, bitrateText, sizeof bitrateText,
-                    TRUE);
+        SettingReadText(hini, SK_GENERAL_FORMAT, format);
+        if (format[0] == 'M') SettingReadText(hini, SK_GENERAL_BITRATE, bitrateText);
     }
     if (format[0] == 'M') bitrate = WriteParseBitrate(bitrateText);
-    IniRead(hini, SK_GENERAL_CDROM.app, SK_GENERAL_CDROM.key, &drive, sizeof drive, FALSE);
+    drive = ULONG(SettingNumber(hini, SK_GENERAL_CDROM));
     IniClose(hini);
 
     CduResult rc = ERR_CDU_INTERNAL;

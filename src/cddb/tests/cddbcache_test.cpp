@@ -25,6 +25,7 @@
 #include "cddb_test_util.h"
 #include "os2test/pmtest.h"
 #include "resources/resource_ids.h"
+#include "support/watchdog.h"
 
 namespace {
 
@@ -61,33 +62,6 @@ MRESULT StandInMainProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
-
-// Ends the test program when the dialog has not ended in time: a hang.
-class Watchdog {
-  public:
-    Watchdog()
-        : thread_([this] {
-              std::unique_lock lk(mu_);
-              if (!cv_.wait_for(lk, 120s, [this] { return done_; })) {
-                  std::fprintf(stderr, "the lookup did not end:\n%s\n", pmtest::Tree().c_str());
-                  std::_Exit(1);
-              }
-          }) {}
-    ~Watchdog() {
-        {
-            std::lock_guard lk(mu_);
-            done_ = true;
-        }
-        cv_.notify_one();
-        thread_.join();
-    }
-
-  private:
-    std::mutex mu_;
-    std::condition_variable cv_;
-    bool done_ = false;
-    std::thread thread_;
-};
 
 // What a directory holds: "name kind" for each entry, kind one of file,
 // link, fifo, dir.
@@ -206,7 +180,7 @@ class PlantedCacheTest : public CddbTest {
     // acting from a thread of its own meanwhile.
     void RunLookup(const std::function<void(HWND dialog)>& user = nullptr) {
         gResults.clear();
-        Watchdog watchdog;
+        rwtest::Watchdog watchdog("the lookup", 120s);
         std::thread acting;
         if (user) {
             acting = std::thread([&] {

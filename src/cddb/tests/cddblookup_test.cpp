@@ -17,6 +17,7 @@
 #include "os2/dosproc.h"
 #include "os2test/pmtest.h"
 #include "resources/resource_ids.h"
+#include "support/watchdog.h"
 
 namespace {
 
@@ -73,33 +74,6 @@ MRESULT NotingDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_CDDB_STATUS) gStatuses.push_back({static_cast<const char*>(mp1), LONGFROMMP(mp2)});
     return CddbLookupDlgProc(hwnd, msg, mp1, mp2);
 }
-
-// Ends the test program when the dialog has not ended in time: a hang.
-class Watchdog {
-  public:
-    Watchdog()
-        : thread_([this] {
-              std::unique_lock lk(mu_);
-              if (!cv_.wait_for(lk, kHangGuard, [this] { return done_; })) {
-                  std::fprintf(stderr, "the lookup did not end:\n%s\n", pmtest::Tree().c_str());
-                  std::_Exit(1);
-              }
-          }) {}
-    ~Watchdog() {
-        {
-            std::lock_guard lk(mu_);
-            done_ = true;
-        }
-        cv_.notify_one();
-        thread_.join();
-    }
-
-  private:
-    std::mutex mu_;
-    std::condition_variable cv_;
-    bool done_ = false;
-    std::thread thread_;
-};
 
 const std::vector<std::string> kEntry = {
     "# xmcd",         "DISCID=%s",         "DTITLE=Some Band / Some Album",
@@ -193,7 +167,7 @@ class LookupTest : public CddbTest {
         gResults.clear();
         gStatuses.clear();
         TakenTexts().clear();
-        Watchdog watchdog;
+        rwtest::Watchdog watchdog("the lookup", kHangGuard);
         std::thread acting;
         if (user) {
             acting = std::thread([&] {

@@ -35,40 +35,12 @@
 #include "resources/resource_ids.h"
 #include "settings/settings_pages.h"
 #include "support/testdir.h"
+#include "support/watchdog.h"
 
 namespace settingstest {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// Ends the test program when the notebook has not ended in time: a hang.
-// Its guard lies above several waits that ran out (pmtest::kHangGuard
-// each), so that a test that fails that way still reports as it goes on.
-class Watchdog {
-  public:
-    explicit Watchdog(std::chrono::seconds limit = 120s)
-        : thread_([this, limit] {
-              std::unique_lock lk(mu_);
-              if (!cv_.wait_for(lk, limit, [this] { return done_; })) {
-                  std::fprintf(stderr, "the notebook did not end:\n%s\n", pmtest::Tree().c_str());
-                  std::_Exit(1);
-              }
-          }) {}
-    ~Watchdog() {
-        {
-            std::lock_guard lk(mu_);
-            done_ = true;
-        }
-        cv_.notify_one();
-        thread_.join();
-    }
-
-  private:
-    std::mutex mu_;
-    std::condition_variable cv_;
-    bool done_ = false;
-    std::thread thread_;
-};
 
 // The message a test posts to the notebook to know that everything posted
 // before it on the PM thread has been handled: one queue holds the
@@ -200,7 +172,9 @@ class SettingsTest : public ::testing::Test {
     // Runs the notebook as the settings command does, with user acting from
     // a thread of its own meanwhile. Returns the dialog's result.
     ULONG RunSettings(const std::function<void(const Notebook&)>& user) {
-        Watchdog watchdog;
+        // Its guard lies above several waits that ran out (pmtest::kHangGuard
+        // each), so that a test that fails that way still reports as it goes on.
+        rwtest::Watchdog watchdog("the notebook", 120s);
         std::thread acting([&] {
             Notebook nb;
             nb.dialog = pmtest::WaitForWindow(
