@@ -14,29 +14,28 @@
 #include "profile/profile_store.h"
 
 using os2::profile::LookupProfile;
-using os2::profile::ProfileData;
+using os2::profile::ProfileContent;
 
 namespace {
 
 // What a query finds: a value, or with a null application the list of
 // application names, or with a null key the list of that application's
 // key names (each with its NUL, and one more NUL at the end).
-std::optional<std::vector<uint8_t>> QueryBytes(const ProfileData& data, PCSZ app, PCSZ key) {
+std::optional<std::vector<uint8_t>> QueryBytes(const ProfileContent& data, PCSZ app, PCSZ key) {
     std::vector<uint8_t> list;
-    auto add = [&list](const std::string& name) {
+    auto add = [&list](std::string_view name) {
         list.insert(list.end(), name.begin(), name.end());
         list.push_back(0);
     };
     if (app == nullptr) {
-        for (const auto& a : data.apps) add(a.name);
+        data.EachApp(add);
     } else if (key == nullptr) {
-        const auto* a = data.FindApp(app);
-        if (!a) return std::nullopt;
-        for (const auto& k : a->keys) add(k.name);
+        if (!data.EachKey(app, [&add](std::string_view name, std::span<const uint8_t>) { add(name); }))
+            return std::nullopt;
     } else {
-        const auto* k = data.FindKey(app, key);
-        if (!k) return std::nullopt;
-        return k->value;
+        auto value = data.Find(app, key);
+        if (!value) return std::nullopt;
+        return std::vector<uint8_t>(value->begin(), value->end());
     }
     list.push_back(0);
     return list;

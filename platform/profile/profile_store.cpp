@@ -102,7 +102,7 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 // Reads and checks a profile file. Only a regular file is opened (a FIFO
 // would block the open, a device is no profile); *stamp is the state of
 // the file that was read.
-std::optional<ProfileData> ReadProfileFile(const std::string& path, FileStamp* stamp, Failure* why) {
+std::optional<ProfileContent> ReadProfileFile(const std::string& path, FileStamp* stamp, Failure* why) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         Fail(why, "cannot read", errno);
@@ -130,32 +130,33 @@ std::optional<ProfileData> ReadProfileFile(const std::string& path, FileStamp* s
     g_reads.fetch_add(1, std::memory_order_relaxed);
     // Read straight into a buffer of the size the file had (one more byte
     // shows that it grew since), which is not cleared first: a large
-    // profile's bytes are copied once.
-    size_t capacity = static_cast<size_t>(st.st_size) + 1;
-    std::unique_ptr<uint8_t[]> bytes(new uint8_t[capacity]);
-    size_t have = 0;
+    // profile's bytes are copied once, and then kept as they are.
+    FileBytes bytes(static_cast<size_t>(st.st_size) + 1);
     for (;;) {
-        if (have == capacity) {
-            std::unique_ptr<uint8_t[]> more(new uint8_t[2 * capacity]);
-            std::memcpy(more.get(), bytes.get(), have);
+        if (bytes.size() == bytes.capacity()) {
+            FileBytes more(2 * bytes.capacity());
+            std::memcpy(more.data(), bytes.data(), bytes.size());
+            more.SetSize(bytes.size());
             bytes = std::move(more);
-            capacity *= 2;
         }
-        ssize_t n = ::read(fd.get(), bytes.get() + have, capacity - have);
+        ssize_t n = ::read(fd.get(), bytes.data() + bytes.size(), bytes.capacity() - bytes.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             Fail(why, "cannot read", errno);
             return std::nullopt;
         }
         if (n == 0) break;
-        have += static_cast<size_t>(n);
+        bytes.SetSize(bytes.size() + static_cast<size_t>(n));
     }
     // A file of no bytes is an empty profile, left as it is until a write.
-    if (have == 0) return ProfileData{};
+    if (bytes.size() == 0) return ProfileContent{};
     std::string damage;
-    auto data = ParseProfile(std::span<const uint8_t>(bytes.get(), have), &damage);
-    if (!data) Fail(why, "damaged profile, left untouched: " + damage);
-    return data;
+    auto checked = CheckedProfile::Check(std::move(bytes), &damage);
+    if (!checked) {
+        Fail(why, "damaged profile, left untouched: " + damage);
+        return std::nullopt;
+    }
+    return ProfileContent(std::move(checked));
 }
 
 std::string TempPathOf(const std::string& path) {
@@ -272,7 +273,7 @@ bool IsSystemHandle(HINI hini) {
     return hini == HINI_USERPROFILE || hini == HINI_SYSTEMPROFILE;
 }
 
-void Apply(ProfileData& data, const PendingChange& c) {
+void Apply(ProfileContent& data, const PendingChange& c) {
     switch (c.kind) {
         case PendingChange::Kind::kSet:
             data.Set(c.app, c.key, c.value);
@@ -288,7 +289,7 @@ void Apply(ProfileData& data, const PendingChange& c) {
 
 // The copy becomes content, as just read from the file at stamp, with the
 // pending changes made again on top, in their order.
-void Install(SharedProfile& profile, ProfileData content, const FileStamp& stamp) {
+void Install(SharedProfile& profile, ProfileContent content, const FileStamp& stamp) {
     profile.stamp = stamp;
     if (profile.pending.empty()) {
         profile.data = std::move(content);
@@ -332,7 +333,7 @@ void TakeBack(SharedProfile& profile, HINI owner) {
     if (std::erase_if(profile.pending, [owner](const PendingChange& c) { return c.owner == owner; }) == 0)
         return;
     if (!profile.onDisk) return;
-    ProfileData content = std::move(*profile.onDisk);
+    ProfileContent content = std::move(*profile.onDisk);
     Install(profile, std::move(content), profile.stamp);
 }
 
@@ -352,7 +353,7 @@ bool Flush(SharedProfile& profile, HINI owner) {
         return true;
     }
     if (ok) {
-        auto bytes = SerializeProfile(profile.data);
+        auto bytes = SerializeProfile([&profile](ProfileSink& sink) { profile.data.Each(sink); });
         FileStamp stamp;
         if (!bytes) {
             Fail(&why, "too large for the profile format, not written");

@@ -50,7 +50,7 @@
 #include <vector>
 
 #include "os2/types.h"
-#include "profile/profile_format.h"
+#include "profile/profile_content.h"
 
 namespace os2::profile {
 
@@ -78,10 +78,10 @@ struct SharedProfile {
     std::mutex mu;  // guards everything below and every write of the file
     std::string path;
     // What every handle reads: the file's content with the pending changes.
-    ProfileData data;
+    ProfileContent data;
     // While changes are pending: the file's content without them, what a
     // failed write goes back to.
-    std::optional<ProfileData> onDisk;
+    std::optional<ProfileContent> onDisk;
     std::vector<PendingChange> pending;  // in the order they were made
     FileStamp stamp;                     // the file as it was last read or written
 };
