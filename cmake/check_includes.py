@@ -13,7 +13,8 @@ Tests of the program (files in a tests/ folder under src/) may also include
 what a test may drive of the platform, each from the include folder of its
 own library: "kernel/clock.h" and "kernel/device.h" (platform/kernel/
 testcontrol), "cdrom/cdrom_control.h" (platform/cdrom/testcontrol), the
-window manager's test driver "pm/testing/pmtest.h"; the disc-image writer
+window manager's test driver "pm/testing/pmtest.h" and the state it reads
+("pm/pmstate.h", "pm/pmcontrols.h"; platform/pm/testcontrol); the disc-image writer
 "mkdisc/disc_writer.h" (tools/mkdisc/include); the project's test support
 (tests/...); and any header in angle brackets (test frameworks, reference
 libraries).
@@ -29,9 +30,11 @@ above it or beside it:
   cdrom, profile     over kernel
   kernel, tcpip, nls over nothing
 
-Every library may include the public "os2/..." headers; "panelkit/..." is
-panelkit's, so only panelkit and what lies over it include it. The public
-headers include only public headers. Qt stays in the display: <Q...> is
+Every library may include the public "os2/..." headers. The controls
+library's public header "panelkit/panelkit.h" and its own insides
+("panelkit/classes.h") are panelkit's, so only panelkit and what lies over
+it include them. The public headers (platform/include) include only public
+headers. Qt stays in the display: <Q...> is
 included only under platform/display. A test of a library (a file in its
 tests/ folder) may include what the library may, the window manager's test
 driver when the library lies over pm, the headers beside it and the
@@ -102,8 +105,8 @@ class Tree:
         # of the disc-image writer.
         self.test_control = [self.platform / "kernel" / "testcontrol",
                              self.platform / "cdrom" / "testcontrol",
+                             self.platform / "pm" / "testcontrol",
                              root / "tools" / "mkdisc" / "include"]
-        self.test_driver = "pm/testing/pmtest.h"
 
     def in_test_control(self, name: str) -> bool:
         return any((folder / name).is_file() for folder in self.test_control)
@@ -161,10 +164,9 @@ def check_program(tree: Tree, faults: list):
                 continue
             if (path.parent / name).is_file() or (tree.src / name).is_file():
                 continue
-            if in_tests and (tree.in_test_control(name) or name == tree.test_driver
-                             or tree.in_test_support(name)):
+            if in_tests and (tree.in_test_control(name) or tree.in_test_support(name)):
                 continue
-            if tree.in_test_control(name) or name == tree.test_driver:
+            if tree.in_test_control(name):
                 faults.append(f'{where}: "{name}" is for tests only')
                 continue
             faults.append(f'{where}: "{name}" is not a header of the program')

@@ -43,14 +43,16 @@ CLEAN_TREE = {
     "platform/pm/core.h": inc("os2/pmwin.h"),
     "platform/pm/window.cpp": inc("pm/core.h", "kernel/clock.h"),
     "platform/pm/controls/control.h": inc("pm/core.h"),
-    "platform/pm/testing/pmtest.h": inc("pm/core.h"),
+    "platform/pm/testcontrol/pm/pmstate.h": inc("os2/pmwin.h"),
+    "platform/pm/testcontrol/pm/testing/pmtest.h": inc("pm/pmstate.h"),
+    "platform/pm/testing/pmtest.cpp": inc("pm/testing/pmtest.h", "pm/core.h"),
     "platform/pm/testing/script_run.cpp": inc("pm/testing/pmtest.h", "cdrom/cdrom_control.h",
                                               "panelkit/panelkit.h"),
     "platform/pm/tests/fixture.h": inc("support/pmthread.h"),
     "platform/pm/tests/windows_test.cpp": inc("fixture.h", "pm/testing/pmtest.h"),
     "platform/panelkit/classes.h": inc("pm/controls/control.h"),
     "platform/panelkit/toolbar.cpp": inc("panelkit/classes.h", "panelkit/panelkit.h", "pm/core.h"),
-    "platform/display/display.h": inc("<QObject>", "pm/core.h"),
+    "platform/display/display.h": inc("<QObject>", "pm/core.h", "pm/pmstate.h"),
     "platform/display/display.cpp": inc("display/display.h", "panelkit/panelkit.h", "kernel/paths.h"),
     "platform/display/testing/displaytest.h": inc("<QWidget>", "display/display.h"),
     "platform/display/tests/frame_test.cpp": inc("display/testing/displaytest.h", "pm/testing/pmtest.h"),
@@ -132,6 +134,7 @@ class CheckIncludesTest(unittest.TestCase):
             # The kernel lies under everything.
             ("platform/kernel/paths.cpp", "pm/core.h", "belongs to pm"),
             ("platform/kernel/paths.cpp", "cdrom/drive.h", "belongs to cdrom"),
+            ("platform/kernel/paths.cpp", "pm/pmstate.h", "belongs to pm"),
             ("platform/kernel/paths.cpp", "profile/profile_store.h", "belongs to profile"),
             # The window manager's core lies under the controls library, the
             # display and its own test driver, and beside the CD-ROM driver.
@@ -200,6 +203,7 @@ class CheckIncludesTest(unittest.TestCase):
             ("src/shell/tests/main_test.cpp", "kernel/paths.h", "not a header of the program"),
             ("src/shell/tests/main_test.cpp", "pm/core.h", "not a header of the program"),
             ("src/shell/tests/main_test.cpp", "display/display.h", "not a header of the program"),
+            ("src/shell/main.cpp", "pm/pmstate.h", "for tests only"),
         ]
         for path, include, reason in cases:
             with self.subTest(path=path, include=include):
