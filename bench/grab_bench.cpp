@@ -44,13 +44,13 @@
 #include <string>
 #include <vector>
 
+#include "cdrom/cdrom_control.h"
 #include "cdrom/cdutils.h"
 #include "common/ini.h"
 #include "common/settings_keys.h"
 #include "os2/dosproc.h"
 #include "os2/pmwin.h"
 #include "os2/runtime.h"
-#include "os2test/cdrom_control.h"
 #include "panelkit/panelkit.h"
 #include "resources/program_resources.h"
 #include "resources/resource_ids.h"

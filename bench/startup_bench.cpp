@@ -45,11 +45,11 @@
 #include <thread>
 #include <vector>
 
+#include "cdrom/cdrom_control.h"
 #include "cdrom/cdutils.h"
 #include "common/ini.h"
 #include "common/settings_keys.h"
 #include "os2/pmwin.h"
-#include "os2test/cdrom_control.h"
 #include "pm/pmcontrols.h"
 #include "pm/pmobserver.h"
 #include "pm/pmstate.h"

@@ -1,5 +1,7 @@
 // The commands of the main window: menu bar, toolbar, the four pop-up
 // menus, and the view and settings commands start-up sends.
+#include "shell/maincmd.h"
+
 #include <cstdio>
 
 #include "cddb/cddblookup.h"
@@ -10,6 +12,7 @@
 #include "resources/resource_ids.h"
 #include "settings/settings.h"
 #include "shell/mainwnd.h"
+#include "shell/popups.h"
 #include "shell/rescan.h"
 #include "shell/startup.h"
 #include "shell/trackcnr.h"
@@ -23,15 +26,11 @@ HWND MainFrameOf(HWND client) {
     return WinQueryWindow(client, QW_PARENT);
 }
 
-HWND MainTracksOf(HWND client) {
-    return WinWindowFromID(client, IDW_TRACKS);
-}
-
 // The record under the last record menu, while it is still one of the
 // track list's (a rescan since has freed it).
 PTRACKRECORD MainMenuRecord(HWND client) {
     auto* record = static_cast<PTRACKRECORD>(WinQueryWindowPtr(client, QWL_USER));
-    return TrackCnrHasRecord(MainTracksOf(client), record) ? record : nullptr;
+    return TrackCnrHasRecord(MainTracks(client), record) ? record : nullptr;
 }
 
 void MainRunSettings(HWND client) {
@@ -61,7 +60,7 @@ void MainOpenBitrateMenu(HWND client) {
 }
 
 void MainToggleMiniIcons(HWND client) {
-    HWND tracks = MainTracksOf(client);
+    HWND tracks = MainTracks(client);
     ULONG view = MainQueryChecked(PopupMenus.container, CMD_VIEW_ICON) ? CMD_VIEW_ICON : CMD_VIEW_DETAIL;
     BOOL mini = MainQueryChecked(PopupMenus.container, CMD_VIEW_MINI) ? FALSE : TRUE;
     WinSendMsg(PopupMenus.container, MM_SETITEMATTR, MPFROM2SHORT(CMD_VIEW_MINI, TRUE),
@@ -102,7 +101,7 @@ LONG MainBitrateOf(USHORT command) {
 
 MRESULT MainOnCommand(HWND client, MPARAM mp1, MPARAM mp2) {
     const USHORT command = SHORT1FROMMP(mp1);
-    HWND tracks = MainTracksOf(client);
+    HWND tracks = MainTracks(client);
     switch (command) {
         case CMD_SETTINGS:
             MainRunSettings(client);

@@ -15,13 +15,14 @@
 #include "os2/pmres.h"
 #include "panelkit/panelkit.h"
 #include "resources/resource_ids.h"
+#include "shell/maincmd.h"
+#include "shell/popups.h"
 #include "shell/rescan.h"
 #include "shell/trackcnr.h"
 #include "shell/uicontrols.h"
 #include "shell/writedlg.h"
 #include "writer/mp3plugin.h"
 
-PopupMenuSet PopupMenus = {0, 0, 0, 0};
 TrackPointerSet TrackPointers = {0, 0};
 HWND ToolbarWindow = 0;
 PFNWP OldFrameProc = nullptr;
@@ -38,10 +39,6 @@ static_assert(sizeof(DRAGITEM) == kDragItemSize);
 // even when its drag information lies where an earlier one's did.
 ULONG DragStay = 1;
 ULONG DragStayTold = 0;  // the stay the box was shown in; 0: none
-
-HWND MainTracks(HWND client) {
-    return WinWindowFromID(client, IDW_TRACKS);
-}
 
 char* MainCopyText(const char* text) {
     size_t length = std::strlen(text);
@@ -250,21 +247,8 @@ MRESULT MainOnRenderFile(HWND client, RENDERFILE* render) {
 
 }  // namespace
 
-void MainPopupAtPointer(HWND client, HWND menu) {
-    POINTL at = {};
-    WinQueryPointerPos(HWND_DESKTOP, &at);
-    WinPopupMenu(HWND_DESKTOP, client, menu, at.x, at.y, 0, MAIN_POPUP_FLAGS);
-}
-
-void MainEnableMenuItem(HWND menu, USHORT id, BOOL enable) {
-    WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(id, TRUE),
-               MPFROM2SHORT(MIA_DISABLED, enable ? 0 : MIA_DISABLED));
-}
-
-USHORT MainQueryChecked(HWND menu, USHORT id) {
-    return SHORT1FROMMR(
-               WinSendMsg(menu, MM_QUERYITEMATTR, MPFROM2SHORT(id, TRUE), MPFROMSHORT(MIA_CHECKED))) &
-           MIA_CHECKED;
+HWND MainTracks(HWND client) {
+    return WinWindowFromID(client, IDW_TRACKS);
 }
 
 MRESULT MainWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {

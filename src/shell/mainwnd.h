@@ -1,6 +1,7 @@
 // The main window: its client (class "Ripwell_Main"), the frame's
 // subclass, the children's ids and the values start-up leaves for the
-// window's life.
+// window's life. Its pop-up menus are in popups.h, its commands in
+// maincmd.h.
 #pragma once
 
 #include "os2/pmwin.h"
@@ -33,17 +34,6 @@ inline constexpr LONG MAIN_MIN_CY = 400;
 inline constexpr LONG MAIN_DEFAULT_CX = 550;
 inline constexpr LONG MAIN_DEFAULT_CY = 420;
 
-// The pop-up menus the client loads when it is created. Their check marks
-// record the view and the mini-icon choice; the enabled state of 707 and
-// 3501 whether MP3 and VBR are offered.
-struct PopupMenuSet {
-    HWND container;  // 6660: the track container's background
-    HWND format;     // 6661: the output type
-    HWND bitrate;    // 6662
-    HWND track;      // 6663: a track record
-};
-extern PopupMenuSet PopupMenus;
-
 struct TrackPointerSet {
     HPOINTER audio;  // 800: an audio track, and the pointer of a drag
     HPOINTER data;   // 805
@@ -54,17 +44,9 @@ extern TrackPointerSet TrackPointers;
 extern HWND ToolbarWindow;
 extern PFNWP OldFrameProc;
 
-// The popup flags of every menu the main window opens.
-inline constexpr ULONG MAIN_POPUP_FLAGS = 0x246;
-
 MRESULT MainWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT MainFrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT MainOnToolbarNotify(HWND client, MPARAM mp1, MPARAM mp2);
-MRESULT MainOnCommand(HWND client, MPARAM mp1, MPARAM mp2);
 
-// Opens a pop-up menu of the client at the pointer.
-void MainPopupAtPointer(HWND client, HWND menu);
-// Sets a menu item's enabled state (submenus searched too).
-void MainEnableMenuItem(HWND menu, USHORT id, BOOL enable);
-// The item's MIA_CHECKED bit (submenus searched too).
-USHORT MainQueryChecked(HWND menu, USHORT id);
+// The client's track container.
+HWND MainTracks(HWND client);

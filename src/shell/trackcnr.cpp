@@ -11,6 +11,7 @@
 #include "os2/pmdrag.h"
 #include "resources/resource_ids.h"
 #include "shell/mainwnd.h"
+#include "shell/popups.h"
 #include "writer/namepattern.h"
 
 TrackDragList TrackDragFiles = {nullptr, 0};

@@ -12,6 +12,7 @@
 #include "panelkit/panelkit.h"
 #include "resources/resource_ids.h"
 #include "shell/mainwnd.h"
+#include "shell/popups.h"
 
 const char* const GenreNames[GENRE_COUNT] = {
     "Blues",

@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "mkdisc/disc_writer.h"
 #include "os2/prf.h"
-#include "os2test/disc_writer.h"
 #include "support/child.h"
 #include "support/testdir.h"
 #include "support/tools.h"

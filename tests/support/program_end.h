@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "os2/pmwin.h"
-#include "os2test/pmtest.h"
+#include "pm/testing/pmtest.h"
 
 namespace rwtest {
 

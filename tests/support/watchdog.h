@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "os2test/pmtest.h"
+#include "pm/testing/pmtest.h"
 
 namespace rwtest {
 

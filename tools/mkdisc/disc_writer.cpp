@@ -1,4 +1,4 @@
-#include "disc_writer.h"
+#include "mkdisc/disc_writer.h"
 
 #include <cmath>
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "cdrom/cue.h"
-#include "disc_writer.h"
+#include "mkdisc/disc_writer.h"
 
 namespace {
 

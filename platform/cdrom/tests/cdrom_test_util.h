@@ -19,7 +19,7 @@
 #include "kernel/diag.h"
 #include "os2/dosdev.h"
 #include "os2/dosfile.h"
-#include "os2test/discs.h"
+#include "support/discs.h"
 #include "support/testdir.h"
 
 namespace cdtest {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "os2/pmwin.h"
-#include "os2test/pmthread.h"
+#include "support/pmthread.h"
 
 // Bitmaps of the program's toolbar, each of its own size so that a test
 // can tell them apart.

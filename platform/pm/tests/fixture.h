@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "os2/pmwin.h"
-#include "os2test/pmthread.h"
+#include "support/pmthread.h"
 
 inline constexpr ULONG kDlgClose = 900;    // title bar, system menu, Cancel, a static, an entry field
 inline constexpr ULONG kDlgChooser = 901;  // title bar, system menu, default OK, an entry field

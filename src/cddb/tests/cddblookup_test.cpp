@@ -15,7 +15,7 @@
 #include "cddb_server/peers.h"
 #include "cddb_test_util.h"
 #include "os2/dosproc.h"
-#include "os2test/pmtest.h"
+#include "pm/testing/pmtest.h"
 #include "resources/resource_ids.h"
 #include "support/watchdog.h"
 

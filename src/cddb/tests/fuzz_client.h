@@ -18,9 +18,9 @@
 #include "cddb/cddbclient.h"
 #include "cdrom/cdutils.h"
 #include "common/eafuncs.h"
+#include "kernel/clock.h"
+#include "mkdisc/disc_writer.h"
 #include "os2/dosfile.h"
-#include "os2test/clock.h"
-#include "os2test/disc_writer.h"
 
 namespace fuzzworld {
 

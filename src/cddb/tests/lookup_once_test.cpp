@@ -13,7 +13,7 @@
 #include "cddb/cddblookup.h"
 #include "cddb_server/peers.h"
 #include "cddb_test_util.h"
-#include "os2test/pmtest.h"
+#include "pm/testing/pmtest.h"
 #include "resources/resource_ids.h"
 
 namespace {

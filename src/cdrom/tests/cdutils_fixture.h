@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "cdrom/cdrom_control.h"
 #include "cdrom/cdutils.h"
+#include "kernel/clock.h"
+#include "kernel/device.h"
 #include "os2/errors.h"
-#include "os2test/cdrom_control.h"
-#include "os2test/clock.h"
-#include "os2test/device.h"
-#include "os2test/discs.h"
+#include "support/discs.h"
 #include "support/testdir.h"
 
 namespace cdutest {

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "common/textcache.h"
+#include "kernel/clock.h"
 #include "langlib_ids.h"
 #include "os2/pmwin.h"
-#include "os2test/clock.h"
-#include "os2test/pmtest.h"
-#include "os2test/pmthread.h"
 #include "panelkit/panelkit.h"
+#include "pm/testing/pmtest.h"
 #include "resources/program_resources.h"
+#include "support/pmthread.h"
 
 namespace {
 

@@ -15,13 +15,13 @@
 #include "os2/errors.h"
 #include "os2/pmres.h"
 #include "os2/pmwin.h"
-#include "os2test/pmtest.h"
-#include "os2test/pmthread.h"
 #include "panelkit/panelkit.h"
+#include "pm/testing/pmtest.h"
 #include "resources/program_resources.h"
 #include "resources/resource_ids.h"
 #include "resources/resource_tables.h"
 #include "resources/template_helpers.h"
+#include "support/pmthread.h"
 
 namespace {
 

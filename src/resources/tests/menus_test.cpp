@@ -11,9 +11,9 @@
 #include "os2/pmmenu.h"
 #include "os2/pmres.h"
 #include "os2/pmwin.h"
-#include "os2test/pmthread.h"
 #include "resources/program_resources.h"
 #include "resources/resource_ids.h"
+#include "support/pmthread.h"
 
 namespace {
 

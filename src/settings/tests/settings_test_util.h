@@ -23,14 +23,14 @@
 #include <thread>
 #include <vector>
 
+#include "cdrom/cdrom_control.h"
 #include "cdrom/cdutils.h"
 #include "common/ini.h"
 #include "common/settings_keys.h"
 #include "common/tests/profile_testing.h"
 #include "os2/pmwin.h"
-#include "os2test/cdrom_control.h"
-#include "os2test/pmtest.h"
 #include "panelkit/panelkit.h"
+#include "pm/testing/pmtest.h"
 #include "resources/program_resources.h"
 #include "resources/resource_ids.h"
 #include "settings/settings_pages.h"

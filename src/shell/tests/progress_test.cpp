@@ -3,9 +3,9 @@
 // once per calendar second, on the platform's virtual clock.
 #include <gtest/gtest.h>
 
-#include "os2test/clock.h"
-#include "os2test/pmtest.h"
+#include "kernel/clock.h"
 #include "panelkit/panelkit.h"
+#include "pm/testing/pmtest.h"
 #include "resources/program_resources.h"
 #include "resources/resource_ids.h"
 #include "shell/writedlg.h"

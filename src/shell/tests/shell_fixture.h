@@ -26,18 +26,18 @@
 #include <thread>
 #include <vector>
 
+#include "cdrom/cdrom_control.h"
 #include "cdrom/cdutils.h"
 #include "common/ini.h"
 #include "common/settings_keys.h"
 #include "common/tests/profile_testing.h"
 #include "common/textcache.h"
+#include "kernel/clock.h"
+#include "mkdisc/disc_writer.h"
 #include "os2/pmcnr.h"
 #include "os2/pmwin.h"
-#include "os2test/cdrom_control.h"
-#include "os2test/clock.h"
-#include "os2test/disc_writer.h"
-#include "os2test/pmtest.h"
 #include "panelkit/panelkit.h"
+#include "pm/testing/pmtest.h"
 #include "resources/program_resources.h"
 #include "resources/resource_ids.h"
 #include "shell/mainwnd.h"

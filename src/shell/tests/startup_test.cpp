@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/clock.h"
 #include "os2/dossem.h"
 #include "os2/errors.h"
-#include "os2test/clock.h"
 #include "shell/trackcnr.h"
 #include "shell_fixture.h"
 #include "writer/namepattern.h"

@@ -10,6 +10,7 @@
 
 #include "cddb/cddblookup.h"
 #include "os2/pmres.h"
+#include "shell/popups.h"
 #include "shell/rescan.h"
 #include "shell/trackcnr.h"
 #include "shell/uicontrols.h"

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "cdrom/cdrom_control.h"
 #include "cdrom/cdutils.h"
 #include "common/ini.h"
 #include "common/settings_keys.h"
@@ -31,11 +32,10 @@
 #include "common/tests/profile_testing.h"
 #include "os2/dosmodule.h"
 #include "os2/pmwin.h"
-#include "os2test/cdrom_control.h"
-#include "os2test/discs.h"
-#include "os2test/pmtest.h"
-#include "os2test/pmthread.h"
 #include "panelkit/panelkit.h"
+#include "pm/testing/pmtest.h"
+#include "support/discs.h"
+#include "support/pmthread.h"
 #include "support/testdir.h"
 #include "support/tools.h"
 #include "testplugin.h"

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "cddb_server/peers.h"
+#include "mkdisc/disc_writer.h"
 #include "os2/prf.h"
-#include "os2test/disc_writer.h"
 #include "support/child.h"
 #include "support/testdir.h"
 

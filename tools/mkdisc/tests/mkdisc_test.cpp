@@ -10,7 +10,7 @@
 #include <iterator>
 
 #include "cdrom/cue.h"
-#include "disc_writer.h"
+#include "mkdisc/disc_writer.h"
 #include "support/tools.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "cdrom/cdrom_control.h"
 #include "os2/pmcnr.h"
 #include "os2/pmdrag.h"
 #include "os2/pmmenu.h"
@@ -16,7 +17,6 @@
 #include "os2/pmstddlg.h"
 #include "os2/pmtemplates.h"
 #include "os2/pmwin.h"
-#include "os2test/cdrom_control.h"
 #include "panelkit/panelkit.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "os2test/disc_writer.h"
+#include "mkdisc/disc_writer.h"
 #include "support/child.h"
 #include "support/testdir.h"
 

@@ -9,7 +9,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "os2test/disc_writer.h"
+#include "mkdisc/disc_writer.h"
 
 namespace os2test {
 
