@@ -168,6 +168,13 @@ int ProbeLookup() {
         HWND frame = WinQueryWindow(client, QW_PARENT);
         while (!WinIsWindowEnabled(frame) && Clock::now() < guard)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!WinIsWindowEnabled(frame)) {
+            // The lookup never ended (a server that went away leaves an
+            // error box up, which a close of the main window does not
+            // reach): the run failed, and the probe must not wait for it.
+            std::fprintf(stderr, "startup_bench: the lookup did not end\n");
+            std::_Exit(2);
+        }
         WinPostMsg(client, WM_CLOSE, nullptr, nullptr);
     }
     program.join();
