@@ -337,13 +337,14 @@ TEST(DriveFaults, SlowDriveWaitsOnThePlatformClock) {
         // While the read waits, its drive still answers other requests.
         uint32_t st = 0;
         EXPECT_EQ(e.Status(&st), 0u);
-        while (!done) {
-            os2::kernel::ClockAdvanceMs(50);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        auto waits = [&] { return os2::kernel::ClockAwaitWaiters(1, [&] { return done.load(); }); };
+        ASSERT_TRUE(waits());
+        os2::kernel::ClockAdvanceMs(399);
+        EXPECT_TRUE(waits()) << "the read ended before its delay";
+        os2::kernel::ClockAdvanceMs(1);
         reader.join();
         EXPECT_EQ(rc, 0u);
-        EXPECT_GE(os2::kernel::ClockNowMs(), 1400);
+        EXPECT_EQ(os2::kernel::ClockNowMs(), 1400);
     }
     os2::kernel::ClockUseReal();
 }
