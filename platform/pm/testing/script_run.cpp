@@ -364,6 +364,14 @@ class Runner {
             return "no drive " + a[0].text + ":";
         return {};
     }
+    std::string Hold(const std::vector<Arg>& a) {
+        if (!os2::cdrom::HoldReads(a[0].text[0], uint32_t(a[1].number))) return "no drive " + a[0].text + ":";
+        return {};
+    }
+    std::string Release(const std::vector<Arg>& a) {
+        if (!os2::cdrom::HoldReads(a[0].text[0], std::nullopt)) return "no drive " + a[0].text + ":";
+        return {};
+    }
 
   private:
     using Cond = std::function<bool(std::string* why)>;
@@ -653,6 +661,8 @@ const std::vector<Verb>& Verbs() {
         {"eject", {K::Drive}, 0, &Runner::Eject},
         {"load", {K::Drive, K::File}, 0, &Runner::Load},
         {"slow", {K::Drive, K::Number}, 0, &Runner::Slow},
+        {"hold", {K::Drive, K::Number}, 0, &Runner::Hold},
+        {"release", {K::Drive}, 0, &Runner::Release},
     };
     return verbs;
 }
