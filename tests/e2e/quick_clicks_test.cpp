@@ -40,14 +40,14 @@ TEST_F(QuickClicks, TwoOnSearchInCddbBaseOpenOneDialogAndMakeOneLookup) {
     // rescan; the tracks it lists come before them.
     ChildEnd e =
         Run("wait-items $cnr 3\n"
-            "click $tools/506\n"
-            "click-twice $tools/509\n"
-            "wait-text \"CDDB Connection...\"/431 \"Quering CD\"\n"
+            "click $rescan\n"
+            "click-twice $search\n"
+            "wait-text $lookup-status \"Quering CD\"\n"
             "dump " +
                 DumpPath("looking.txt") +
                 "\n"
                 "wait-item $cnr 2 \"The End\"\n"
-                "wait-gone \"CDDB Connection...\"\n"
+                "wait-gone $lookup\n"
                 "close $frame\n",
             ImageDrive(disc));
     ASSERT_EQ(e.exitCode, 0) << Describe(e);
@@ -65,13 +65,15 @@ TEST_F(QuickClicks, TwoOnWriteTracksOpenOneWritingDialog) {
     // and its box would hold the frame.
     ChildEnd e =
         Run("wait-items $cnr 2\n"
-            "select-all $cnr\n"
-            "click-twice $tools/507\n"
-            "wait \"Writing track\"\n"
-            "wait-gone \"Writing track\"\n"
-            "check-gone msgbox\n"
-            "close $frame\n",
-            ImageDrive(disc, "slow=30"));
+            "select-all $cnr\n" +
+                HoldIn(disc, 0) +
+                "click-twice $write\n"
+                "wait $dlg\n"
+                "release E:\n"
+                "wait-gone $dlg\n"
+                "check-gone msgbox\n"
+                "close $frame\n",
+            ImageDrive(disc));
     ASSERT_EQ(e.exitCode, 0) << Describe(e);
     EXPECT_EQ(FilesIn(out),
               (std::vector<std::string>{"01 - Audio - Track  1.WAV", "02 - Audio - Track  2.WAV"}));
@@ -88,7 +90,7 @@ TEST_F(QuickClicks, TwoOnRescanListEachTrackOnce) {
         Run("wait-items $cnr 3\n"
             "edit-cell $cnr 0 1 \"Before\"\n"
             "wait-item $cnr 0 \"Before\"\n"
-            "click-twice $tools/506\n"
+            "click-twice $rescan\n"
             "select-all $cnr\n"
             "wait-state $cnr \"* records=3 selected=0,1,2*\"\n"
             "dump " +
