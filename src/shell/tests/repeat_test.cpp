@@ -71,7 +71,7 @@ TEST_F(RepeatTest, ALookupCommandWhileALookupRunsDoesNothing) {
 }
 
 TEST_F(RepeatTest, AWriteCommandWhileAWriteRunsDoesNothing) {
-    UseDisc(Disc({Pattern(750), Pattern(900)}), "?slow=5");
+    UseDisc(Disc({Pattern(750), Pattern(900)}));
     ASSERT_NE(StartAndWait(), 0u);
     ASSERT_TRUE(WaitForTracks(2));
     Command(CMD_SELECT_ALL);
@@ -80,8 +80,20 @@ TEST_F(RepeatTest, AWriteCommandWhileAWriteRunsDoesNothing) {
             if (!(r.attributes & CRA_SELECTED)) return false;
         return true;
     }));
+    // The drive holds the first write in its first track until the second
+    // command has been handled: the thread takes a click on the writing
+    // dialog only once no posted message waits.
+    ASSERT_TRUE(os2::cdrom::HoldReads('E', 100));
     Command(CMD_WRITE_SELECTED);
     Command(CMD_WRITE_SELECTED);
+    EXPECT_TRUE(pmtest::WaitUntil([] { return os2::cdrom::QueryCounters('E')->heldReads == 1; }));
+    HWND writing = 0;
+    EXPECT_TRUE(pmtest::WaitUntil([&] {
+        writing = FindDialog(IDD_WRITING);
+        return writing != 0 && pmtest::Info(writing).reachable;
+    }));
+    EXPECT_TRUE(pmtest::ClickWindow(WinWindowFromID(writing, IDC_WRITE_SONG))) << pmtest::Tree();
+    ASSERT_TRUE(os2::cdrom::HoldReads('E', std::nullopt));
     // A second write would have asked whether to overwrite what the first
     // wrote, and held the window under its box.
     EXPECT_TRUE(pmtest::WaitUntil([&] {
