@@ -36,6 +36,8 @@ A FAULT is an object with one or more of:
     "close_after_lines": n         send n lines of the reply, then close
     "hang": true                   never answer (until the client goes)
     "delay": seconds               wait before the reply
+    "until": "path"                wait before the reply until the file
+                                   exists (the test makes it when it is ready)
     "trickle": seconds             wait before every line of the reply
     "stall_after_lines": n         send n lines of the reply, then never
                                    another (until the client goes)
@@ -182,6 +184,9 @@ class Server:
             return "hang"
         if "delay" in fault:
             time.sleep(fault["delay"])
+        if "until" in fault:
+            while not os.path.exists(fault["until"]):
+                time.sleep(0.001)
         if fault.get("close"):
             return False
         if "raw" in fault:
