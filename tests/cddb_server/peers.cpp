@@ -119,7 +119,8 @@ bool Listens(pid_t pid, uint16_t port) {
     while (std::getline(table, line)) {
         std::istringstream words(line);
         std::string slot, address, remote, state, queues, timer, retransmits, uid, timeout, node;
-        words >> slot >> address >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> node;
+        words >> slot >> address >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+            node;
         if (address == local && state == "0A") inode = node;
     }
     if (inode.empty()) return false;

@@ -454,8 +454,8 @@ TEST_F(FileTest, OpensThatFindTheDiskFullOrNoDescriptorLeft) {
         bool createsOnly;
         APIRET rc;
     } cases[] = {
-        {"a create on a full disk", "new", OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_FAIL_IF_EXISTS, -ENOSPC, true,
-         ERROR_DISK_FULL},
+        {"a create on a full disk", "new", OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_FAIL_IF_EXISTS, -ENOSPC,
+         true, ERROR_DISK_FULL},
         {"a create over the quota", "new", OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS, -EDQUOT,
          true, ERROR_DISK_FULL},
         {"no descriptor left in the process", "there", OPEN_ACTION_OPEN_IF_EXISTS, -EMFILE, false,

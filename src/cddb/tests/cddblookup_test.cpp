@@ -878,17 +878,16 @@ TEST_P(LookupCancelTest, ClosingTheDialogEndsTheThreadAtOnceWithNothingPosted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, LookupCancelTest,
-    ::testing::Values(CancelCase{"ConnectThatHangs", "{}", true, "Connecting...", 0},
-                      CancelCase{"GreetingThatNeverComes", R"({"faults": {"greeting": {"hang": true}}})",
-                                 false, "Conected. Receiving login info...", 2},
-                      CancelCase{"SlowQueryReply", R"({"faults": {"query": {"hang": true}}})", false,
-                                 "Quering CD", 1},
-                      CancelCase{"EntryTrickling",
-                                 R"({"faults": {"read": {"stall_after_lines": 3, "signal": "@signal"}}})",
-                                 false, "Quering CD", 0, false, true},
-                      CancelCase{"HttpConnectThatHangs", "{}", true, "Connecting...", 0, true},
-                      CancelCase{"HttpSlowQueryReply", R"({"faults": {"query": {"hang": true}}})", false,
-                                 "Quering CD", 2, true}),
+    ::testing::Values(
+        CancelCase{"ConnectThatHangs", "{}", true, "Connecting...", 0},
+        CancelCase{"GreetingThatNeverComes", R"({"faults": {"greeting": {"hang": true}}})", false,
+                   "Conected. Receiving login info...", 2},
+        CancelCase{"SlowQueryReply", R"({"faults": {"query": {"hang": true}}})", false, "Quering CD", 1},
+        CancelCase{"EntryTrickling", R"({"faults": {"read": {"stall_after_lines": 3, "signal": "@signal"}}})",
+                   false, "Quering CD", 0, false, true},
+        CancelCase{"HttpConnectThatHangs", "{}", true, "Connecting...", 0, true},
+        CancelCase{"HttpSlowQueryReply", R"({"faults": {"query": {"hang": true}}})", false, "Quering CD", 2,
+                   true}),
     [](const ::testing::TestParamInfo<CancelCase>& i) { return std::string(i.param.name); });
 
 // The lookup dialog closed while the chooser is up: the chooser has no
