@@ -60,11 +60,13 @@ void TrackList::RenameAndWriteOnTheDisplay() {
         Run("wait-items $cnr 2\n"
             "edit-cell $cnr 0 1 \"First Song\"\n"
             "wait-item $cnr 0 \"First Song\"\n"
-            "select $cnr 0\n"
-            "click $write\n"
-            "wait $dlg\n"
-            "wait-gone $dlg\n"
-            "close $frame\n",
+            "select $cnr 0\n" +
+                HoldIn(disc, 0) +
+                "click $write\n"
+                "wait $dlg\n"
+                "release E:\n"
+                "wait-gone $dlg\n"
+                "close $frame\n",
             ImageDrive(disc));
     ASSERT_EQ(e.exitCode, 0) << Describe(e);
     EXPECT_EQ(FilesIn(out), std::vector<std::string>{"01 - First Song.WAV"});
