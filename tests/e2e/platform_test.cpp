@@ -166,13 +166,14 @@ TEST_F(Platform, AFifoAtATracksFileNameEndsThatTrackAndTheJobGoesOnToItsCancel) 
     ChildEnd e =
         Run("wait-items $cnr 3\n"
             "select-all $cnr\n" +
-                HoldIn(disc, 2) +
+                HoldIn(disc, 1) +
                 "click $write\n"
                 "wait-text $box-text \"File * exist, Overwrite it?\"\n"
                 "answer msgbox yes\n"
                 "wait-text $status \"Can not replace file *01 - Audio - Track  1.WAV, the old one is kept "
                 "(rc=5)\"\n"
-                "wait-text $song \"02 - *\"\n"
+                "wait-text $song \"02 - *\"\n" +
+                HoldIn(disc, 2) +
                 "wait-text $song \"03 - *\"\n"
                 "wait-text $sectors \"*/600\"\n"
                 "click $dlg-cancel\n"
