@@ -100,11 +100,14 @@ APIRET Drive::HandleRequest(const void* owner, ULONG category, ULONG function, v
     auto p = Bytes(static_cast<const void*>(parm), parmMax);
     auto d = Bytes(data, dataMax);
     if (category == kCatCdrom && function == kCdReadLong) {
-        // Outside the lock: a slow drive must not stop other threads
-        // from asking for its status while it reads.
+        // Outside the lock: a slow or held drive must not stop other
+        // threads from asking for its status while it reads. A packet
+        // that does not parse is refused below.
         uint32_t delay;
         {
-            std::lock_guard lk(mu_);
+            std::unique_lock lk(mu_);
+            if (auto rl = Take<ReadLongParm>(p, nullptr))
+                if (auto start = Address(rl->addrMode, rl->start)) AwaitHoldLocked(lk, *start, rl->sectors);
             delay = readDelayMs_;
         }
         if (delay) kernel::ClockSleepMs(delay);
@@ -337,10 +340,21 @@ APIRET Drive::ReadLocked(uint32_t startFrame, uint32_t count, std::span<uint8_t>
     return rc;
 }
 
+void Drive::AwaitHoldLocked(std::unique_lock<std::mutex>& lk, uint32_t startFrame, uint32_t count) {
+    auto passes = [&] {
+        return retired_ || !holdFrom_ || uint64_t(startFrame) + count <= uint64_t(*holdFrom_) + kLeadInFrames;
+    };
+    if (passes()) return;
+    ++counters_.heldReads;
+    holdChanged_.wait(lk, passes);
+    --counters_.heldReads;
+}
+
 APIRET Drive::ReadSectors(uint32_t startFrame, uint32_t count, std::span<uint8_t> out) {
     uint32_t delay;
     {
-        std::lock_guard lk(mu_);
+        std::unique_lock lk(mu_);
+        AwaitHoldLocked(lk, startFrame, count);
         delay = readDelayMs_;
     }
     if (delay) kernel::ClockSleepMs(delay);
@@ -366,8 +380,11 @@ InquiryText Drive::Inquiry() {
 }
 
 void Drive::Retire() {
-    std::lock_guard lk(mu_);
-    retired_ = true;
+    {
+        std::lock_guard lk(mu_);
+        retired_ = true;
+    }
+    holdChanged_.notify_all();
 }
 
 std::string Drive::InsertDisc(const std::string& cuePath) {
@@ -381,11 +398,15 @@ void Drive::AddFault(const ReadFault& f) {
 }
 
 void Drive::ClearFaults() {
-    std::lock_guard lk(mu_);
-    faults_.clear();
-    busy_ = 0;
-    readDelayMs_ = 0;
-    noCdda_ = false;
+    {
+        std::lock_guard lk(mu_);
+        faults_.clear();
+        busy_ = 0;
+        readDelayMs_ = 0;
+        holdFrom_.reset();
+        noCdda_ = false;
+    }
+    holdChanged_.notify_all();
 }
 
 void Drive::SetNoCdda(bool v) {
@@ -401,6 +422,14 @@ void Drive::SetBusy(APIRET code) {
 void Drive::SetReadDelayMs(uint32_t ms) {
     std::lock_guard lk(mu_);
     readDelayMs_ = ms;
+}
+
+void Drive::HoldReads(std::optional<uint32_t> fromSector) {
+    {
+        std::lock_guard lk(mu_);
+        holdFrom_ = fromSector;
+    }
+    holdChanged_.notify_all();
 }
 
 void Drive::SetInquiry(InquiryText text) {
@@ -421,7 +450,10 @@ DriveCounters Drive::Counters() {
 
 void Drive::ResetCounters() {
     std::lock_guard lk(mu_);
+    // The reads held now are state, not a count: they still wait.
+    uint32_t held = counters_.heldReads;
     counters_ = DriveCounters{};
+    counters_.heldReads = held;
 }
 
 }  // namespace os2::cdrom

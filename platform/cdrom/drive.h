@@ -4,6 +4,7 @@
 // injected faults and the counters live.
 #pragma once
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -61,6 +62,7 @@ class Drive {
     void SetNoCdda(bool v);
     void SetBusy(APIRET code);
     void SetReadDelayMs(uint32_t ms);
+    void HoldReads(std::optional<uint32_t> fromSector);
     void SetInquiry(InquiryText text);
     DriveCounters Counters();
     void ResetCounters();
@@ -78,6 +80,8 @@ class Drive {
     void NoteMediumChangeLocked();
     bool TakeMediumChangeLocked();
     APIRET ReadLocked(uint32_t startFrame, uint32_t count, std::span<uint8_t> out);
+    // Waits while a hold keeps a read of these frames from the drive.
+    void AwaitHoldLocked(std::unique_lock<std::mutex>& lk, uint32_t startFrame, uint32_t count);
 
     std::mutex mu_;
     const char letter_;
@@ -85,6 +89,8 @@ class Drive {
     std::vector<Fault> faults_;
     APIRET busy_ = 0;
     uint32_t readDelayMs_ = 0;
+    std::optional<uint32_t> holdFrom_;  // HSG sector
+    std::condition_variable holdChanged_;
     bool noCdda_ = false;
     std::optional<InquiryText> inquiry_;
     bool retired_ = false;

@@ -48,6 +48,10 @@ bool SetReadDelayMs(char letter, uint32_t ms) {
     return WithDrive(letter, [&](Drive& d) { d.SetReadDelayMs(ms); });
 }
 
+bool HoldReads(char letter, std::optional<uint32_t> fromSector) {
+    return WithDrive(letter, [&](Drive& d) { d.HoldReads(fromSector); });
+}
+
 bool SetInquiry(char letter, std::string_view vendor, std::string_view product, std::string_view revision) {
     return WithDrive(letter, [&](Drive& d) {
         d.SetInquiry({std::string(vendor), std::string(product), std::string(revision)});

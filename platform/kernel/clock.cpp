@@ -17,6 +17,10 @@ struct VirtualClock {
     // Sleepers of ClockSleepMs wait here for advances.
     std::mutex mu;
     std::condition_variable advanced;
+    // Every waiter on the virtual clock, with the generation it last saw
+    // (0: none yet), and a signal for tests that wait for them.
+    std::list<uint64_t> waiters;
+    std::condition_variable waitersChanged;
 };
 
 VirtualClock& Virtual() {
@@ -62,11 +66,18 @@ void ClockSleepMs(int64_t ms) {
         }
         return;
     }
-    int64_t deadline = v.nowMs + ms;
     std::unique_lock lk(v.mu);
+    int64_t deadline = v.nowMs + ms;
+    auto me = v.waiters.insert(v.waiters.end(), 0);
     // A switch back to the real clock releases virtual sleepers: their
     // deadline belongs to a time line that no longer runs.
-    v.advanced.wait(lk, [&] { return !v.active || v.nowMs >= deadline; });
+    while (v.active && v.nowMs < deadline) {
+        *me = v.generation;
+        v.waitersChanged.notify_all();
+        v.advanced.wait(lk);
+    }
+    v.waiters.erase(me);
+    v.waitersChanged.notify_all();
 }
 
 void ClockUseVirtual(int64_t startMs, int64_t calendarSeconds) {
@@ -107,9 +118,47 @@ bool ClockIsVirtual() {
     return Virtual().active;
 }
 
+int ClockWaiters() {
+    VirtualClock& v = Virtual();
+    std::lock_guard lk(v.mu);
+    int n = 0;
+    for (uint64_t seen : v.waiters)
+        if (seen == v.generation) ++n;
+    return n;
+}
+
 namespace detail {
 uint64_t ClockGeneration() {
     return Virtual().generation;
+}
+
+ClockWaiter::~ClockWaiter() {
+    if (!registered_) return;
+    VirtualClock& v = Virtual();
+    {
+        std::lock_guard lk(v.mu);
+        v.waiters.erase(entry_);
+    }
+    v.waitersChanged.notify_all();
+}
+
+void ClockWaiter::Saw(uint64_t generation) {
+    VirtualClock& v = Virtual();
+    {
+        std::lock_guard lk(v.mu);
+        if (!registered_) {
+            entry_ = v.waiters.insert(v.waiters.end(), 0);
+            registered_ = true;
+        }
+        *entry_ = generation;
+    }
+    v.waitersChanged.notify_all();
+}
+
+void ClockAwaitWaiterChange(int64_t ms) {
+    VirtualClock& v = Virtual();
+    std::unique_lock lk(v.mu);
+    v.waitersChanged.wait_for(lk, std::chrono::milliseconds(ms));
 }
 }  // namespace detail
 

@@ -108,12 +108,13 @@ APIRET OpenPath(const std::string& path, ULONG openFlags, int accessFlags, ULONG
     ULONG ifNew = openFlags & kNewMask;
     mode_t perm = (attribute & FILE_READONLY) ? 0444 : 0666;
     int base = accessFlags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    const FileSyscalls& io = FileIo();
     // A file that vanishes after the first open failed, or appears after
     // the create failed, sends the loop round again; a few rounds cover
     // such races before the open gives up.
     for (int attempt = 0; attempt < 4; ++attempt) {
         if (ifExists != OPEN_ACTION_FAIL_IF_EXISTS) {
-            int f = ::open(path.c_str(), base);
+            int f = io.open(path.c_str(), base, 0);
             if (f >= 0) {
                 if (APIRET rc = CheckOpened(f, path); rc != NO_ERROR) {
                     ::close(f);
@@ -123,7 +124,7 @@ APIRET OpenPath(const std::string& path, ULONG openFlags, int accessFlags, ULONG
                 *action = ifExists == OPEN_ACTION_REPLACE_IF_EXISTS ? FILE_TRUNCATED : FILE_EXISTED;
                 return NO_ERROR;
             }
-            if (errno != ENOENT) return OpenError(path, errno);
+            if (f != -ENOENT) return OpenError(path, -f);
             if (ifNew != OPEN_ACTION_CREATE_IF_NEW) {
                 APIRET missing = MissingPathError(path);
                 return missing == ERROR_FILE_NOT_FOUND ? ERROR_OPEN_FAILED : missing;
@@ -132,7 +133,7 @@ APIRET OpenPath(const std::string& path, ULONG openFlags, int accessFlags, ULONG
         if (ifNew == OPEN_ACTION_CREATE_IF_NEW) {
             // O_EXCL makes a new file or fails: it never follows a link
             // that stands at the name, nor opens what is there.
-            int f = ::open(path.c_str(), base | O_CREAT | O_EXCL, perm);
+            int f = io.open(path.c_str(), base | O_CREAT | O_EXCL, perm);
             if (f >= 0) {
                 if (APIRET rc = CheckOpened(f, path); rc != NO_ERROR) {
                     ::close(f);
@@ -143,8 +144,8 @@ APIRET OpenPath(const std::string& path, ULONG openFlags, int accessFlags, ULONG
                 *action = FILE_CREATED;
                 return NO_ERROR;
             }
-            if (errno == ENOENT) return MissingPathError(path);
-            if (errno != EEXIST) return ErrnoToOs2(errno, "DosOpen", path);
+            if (f == -ENOENT) return MissingPathError(path);
+            if (f != -EEXIST) return ErrnoToOs2(-f, "DosOpen", path);
             if (ifExists == OPEN_ACTION_FAIL_IF_EXISTS) return ERROR_OPEN_FAILED;
             continue;  // someone created it meanwhile: open it as existing
         }

@@ -35,8 +35,8 @@ A FAULT is an object with one or more of:
     "close_after": true            close right after the reply (cddbp)
     "close_after_lines": n         send n lines of the reply, then close
     "hang": true                   never answer (until the client goes)
-    "delay": seconds               wait before the reply
-    "trickle": seconds             wait before every line of the reply
+    "until": "path"                wait before the reply until the file
+                                   exists (the test makes it when it is ready)
     "stall_after_lines": n         send n lines of the reply, then never
                                    another (until the client goes)
     "signal": "path"               with "stall_after_lines": the file made
@@ -180,8 +180,9 @@ class Server:
         fault = self.fault(command) or {}
         if fault.get("hang"):
             return "hang"
-        if "delay" in fault:
-            time.sleep(fault["delay"])
+        if "until" in fault:
+            while not os.path.exists(fault["until"]):
+                time.sleep(0.001)
         if fault.get("close"):
             return False
         if "raw" in fault:
@@ -197,8 +198,6 @@ class Server:
             if stall is not None and i >= stall:
                 self.stalled(conn, fault.get("signal"))
                 return "hang"
-            if "trickle" in fault:
-                time.sleep(fault["trickle"])
             send((line + "\r\n").encode("latin-1"))
         return not fault.get("close_after")
 

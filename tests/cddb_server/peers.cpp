@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -106,13 +107,30 @@ bool ReadLine(int fd, std::string* line, std::chrono::steady_clock::time_point d
     }
 }
 
-bool CanConnect(uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    sockaddr_in a = Loopback(port);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
+// Whether the process listens on the loopback port: a listening socket of
+// /proc/net/tcp at 127.0.0.1:port whose inode is one of its descriptors.
+bool Listens(pid_t pid, uint16_t port) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the heading
+    char local[32];
+    std::snprintf(local, sizeof local, "0100007F:%04X", unsigned(port));
+    std::string inode;
+    while (std::getline(table, line)) {
+        std::istringstream words(line);
+        std::string slot, address, remote, state, queues, timer, retransmits, uid, timeout, node;
+        words >> slot >> address >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+            node;
+        if (address == local && state == "0A") inode = node;
+    }
+    if (inode.empty()) return false;
+    const std::string want = "socket:[" + inode + "]";
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code ignored;
+        if (fs::read_symlink(fd.path(), ignored).string() == want) return true;
+    }
+    return false;
 }
 
 // --- the server's log: one flat JSON object a line, with one nested object --------------------
@@ -246,37 +264,46 @@ std::vector<LoggedRequest> CddbServer::Requests() const {
     return out;
 }
 
-Tinyproxy::Tinyproxy(const fs::path& workDir, const std::string& extraConfig) {
+Tinyproxy::Tinyproxy(const fs::path& workDir, const std::string& extraConfig, uint16_t firstPort) {
     fs::create_directories(workDir);
     log_ = workDir / "tinyproxy.log";
-    // A port nothing holds at this moment; tinyproxy takes it a moment later.
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    Check(fd >= 0, "socket");
-    sockaddr_in a = Loopback(0);
-    Check(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0, "bind");
-    uint16_t port = BoundPort(fd);
-    ::close(fd);
-    fs::path config = workDir / "tinyproxy.conf";
-    std::ofstream(config) << "Port " << port << "\n"
-                          << "Listen 127.0.0.1\n"
-                          << "Timeout 600\n"
-                          << "LogFile \"" << log_.string() << "\"\n"
-                          << "LogLevel Info\n"
-                          << "MaxClients 20\n"
-                          << "Allow 127.0.0.1\n"
-                          << extraConfig;
-    pid_ = Spawn({TINYPROXY_PROGRAM, "-d", "-c", config.string()}, -1, -1, workDir / "tinyproxy.err");
-    auto deadline = std::chrono::steady_clock::now() + kStartGuard;
-    while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
-        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-            pid_ = -1;
-            break;
+    // The port is one nothing held a moment before tinyproxy binds it;
+    // another process may take it in between, and tinyproxy then ends at
+    // once: it starts again on another port.
+    for (int attempt = 0; attempt < 5 && port_ == 0; ++attempt) {
+        uint16_t port = attempt == 0 ? firstPort : 0;
+        if (port == 0) {
+            int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            Check(fd >= 0, "socket");
+            sockaddr_in a = Loopback(0);
+            Check(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0, "bind");
+            port = BoundPort(fd);
+            ::close(fd);
         }
-        if (CanConnect(port)) {
-            port_ = port;
-            break;
+        fs::path config = workDir / "tinyproxy.conf";
+        std::ofstream(config) << "Port " << port << "\n"
+                              << "Listen 127.0.0.1\n"
+                              << "Timeout 600\n"
+                              << "LogFile \"" << log_.string() << "\"\n"
+                              << "LogLevel Info\n"
+                              << "MaxClients 20\n"
+                              << "Allow 127.0.0.1\n"
+                              << extraConfig;
+        pid_ = Spawn({TINYPROXY_PROGRAM, "-d", "-c", config.string()}, -1, -1, workDir / "tinyproxy.err");
+        auto deadline = std::chrono::steady_clock::now() + kStartGuard;
+        while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                break;
+            }
+            // Another process may answer at the port: only tinyproxy's own
+            // listening socket counts.
+            if (Listens(pid_, port)) {
+                port_ = port;
+                break;
+            }
+            std::this_thread::sleep_for(10ms);
         }
-        std::this_thread::sleep_for(10ms);
     }
 }
 

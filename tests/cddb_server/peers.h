@@ -57,7 +57,10 @@ class CddbServer {
 // holds further lines of its configuration ("BasicAuth user password\n").
 class Tinyproxy {
   public:
-    explicit Tinyproxy(const std::filesystem::path& workDir, const std::string& extraConfig = "");
+    // Listens on a free loopback port (firstPort, when set, is tried first),
+    // on another one when that was taken before tinyproxy could bind it.
+    explicit Tinyproxy(const std::filesystem::path& workDir, const std::string& extraConfig = "",
+                       uint16_t firstPort = 0);
     ~Tinyproxy();
     Tinyproxy(const Tinyproxy&) = delete;
     Tinyproxy& operator=(const Tinyproxy&) = delete;

@@ -78,11 +78,13 @@ class Program : public ::testing::Test {
         for (int i = 0; i < 3; ++i) disc.tracks.push_back(discwriter::PatternTrack(kTrackFrames));
         std::string cue = (dir_ / "disc.cue").string(), err;
         ASSERT_TRUE(discwriter::WriteDisc(cue, disc, &err)) << err;
-        // A slow drive: each read waits, so that writing takes a while.
-        ASSERT_EQ(os2::cdrom::ConfigureDrives("image:" + cue + "?slow=20"), "");
+        ASSERT_EQ(os2::cdrom::ConfigureDrives("image:" + cue), "");
         display_ = std::make_unique<os2::display::Display>();
     }
     void TearDown() override {
+        // A test that stopped while the drive held a read lets it go, so
+        // the program can end.
+        os2::cdrom::HoldReads('E', std::nullopt);
         if (thread_.joinable()) {
             // What a test left up goes first, and the window is closed only
             // once it takes input: a close it refused would leave the join
@@ -486,6 +488,9 @@ TEST_F(Program, TheWritingDialogShowsItsProgressAndNothingSelectedShowsItsBox) {
         auto l = TrackList();
         return (l.records[0].attributes & CRA_SELECTED) && (l.records[1].attributes & CRA_SELECTED);
     }));
+    // The drive holds its reads half way through the first track, so the
+    // dialog stays in the middle of it until the Cancel.
+    ASSERT_TRUE(os2::cdrom::HoldReads('E', kTrackFrames / 2));
     QTest::mouseClick(write, Qt::LeftButton);
     HWND writing = 0;
     ASSERT_TRUE(
@@ -511,6 +516,7 @@ TEST_F(Program, TheWritingDialogShowsItsProgressAndNothingSelectedShowsItsBox) {
         if (Plain(b->text()) == "Cancel") cancel = b;
     ASSERT_NE(cancel, nullptr);
     QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(os2::cdrom::HoldReads('E', std::nullopt));
     ASSERT_TRUE(WaitFor([&] { return VisibleDialog(IDD_WRITING) == 0; }, std::chrono::seconds(60)));
 }
 

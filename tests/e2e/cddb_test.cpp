@@ -43,20 +43,22 @@ TEST_F(Cddb, ALookupNamesTheTracksFillsArtistAndTitleAndSelectsTheGenreOfTheCate
            "TTITLE2=The End", "EXTD=", "EXTT0=", "EXTT1=", "EXTT2=", "PLAYORDER="});
     ChildEnd e =
         Run("wait-items $cnr 3\n"
-            "click $tools/509\n"
+            "click $search\n"
             "wait-item $cnr 0 \"Opening\"\n"
             "wait-item $cnr 1 \"Middle Piece\"\n"
             "wait-item $cnr 2 \"The End\"\n"
-            "wait-text $main/903 \"The Band\"\n"
-            "wait-text $main/902 \"Great Album\"\n"
-            "wait-state $main/603 \"* selected=17 \\\"Rock\\\"*\"\n"
+            "wait-text $artist \"The Band\"\n"
+            "wait-text $album \"Great Album\"\n"
+            "wait-state $genre \"* selected=17 \\\"Rock\\\"*\"\n"
             // The names reach the files.
-            "select-all $cnr\n"
-            "click $tools/507\n"
-            "wait \"Writing track\"\n"
-            "wait-gone \"Writing track\"\n"
-            "close $frame\n",
-            ImageDrive(disc, "slow=30"));
+            "select-all $cnr\n" +
+                HoldIn(disc, 0) +
+                "click $write\n"
+                "wait $dlg\n"
+                "release E:\n"
+                "wait-gone $dlg\n"
+                "close $frame\n",
+            ImageDrive(disc));
     ASSERT_EQ(e.exitCode, 0) << Describe(e);
     EXPECT_EQ(FilesIn(out),
               (std::vector<std::string>{"01 - Opening.WAV", "02 - Middle Piece.WAV", "03 - The End.WAV"}));
@@ -79,15 +81,17 @@ TEST_F(Cddb, HostileTitlesFromTheServerGiveFilesOnlyInsideTheOutputDirectory) {
            "TTITLE3=/etc/cron.d/x", "EXTD=", "EXTT0=", "EXTT1=", "EXTT2=", "EXTT3=", "PLAYORDER="});
     ChildEnd e =
         Run("wait-items $cnr 4\n"
-            "click $tools/509\n"
+            "click $search\n"
             "wait-item $cnr 3 \"/etc/cron.d/x\"\n"
-            "wait-text $main/903 \"..\"\n"
-            "select-all $cnr\n"
-            "click $tools/507\n"
-            "wait \"Writing track\"\n"
-            "wait-gone \"Writing track\"\n"
-            "close $frame\n",
-            ImageDrive(disc, "slow=30"));
+            "wait-text $artist \"..\"\n"
+            "select-all $cnr\n" +
+                HoldIn(disc, 0) +
+                "click $write\n"
+                "wait $dlg\n"
+                "release E:\n"
+                "wait-gone $dlg\n"
+                "close $frame\n",
+            ImageDrive(disc));
     ASSERT_EQ(e.exitCode, 0) << Describe(e);
     // Four tracks, all below the output directory, none anywhere else.
     std::vector<std::string> written = FilesBelow(out);
@@ -118,13 +122,12 @@ TEST_F(Cddb, CancelWhileTheMatchesArriveOpensNoChooser) {
               stalled.string() + R"("}}})");
     ChildEnd e =
         Run("wait-items $cnr 3\n"
-            "click $tools/509\n"
-            "let lookup \"CDDB Connection...\"\n"
-            "wait-text $lookup/431 \"Quering CD\"\n"
+            "click $search\n"
+            "wait-text $lookup-status \"Quering CD\"\n"
             "wait-file " +
                 stalled.string() +
                 "\n"
-                "click $lookup/2\n"
+                "click $lookup-cancel\n"
                 "wait-gone $lookup\n"
                 "check-gone \"Found inexact matches, list follows:\"\n"
                 "dump " +

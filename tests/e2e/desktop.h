@@ -228,9 +228,17 @@ class DesktopTest : public E2eTest {
 
     // The X window shown under this name (xdotool's pattern), once it shows.
     std::string WindowNamed(const std::string& pattern) const {
-        ToolResult r = X("xdotool search --sync --onlyvisible --name " + Quoted(pattern));
-        if (r.status != 0) return {};
-        return r.output.substr(0, r.output.find('\n'));
+        // A search fails outright when a window it looks at goes meanwhile,
+        // as the program's windows do while one closes and another opens:
+        // look again until the window is there.
+        std::string found;
+        WaitFor([&] {
+            ToolResult r = X("xdotool search --onlyvisible --name " + Quoted(pattern));
+            if (r.status != 0 || r.output.empty()) return false;
+            found = r.output.substr(0, r.output.find('\n'));
+            return true;
+        });
+        return found;
     }
     bool Shows(const std::string& pattern) const {
         return X("xdotool search --onlyvisible --name " + Quoted(pattern)).status == 0;

@@ -20,9 +20,8 @@ TEST_F(DiscChange, AnotherDiscBetweenTwoTracksEndsTheJobAndNoFileGetsAnythingOfI
     ChildEnd e =
         Run("wait-items $cnr 4\n"
             "select-all $cnr\n"
-            "click $tools/507\n"
-            "let dlg \"Writing track\"\n"
-            "wait-text msgbox/0xFFFE \"File *03 - Audio - Track  3.WAV exist, Overwrite it?\"\n"
+            "click $write\n"
+            "wait-text $box-text \"File *03 - Audio - Track  3.WAV exist, Overwrite it?\"\n"
             "eject E:\n"
             "load E: \"" +
                 other.cue +
@@ -33,8 +32,8 @@ TEST_F(DiscChange, AnotherDiscBetweenTwoTracksEndsTheJobAndNoFileGetsAnythingOfI
                 "\"\n"
                 // Without a rescan the next job finds the same.
                 "select-all $cnr\n"
-                "click $tools/507\n"
-                "wait-text msgbox/0xFFFE \"File *01 - Audio - Track  1.WAV exist, Overwrite it?\"\n"
+                "click $write\n"
+                "wait-text $box-text \"File *01 - Audio - Track  1.WAV exist, Overwrite it?\"\n"
                 "answer msgbox yes\n"
                 "close $frame\n",
             ImageDrive(listed));
@@ -58,10 +57,10 @@ TEST_F(DiscChange, AnotherDiscLookedUpInCddbButNotRescannedIsNotWrittenUnderTheL
         "load E: \"" +
             other.cue +
             "\"\n"
-            "click $tools/509\n"
+            "click $search\n"
             "wait-text $status \"The disc in the drive has changed: rescan it before the lookup\"\n"
             "select-all $cnr\n"
-            "click $tools/507\n"
+            "click $write\n"
             "wait-text $status \"The disc was changed since the track list was read: writing stopped.*\"\n"
             "close $frame\n",
         ImageDrive(listed));
@@ -75,23 +74,24 @@ TEST_F(DiscChange, AnotherDiscInTheMiddleOfATrackLeavesItTheFirstDiscsSectorsOnl
     UsedBefore();
     ChildEnd e =
         Run("wait-items $cnr 3\n"
-            "select-all $cnr\n"
-            "click $tools/507\n"
-            "let dlg \"Writing track\"\n"
-            "wait-text $dlg/456 \"02 - *\"\n"
-            "wait-text $dlg/430 \"*/450\"\n"
-            "load E: \"" +
+            "select-all $cnr\n" +
+                HoldIn(listed, 1) +
+                "click $write\n"
+                "wait-text $song \"02 - *\"\n"
+                "wait-text $sectors \"*/450\"\n"
+                "load E: \"" +
                 other.cue +
                 "\"\n"
+                "release E:\n"
                 // The driver's answer to the next read, in the engine's box.
-                "wait-text msgbox/0xFFFE \"Fatal error on your CD-ROM*Uncertain media.\"\n"
+                "wait-text $box-text \"Fatal error on your CD-ROM*Uncertain media.\"\n"
                 "answer msgbox ok\n"
                 "wait-gone $dlg\n"
                 "wait-text $status \"" +
                 kChanged +
                 "\"\n"
                 "close $frame\n",
-            ImageDrive(listed, "slow=300"));
+            ImageDrive(listed));
     ASSERT_EQ(e.exitCode, 0) << Describe(e);
     EXPECT_EQ(FilesIn(out),
               (std::vector<std::string>{"01 - Audio - Track  1.WAV", "02 - Audio - Track  2.WAV"}));
@@ -118,10 +118,9 @@ TEST_F(DiscChange, CancelWhileABadBurstIsRetriedEndsAtOnceWithoutAnErrorBox) {
     ChildEnd e =
         Run("wait-items $cnr 2\n"
             "select-all $cnr\n"
-            "click $tools/507\n"
-            "let dlg \"Writing track\"\n"
-            "wait-text $dlg/430 \"27/450\"\n"
-            "click $dlg/2\n"
+            "click $write\n"
+            "wait-text $sectors \"27/450\"\n"
+            "click $dlg-cancel\n"
             "wait-gone $dlg\n"
             "check-gone msgbox\n"
             "close $frame\n",

@@ -39,13 +39,39 @@ inline constexpr auto kGuard = std::chrono::seconds(240);
 inline constexpr int kScriptFailed = 97;
 inline constexpr char kTitle[] = "Ripwell 2.0 (Release candidate #2.01)";
 
-// The names every script starts with.
+// The names every script starts with: the program's windows and the
+// controls the scripts use, each by its window id once.
 inline const std::string kNames = std::string("let frame \"") + kTitle +
                                   "\"\n"
                                   "let main $frame/client\n"
                                   "let cnr $main/1600\n"
                                   "let tools $main/1500/0xFFF9\n"
-                                  "let status $main/428\n";
+                                  "let status $main/428\n"
+                                  "let album $main/902\n"
+                                  "let artist $main/903\n"
+                                  "let genre $main/603\n"
+                                  // the toolbar's buttons
+                                  "let rescan $tools/506\n"
+                                  "let write $tools/507\n"
+                                  "let search $tools/509\n"
+                                  "let format $tools/510\n"
+                                  // the writing dialog
+                                  "let dlg \"Writing track\"\n"
+                                  "let song $dlg/456\n"
+                                  "let sectors $dlg/430\n"
+                                  "let dlg-cancel $dlg/2\n"
+                                  // the lookup dialog
+                                  "let lookup \"CDDB Connection...\"\n"
+                                  "let lookup-status $lookup/431\n"
+                                  "let lookup-cancel $lookup/2\n"
+                                  // the settings notebook
+                                  "let settings \"Settings\"\n"
+                                  "let pages $settings/1000\n"
+                                  "let settings-ok $settings/1\n"
+                                  "let plugin-find $settings//514\n"
+                                  "let plugin-name $settings//924\n"
+                                  // a message box's text
+                                  "let box-text msgbox/0xFFFE\n";
 
 // A disc image and what its tracks hold.
 struct Disc {
@@ -57,6 +83,9 @@ struct Disc {
         for (size_t k = 0; k < i; ++k) at += frames[k];
         return at;
     }
+    // The HSG sector of track i's first frame (00:02:00 is sector 0), as
+    // the drive's hold counts.
+    uint32_t StartSector(size_t i) const { return StartFrame(i) - 150; }
     // The CDDB disc id of the table of contents.
     uint32_t DiscId() const {
         auto digits = [](uint32_t n) {
@@ -237,6 +266,12 @@ class E2eTest : public ::testing::Test {
     }
     static std::string ImageDrive(const Disc& d, const std::string& options = "") {
         return "image:" + d.cue + (options.empty() ? "" : "?" + options);
+    }
+    // A step that holds the image drive's reads from a sector of track i
+    // (0-based) on: the writer stays in that track, whatever the machine's
+    // speed, until a later hold or a release lets it go.
+    static std::string HoldIn(const Disc& d, size_t track, uint32_t sectorsIn = 100) {
+        return "hold E: " + std::to_string(d.StartSector(track) + sectorsIn) + "\n";
     }
 
     // Waits (within the guard) until the file exists.

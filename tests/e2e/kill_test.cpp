@@ -33,23 +33,21 @@ class Killed : public E2eTest {
         return "0" + std::to_string(index + 1) + " - Audio - Track  " + std::to_string(index + 1) + ".WAV";
     }
 
-    // Writes track 1 and, once some of it is written, holds the drive's
-    // next read for a minute and says so; the test kills the program then.
+    // Writes track 1, with the drive's reads held a third into it; once
+    // some of it is written it says so, and the test kills the program then.
     // With replace set the file is there and the overwrite question is
     // answered Yes.
     static std::string WriteUntilMidTrack(const Disc& disc, bool replace) {
         return "wait-items $cnr " + std::to_string(disc.frames.size()) +
                "\n"
-               "select $cnr 0\n"
-               "click $tools/507\n"
-               "let dlg \"Writing track\"\n" +
-               (replace ? "wait-text msgbox/0xFFFE \"File * exist, Overwrite it?\"\n"
+               "select $cnr 0\n" +
+               HoldIn(disc, 0, disc.frames[0] / 3) + "click $write\n" +
+               (replace ? "wait-text $box-text \"File * exist, Overwrite it?\"\n"
                           "answer msgbox yes\n"
                         : "") +
                // Past the first pieces the writer puts into the file.
-               "wait-text $dlg/430 \"???*/" + std::to_string(disc.frames[0]) +
+               "wait-text $sectors \"???*/" + std::to_string(disc.frames[0]) +
                "\"\n"
-               "slow E: 60000\n"
                "echo mid-track\n"
                "timeout 600\n"
                "wait-file never\n";
@@ -64,11 +62,11 @@ TEST_F(Killed, MidTrackNoFileUnderATracksNameClaimsMoreThanItHoldsAndTheOldOneSt
     ChildEnd first =
         Run("wait-items $cnr 2\n"
             "select $cnr 0\n"
-            "click $tools/507\n"
+            "click $write\n"
             "wait-file \"" +
                 track.string() +
                 "\"\n"
-                "wait-gone \"Writing track\"\n"
+                "wait-gone $dlg\n"
                 "close $frame\n",
             ImageDrive(disc));
     ASSERT_EQ(first.exitCode, 0) << Describe(first);
@@ -88,8 +86,8 @@ TEST_F(Killed, MidTrackNoFileUnderATracksNameClaimsMoreThanItHoldsAndTheOldOneSt
             if (replace)
                 std::ofstream(track, std::ios::binary)
                     .write(reinterpret_cast<const char*>(good.data()), std::streamsize(good.size()));
-            auto child = Start(WriteUntilMidTrack(disc, replace), ImageDrive(disc, "slow=200"),
-                               "killed" + std::to_string(++run));
+            auto child =
+                Start(WriteUntilMidTrack(disc, replace), ImageDrive(disc), "killed" + std::to_string(++run));
             // Until the script says so, or fails (a step's failure is a
             // line of its own on standard error).
             const auto until = std::chrono::steady_clock::now() + kGuard;
@@ -126,12 +124,12 @@ TEST_F(Killed, MidTrackNoFileUnderATracksNameClaimsMoreThanItHoldsAndTheOldOneSt
     ChildEnd failed =
         Run("wait-items $cnr 2\n"
             "select $cnr 0\n"
-            "click $tools/507\n"
-            "wait-text msgbox/0xFFFE \"File * exist, Overwrite it?\"\n"
+            "click $write\n"
+            "wait-text $box-text \"File * exist, Overwrite it?\"\n"
             "answer msgbox yes\n"
-            "wait-text msgbox/0xFFFE \"Fatal error on your CD-ROM*\"\n"
+            "wait-text $box-text \"Fatal error on your CD-ROM*\"\n"
             "answer msgbox ok\n"
-            "wait-gone \"Writing track\"\n"
+            "wait-gone $dlg\n"
             "wait-text $status \"Fatal error. Drive * can not grabs the sectors\"\n"
             "close $frame\n",
             ImageDrive(disc, "fail=1500-1500:8:0"), "rerip");
@@ -153,19 +151,19 @@ TEST_F(Killed, TwoCopiesWritingIntoOneDirectoryAtOnceBothEndWithWholeFiles) {
     const fs::path go = dir / "go";
     auto first = Start(
         "wait-items $cnr 2\n"
-        "select $cnr 0\n"
-        "click $tools/507\n"
-        "let dlg \"Writing track\"\n"
-        "wait-text $dlg/430 \"??*/3000\"\n"
-        "echo mid-track\n"
-        "timeout 600\n"
-        "wait-file \"" +
+        "select $cnr 0\n" +
+            HoldIn(disc, 0, 1000) +
+            "click $write\n"
+            "wait-text $sectors \"??*/3000\"\n"
+            "echo mid-track\n"
+            "timeout 600\n"
+            "wait-file \"" +
             go.string() +
             "\"\n"
-            "slow E: 0\n"
+            "release E:\n"
             "wait-gone $dlg\n"
             "close $frame\n",
-        ImageDrive(disc, "slow=200"), "first");
+        ImageDrive(disc), "first");
     const auto until = std::chrono::steady_clock::now() + kGuard;
     std::string said;
     while ((said = first->ErrSoFar()).find("script: ") == std::string::npos &&
@@ -185,11 +183,11 @@ TEST_F(Killed, TwoCopiesWritingIntoOneDirectoryAtOnceBothEndWithWholeFiles) {
     ChildEnd second =
         Run("wait-items $cnr 2\n"
             "select $cnr 1\n"
-            "click $tools/507\n"
+            "click $write\n"
             "wait-file \"" +
                 (out / TrackFile(1)).string() +
                 "\"\n"
-                "wait-gone \"Writing track\"\n"
+                "wait-gone $dlg\n"
                 "close $frame\n",
             ImageDrive(disc), "second");
     startThrough.clear();

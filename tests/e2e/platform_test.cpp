@@ -82,9 +82,9 @@ TEST_F(Platform, UnderAFileSizeLimitATrackEndsWithAWriteErrorAndTheJobGoesOn) {
     ChildEnd e =
         Run("wait-items $cnr 2\n"
             "select-all $cnr\n"
-            "click $tools/507\n"
+            "click $write\n"
             "wait-text $status \"Can not write file *(DosWrite rc=112)\"\n"
-            "wait-gone \"Writing track\"\n"
+            "wait-gone $dlg\n"
             "close $frame\n",
             ImageDrive(disc));
     ASSERT_EQ(e.signal, 0) << Describe(e);
@@ -146,7 +146,7 @@ TEST_F(Platform, WithStandardOutputABrokenPipeALookupAndTheExitComplete) {
         WithBrokenStandardOutput();
         ChildEnd e =
             Run("wait-items $cnr 2\n"
-                "click $tools/509\n"
+                "click $search\n"
                 "wait-item $cnr 0 \"Upstream\"\n"
                 "wait-item $cnr 1 \"Downstream\"\n"
                 "close $frame\n",
@@ -163,21 +163,24 @@ TEST_F(Platform, AFifoAtATracksFileNameEndsThatTrackAndTheJobGoesOnToItsCancel) 
     UsedBefore();
     fs::path fifo = out / "01 - Audio - Track  1.WAV";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    ChildEnd e = Run(
-        "wait-items $cnr 3\n"
-        "select-all $cnr\n"
-        "click $tools/507\n"
-        "let dlg \"Writing track\"\n"
-        "wait-text msgbox/0xFFFE \"File * exist, Overwrite it?\"\n"
-        "answer msgbox yes\n"
-        "wait-text $status \"Can not replace file *01 - Audio - Track  1.WAV, the old one is kept (rc=5)\"\n"
-        "wait-text $dlg/456 \"02 - *\"\n"
-        "wait-text $dlg/456 \"03 - *\"\n"
-        "wait-text $dlg/430 \"*/600\"\n"
-        "click $dlg/2\n"
-        "wait-gone $dlg\n"
-        "close $frame\n",
-        ImageDrive(disc, "slow=100"));
+    ChildEnd e =
+        Run("wait-items $cnr 3\n"
+            "select-all $cnr\n" +
+                HoldIn(disc, 1) +
+                "click $write\n"
+                "wait-text $box-text \"File * exist, Overwrite it?\"\n"
+                "answer msgbox yes\n"
+                "wait-text $status \"Can not replace file *01 - Audio - Track  1.WAV, the old one is kept "
+                "(rc=5)\"\n"
+                "wait-text $song \"02 - *\"\n" +
+                HoldIn(disc, 2) +
+                "wait-text $song \"03 - *\"\n"
+                "wait-text $sectors \"*/600\"\n"
+                "click $dlg-cancel\n"
+                "release E:\n"
+                "wait-gone $dlg\n"
+                "close $frame\n",
+            ImageDrive(disc));
     ASSERT_EQ(e.exitCode, 0) << Describe(e);
     // The Yes let the track replace a file; a FIFO is none, and no track
     // the program wrote: it stays as it was, and nothing was written into
@@ -200,10 +203,10 @@ TEST_F(Platform, AFifoAtTheCachesTemporaryNameLeavesTheLookupToFinish) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ChildEnd e =
         Run("wait-items $cnr 2\n"
-            "click $tools/509\n"
+            "click $search\n"
             "wait-item $cnr 0 \"First Song\"\n"
             "wait-item $cnr 1 \"Second Song\"\n"
-            "wait-text $main/903 \"The Band\"\n"
+            "wait-text $artist \"The Band\"\n"
             "close $frame\n",
             ImageDrive(disc));
     ASSERT_EQ(e.exitCode, 0) << Describe(e);

@@ -27,9 +27,11 @@ TEST_F(QuickClicks, TwoOnSearchInCddbBaseOpenOneDialogAndMakeOneLookup) {
     cddbpeers::WriteEntry(dir / "db", "rock", id,
                           {"# xmcd", std::string("DISCID=") + id, "DTITLE=The Band / Great Album",
                            "TTITLE0=Opening", "TTITLE1=Middle Piece", "TTITLE2=The End"});
-    // The entry comes after a while: the dialog is up when the second click
-    // is taken, and while the window tree is written down.
-    cddbpeers::CddbServer server(dir / "server", dir / "db", R"({"faults": {"read": {"delay": 1}}})");
+    // The entry comes once the window tree is written down: the dialog is up
+    // when the second click is taken, and while the tree is written.
+    const fs::path released = dir / "released";
+    cddbpeers::CddbServer server(dir / "server", dir / "db",
+                                 R"({"faults": {"read": {"until": ")" + released.string() + R"("}}})");
     ASSERT_TRUE(server.Running());
     fs::create_directories(dir / "cache");
     ProfileText("CDDB", "Server", "127.0.0.1");
@@ -38,18 +40,21 @@ TEST_F(QuickClicks, TwoOnSearchInCddbBaseOpenOneDialogAndMakeOneLookup) {
     ProfileText("CDDB", "Directory", rwtest::Os2PathOf(dir / "cache"));
     // The clicks come while the program's thread waits for the drive in a
     // rescan; the tracks it lists come before them.
-    ChildEnd e =
-        Run("wait-items $cnr 3\n"
-            "click $tools/506\n"
-            "click-twice $tools/509\n"
-            "wait-text \"CDDB Connection...\"/431 \"Quering CD\"\n"
-            "dump " +
-                DumpPath("looking.txt") +
-                "\n"
-                "wait-item $cnr 2 \"The End\"\n"
-                "wait-gone \"CDDB Connection...\"\n"
-                "close $frame\n",
-            ImageDrive(disc));
+    auto child = Start(
+        "wait-items $cnr 3\n"
+        "click $rescan\n"
+        "click-twice $search\n"
+        "wait-text $lookup-status \"Quering CD\"\n"
+        "dump " +
+            DumpPath("looking.txt") +
+            "\n"
+            "wait-item $cnr 2 \"The End\"\n"
+            "wait-gone $lookup\n"
+            "close $frame\n",
+        ImageDrive(disc));
+    EXPECT_TRUE(WaitForFile(DumpPath("looking.txt")));
+    std::ofstream(released) << "";
+    ChildEnd e = child->Wait(kGuard);
     ASSERT_EQ(e.exitCode, 0) << Describe(e);
     EXPECT_EQ(LinesWith(Dump("looking.txt"), "#1 id=205 \"CDDB Connection...\""), 1u) << Dump("looking.txt");
     int hellos = 0;
@@ -65,13 +70,15 @@ TEST_F(QuickClicks, TwoOnWriteTracksOpenOneWritingDialog) {
     // and its box would hold the frame.
     ChildEnd e =
         Run("wait-items $cnr 2\n"
-            "select-all $cnr\n"
-            "click-twice $tools/507\n"
-            "wait \"Writing track\"\n"
-            "wait-gone \"Writing track\"\n"
-            "check-gone msgbox\n"
-            "close $frame\n",
-            ImageDrive(disc, "slow=30"));
+            "select-all $cnr\n" +
+                HoldIn(disc, 0) +
+                "click-twice $write\n"
+                "wait $dlg\n"
+                "release E:\n"
+                "wait-gone $dlg\n"
+                "check-gone msgbox\n"
+                "close $frame\n",
+            ImageDrive(disc));
     ASSERT_EQ(e.exitCode, 0) << Describe(e);
     EXPECT_EQ(FilesIn(out),
               (std::vector<std::string>{"01 - Audio - Track  1.WAV", "02 - Audio - Track  2.WAV"}));
@@ -88,7 +95,7 @@ TEST_F(QuickClicks, TwoOnRescanListEachTrackOnce) {
         Run("wait-items $cnr 3\n"
             "edit-cell $cnr 0 1 \"Before\"\n"
             "wait-item $cnr 0 \"Before\"\n"
-            "click-twice $tools/506\n"
+            "click-twice $rescan\n"
             "select-all $cnr\n"
             "wait-state $cnr \"* records=3 selected=0,1,2*\"\n"
             "dump " +

@@ -24,7 +24,7 @@ TEST_F(Start, ASecondCopyWhileTheFirstRunsEndsWithItsBoxAndExitCodeOne) {
         ImageDrive(disc), "first");
     ASSERT_TRUE(WaitForFile(dir / "first-up.txt"));
     ChildEnd second =
-        Run("wait-text msgbox/0xFFFE \"Another copy of Ripwell is runing!\"\n"
+        Run("wait-text $box-text \"Another copy of Ripwell is runing!\"\n"
             "check-text msgbox \"Ripwell Error!!!\"\n"
             "answer msgbox ok\n",
             ImageDrive(disc), "second");
@@ -38,14 +38,14 @@ TEST_F(Start, ASecondCopyWhileTheFirstRunsEndsWithItsBoxAndExitCodeOne) {
 TEST_F(Start, TheFirstRunOpensTheNotebookBeforeTheDiscIsReadWhileTheWindowIsHidden) {
     Disc disc = MakeDisc("disc", {300, 450});
     ChildEnd e =
-        Run("wait \"Settings\"/1000\n"
+        Run("wait $pages\n"
             // The splash's picture is up, the main window not yet.
             "check //461\n"
             "check-gone $frame\n"
             "dump " +
                 DumpPath("notebook.txt") +
                 "\n"
-                "answer \"Settings\" cancel\n"
+                "answer $settings cancel\n"
                 "wait-items $cnr 2\n"
                 "check-gone //461\n"
                 "dump " +
@@ -61,7 +61,7 @@ TEST_F(Start, TheFirstRunOpensTheNotebookBeforeTheDiscIsReadWhileTheWindowIsHidd
     std::string frame = FrameLine(Dump("shown.txt"));
     EXPECT_NE(frame.find(" pos=237,174,550x420 visible"), std::string::npos) << frame;
     // A second start is no first run.
-    e = Run("wait-items $cnr 2\ncheck-gone \"Settings\"\nclose $frame\n", ImageDrive(disc), "again");
+    e = Run("wait-items $cnr 2\ncheck-gone $settings\nclose $frame\n", ImageDrive(disc), "again");
     EXPECT_EQ(e.exitCode, 0) << Describe(e);
 }
 

@@ -60,11 +60,13 @@ void TrackList::RenameAndWriteOnTheDisplay() {
         Run("wait-items $cnr 2\n"
             "edit-cell $cnr 0 1 \"First Song\"\n"
             "wait-item $cnr 0 \"First Song\"\n"
-            "select $cnr 0\n"
-            "click $tools/507\n"
-            "wait \"Writing track\"\n"
-            "wait-gone \"Writing track\"\n"
-            "close $frame\n",
+            "select $cnr 0\n" +
+                HoldIn(disc, 0) +
+                "click $write\n"
+                "wait $dlg\n"
+                "release E:\n"
+                "wait-gone $dlg\n"
+                "close $frame\n",
             ImageDrive(disc));
     ASSERT_EQ(e.exitCode, 0) << Describe(e);
     EXPECT_EQ(FilesIn(out), std::vector<std::string>{"01 - First Song.WAV"});
@@ -88,13 +90,13 @@ TEST_F(TrackList, ADiscChangedAndRescannedShowsTheNewDiscAndNoDiscShowsWhy) {
         Run("wait-items $cnr 2\n"
             // Taken out: the rescan empties the list and says why.
             "eject E:\n"
-            "click $tools/506\n"
+            "click $rescan\n"
             "wait-text $status \"Error CDU001: No CD disk in drive\"\n"
             "wait-items $cnr 0\n"
             "load E: \"" +
                 second.cue +
                 "\"\n"
-                "click $tools/506\n"
+                "click $rescan\n"
                 "wait-items $cnr 3\n"
                 "dump " +
                 DumpPath("second.txt") +

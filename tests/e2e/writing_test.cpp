@@ -52,8 +52,8 @@ long DecodedSamples(const fs::path& mp3) {
 TEST_F(Writing, ThreeSelectedTracksBecomeWavFilesNamedByThePatternWithTheDiscsAudio) {
     Disc disc = MakeDisc("disc", {300, 525, 375, 450});
     UsedBefore();
-    // Slow reads keep each track long enough on the dialog for the script
-    // to see it.
+    // The drive's hold keeps each track on the dialog until the script has
+    // seen it.
     ChildEnd e =
         Run("wait-items $cnr 4\n"
             "edit-cell $cnr 1 1 \"Second Song\"\n"
@@ -61,15 +61,16 @@ TEST_F(Writing, ThreeSelectedTracksBecomeWavFilesNamedByThePatternWithTheDiscsAu
             "select $cnr 0\n"
             "select-more $cnr 1\n"
             "select-more $cnr 3\n"
-            "wait-state $cnr \"* selected=0,1,3 *\"\n"
-            "click $tools/507\n"
-            "let dlg \"Writing track\"\n"
-            "wait-text $dlg/456 \"01 - Audio - Track  1\"\n"
-            "wait-text $dlg/456 \"02 - Second Song\"\n"
-            "wait-text $dlg/456 \"04 - Audio - Track  4\"\n"
-            "wait-gone $dlg\n"
-            "close $frame\n",
-            ImageDrive(disc, "slow=30"));
+            "wait-state $cnr \"* selected=0,1,3 *\"\n" +
+                HoldIn(disc, 0) +
+                "click $write\n"
+                "wait-text $song \"01 - Audio - Track  1\"\n" +
+                HoldIn(disc, 1) + "wait-text $song \"02 - Second Song\"\n" + HoldIn(disc, 3) +
+                "wait-text $song \"04 - Audio - Track  4\"\n"
+                "release E:\n"
+                "wait-gone $dlg\n"
+                "close $frame\n",
+            ImageDrive(disc));
     ASSERT_EQ(e.exitCode, 0) << Describe(e);
     EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"01 - Audio - Track  1.WAV", "02 - Second Song.WAV",
                                                       "04 - Audio - Track  4.WAV"}));
@@ -88,32 +89,33 @@ TEST_F(Writing, WithTheProjectsPluginChosenInTheNotebookTracksBecomeMp3WithTheir
     ProfileNumber("Advanced", "EncClass", 0);
     ChildEnd e =
         Run("wait-items $cnr 3\n"
-            "type $main/902 \"Quiet Album\"\n"
-            "type $main/903 \"Some Band\"\n"
+            "type $album \"Quiet Album\"\n"
+            "type $artist \"Some Band\"\n"
             // File > Settings, page "MP3 Options", Find: the file dialog.
             "menu $frame/menu 505\n"
-            "tab \"Settings\"/1000 \"MP3 Options\"\n"
-            "click \"Settings\"//514\n"
+            "tab $pages \"MP3 Options\"\n"
+            "click $plugin-find\n"
             "choose-file \"" LAME_PLUGIN_FILE
             "\"\n"
             // The plug-in's information box.
             "answer msgbox ok\n"
-            "wait-text \"Settings\"//924 \"LAME.DLL\"\n"
-            "click \"Settings\"/1\n"
-            "wait-gone \"Settings\"\n"
+            "wait-text $plugin-name \"LAME.DLL\"\n"
+            "click $settings-ok\n"
+            "wait-gone $settings\n"
             // The output type from the toolbar's menu.
-            "click $tools/510\n"
+            "click $format\n"
             "menu popup \"MP3\"\n"
-            "wait-text $tools/510 \"MP3\"\n"
-            "select-all $cnr\n"
-            "click $tools/507\n"
-            "let dlg \"Writing track\"\n"
-            "wait-text $dlg/456 \"01 - *\"\n"
-            "wait-text $dlg/456 \"02 - *\"\n"
-            "wait-text $dlg/456 \"03 - *\"\n"
-            "wait-gone $dlg\n"
-            "close $frame\n",
-            ImageDrive(disc, "slow=30"));
+            "wait-text $format \"MP3\"\n"
+            "select-all $cnr\n" +
+                HoldIn(disc, 0) +
+                "click $write\n"
+                "wait-text $song \"01 - *\"\n" +
+                HoldIn(disc, 1) + "wait-text $song \"02 - *\"\n" + HoldIn(disc, 2) +
+                "wait-text $song \"03 - *\"\n"
+                "release E:\n"
+                "wait-gone $dlg\n"
+                "close $frame\n",
+            ImageDrive(disc));
     ASSERT_EQ(e.exitCode, 0) << Describe(e);
     std::vector<std::string> names = {"01 - Audio - Track  1.MP3", "02 - Audio - Track  2.MP3",
                                       "03 - Audio - Track  3.MP3"};
@@ -136,16 +138,18 @@ TEST_F(Writing, CancelDuringTheSecondOfThreeTracksKeepsTheFirstEndsTheSecondAndN
     UsedBefore();
     ChildEnd e =
         Run("wait-items $cnr 3\n"
-            "select-all $cnr\n"
-            "click $tools/507\n"
-            "let dlg \"Writing track\"\n"
-            // The second track's first sectors are written.
-            "wait-text $dlg/456 \"02 - *\"\n"
-            "wait-text $dlg/430 \"*/450\"\n"
-            "click $dlg/2\n"
-            "wait-gone $dlg\n"
-            "close $frame\n",
-            ImageDrive(disc, "slow=100"));
+            "select-all $cnr\n" +
+                HoldIn(disc, 1) +
+                "click $write\n"
+                // The second track's first sectors are written, and the
+                // drive holds its next read until the Cancel is in.
+                "wait-text $song \"02 - *\"\n"
+                "wait-text $sectors \"*/450\"\n"
+                "click $dlg-cancel\n"
+                "release E:\n"
+                "wait-gone $dlg\n"
+                "close $frame\n",
+            ImageDrive(disc));
     ASSERT_EQ(e.exitCode, 0) << Describe(e);
     EXPECT_EQ(FilesIn(out),
               (std::vector<std::string>{"01 - Audio - Track  1.WAV", "02 - Audio - Track  2.WAV"}));

@@ -285,6 +285,65 @@ TEST(DriveFaults, BusyDriveAnswers13ButReportsItsStatus) {
     EXPECT_EQ(Ioctl(e.h, kCatAudio, kAudioStop, &stop, sizeof stop, nullptr, 0), 0u);
 }
 
+// A held read waits, in real time, until a hold past its sectors or none
+// lets it go; reads that end before the held sector pass, the drive
+// answers other requests meanwhile, and a re-configuration ends it.
+TEST(DriveFaults, AHoldKeepsTheReadsThatReachItsSectorUntilItIsLifted) {
+    auto dir = TestDir();
+    DriveScope drives("image:" + MakeDisc(dir, ThreeTrackDisc()));
+    auto heldReads = [] { return QueryCounters('E').value_or(DriveCounters{}).heldReads; };
+    auto waitUntilHeld = [&](const std::atomic<bool>& done) {
+        while (heldReads() == 0 && !done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return heldReads() == 1;
+    };
+    OpenDrive e;
+    ASSERT_EQ(e.rc, NO_ERROR);
+    ASSERT_TRUE(HoldReads('E', 10));
+    std::vector<uint8_t> before;
+    EXPECT_EQ(e.ReadHsg(0, 10, &before), 0u) << "sectors 0 to 9 end before the hold";
+    std::atomic<bool> done{false};
+    APIRET rc = 99;
+    std::thread reader([&] {
+        std::vector<uint8_t> buf;
+        rc = e.ReadHsg(5, 10, &buf);  // sectors 5 to 14
+        done = true;
+    });
+    ASSERT_TRUE(waitUntilHeld(done)) << "the read reaching sector 10 went on";
+    uint32_t st = 0;
+    EXPECT_EQ(e.Status(&st), 0u);
+    ASSERT_TRUE(HoldReads('E', 14));
+    EXPECT_TRUE(waitUntilHeld(done)) << "a hold at its last sector let it go";
+    EXPECT_FALSE(done);
+    ASSERT_TRUE(HoldReads('E', 15));
+    reader.join();
+    EXPECT_EQ(rc, 0u);
+    EXPECT_EQ(heldReads(), 0u);
+
+    ASSERT_TRUE(HoldReads('E', 0));
+    done = false;
+    std::thread second([&] {
+        std::vector<uint8_t> buf;
+        rc = e.ReadHsg(0, 1, &buf);
+        done = true;
+    });
+    ASSERT_TRUE(waitUntilHeld(done));
+    ASSERT_TRUE(HoldReads('E', std::nullopt));
+    second.join();
+    EXPECT_EQ(rc, 0u);
+
+    ASSERT_TRUE(HoldReads('E', 0));
+    done = false;
+    std::thread third([&] {
+        std::vector<uint8_t> buf;
+        rc = e.ReadHsg(0, 1, &buf);
+        done = true;
+    });
+    ASSERT_TRUE(waitUntilHeld(done));
+    ASSERT_EQ(ConfigureDrives("none"), "");
+    third.join();
+    EXPECT_EQ(rc, kRcDriveNotReady) << "the drive has gone from under the read";
+}
+
 TEST(DriveFaults, NoDiscAndNoCdda) {
     auto dir = TestDir();
     std::string cue = MakeDisc(dir, ThreeTrackDisc());
@@ -337,13 +396,14 @@ TEST(DriveFaults, SlowDriveWaitsOnThePlatformClock) {
         // While the read waits, its drive still answers other requests.
         uint32_t st = 0;
         EXPECT_EQ(e.Status(&st), 0u);
-        while (!done) {
-            os2::kernel::ClockAdvanceMs(50);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        auto waits = [&] { return os2::kernel::ClockAwaitWaiters(1, [&] { return done.load(); }); };
+        ASSERT_TRUE(waits());
+        os2::kernel::ClockAdvanceMs(399);
+        EXPECT_TRUE(waits()) << "the read ended before its delay";
+        os2::kernel::ClockAdvanceMs(1);
         reader.join();
         EXPECT_EQ(rc, 0u);
-        EXPECT_GE(os2::kernel::ClockNowMs(), 1400);
+        EXPECT_EQ(os2::kernel::ClockNowMs(), 1400);
     }
     os2::kernel::ClockUseReal();
 }

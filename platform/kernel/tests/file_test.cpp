@@ -348,14 +348,18 @@ TEST_F(FileTest, WritesPastTheFileSizeLimitOrIntoABrokenPipeFailWithTheirCodes) 
 // write takes at most `each` bytes, `room` bytes in all, and then answers
 // `full` (0 for a write that takes nothing, or -errno). The first
 // `interrupted` calls are interrupted. The real file gets what was taken.
+// Opens fail with `openError` (-errno; those that create, or all).
 class FakeDisk {
   public:
     size_t each = SIZE_MAX;
     size_t room = SIZE_MAX;
     ssize_t full = -ENOSPC;
     int interrupted = 0;
+    int openError = 0;
+    bool createsOnly = false;
     int writes = 0;  // calls of write
     int reads = 0;
+    int opens = 0;
 
     FakeDisk() {
         table_.read = [this](int fd, void* buf, size_t count) -> ssize_t {
@@ -375,7 +379,11 @@ class FakeDisk {
             room -= size_t(n);
             return n;
         };
-        table_.open = os2::kernel::HostFileSyscalls().open;
+        table_.open = [this](const char* path, int flags, mode_t mode) -> int {
+            ++opens;
+            if (openError != 0 && (!createsOnly || (flags & O_CREAT))) return openError;
+            return os2::kernel::HostFileSyscalls().open(path, flags, mode);
+        };
         previous_ = os2::kernel::SetFileSyscallsForTests(&table_);
     }
     ~FakeDisk() { os2::kernel::SetFileSyscallsForTests(previous_); }
@@ -431,6 +439,49 @@ TEST_F(FileTest, ShortWritesZeroWritesAndAFullDisk) {
         EXPECT_EQ(written, std::strlen(c.reached));
         EXPECT_EQ(writes, c.writes);
         EXPECT_EQ(Slurp(dir_ / name), c.reached);
+    }
+}
+
+// An open that finds the disk full or no descriptor left says so, and
+// leaves no file behind and the file that was there as it was.
+TEST_F(FileTest, OpensThatFindTheDiskFullOrNoDescriptorLeft) {
+    std::ofstream(dir_ / "there") << "kept";
+    struct Case {
+        const char* what;
+        const char* name;
+        ULONG flags;
+        int error;
+        bool createsOnly;
+        APIRET rc;
+    } cases[] = {
+        {"a create on a full disk", "new", OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_FAIL_IF_EXISTS, -ENOSPC,
+         true, ERROR_DISK_FULL},
+        {"a create over the quota", "new", OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS, -EDQUOT,
+         true, ERROR_DISK_FULL},
+        {"no descriptor left in the process", "there", OPEN_ACTION_OPEN_IF_EXISTS, -EMFILE, false,
+         ERROR_TOO_MANY_OPEN_FILES},
+        {"the system's file table full at a create", "new", OPEN_ACTION_CREATE_IF_NEW, -ENFILE, false,
+         ERROR_TOO_MANY_OPEN_FILES},
+        {"a replace with no descriptor left", "there", OPEN_ACTION_REPLACE_IF_EXISTS, -EMFILE, false,
+         ERROR_TOO_MANY_OPEN_FILES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HFILE h = 0;
+        APIRET rc = 0;
+        int opens = 0;
+        {
+            FakeDisk disk;
+            disk.openError = c.error;
+            disk.createsOnly = c.createsOnly;
+            rc = Open(P(c.name), c.flags, OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYNONE, &h);
+            opens = disk.opens;
+        }
+        EXPECT_EQ(rc, c.rc);
+        EXPECT_GE(opens, 1) << "the open went past the table";
+        if (rc == NO_ERROR) DosClose(h);
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "new"));
+        EXPECT_EQ(Slurp(dir_ / "there"), "kept");
     }
 }
 

@@ -20,11 +20,6 @@ namespace {
 
 using namespace os2::kernel;
 
-// Gives other threads a moment of real time while the virtual clock stands.
-void ClockSleepRealForTest() {
-    ::usleep(1000);
-}
-
 TEST(EventSem, PostResetAndQueryCount) {
     HEV h = 0;
     ASSERT_EQ(DosCreateEventSem(nullptr, &h, 0, FALSE), NO_ERROR);
@@ -79,16 +74,15 @@ TEST(EventSem, TimeoutsRunOnTheVirtualClock) {
     TID tid = static_cast<TID>(_beginthread(WaitOnSem, nullptr, 65536, &w));
     // Virtual time has not moved: the waiter still waits, however long
     // this takes in real time.
-    ClockAdvanceMs(10000);
+    ASSERT_TRUE(ClockAwaitWaiters(1, [] { return false; }));
+    ClockAdvanceMs(29999);
+    // It has looked at the clock since, and waits on.
+    ASSERT_TRUE(ClockAwaitWaiters(1, [] { return false; }));
     TID probe = tid;
     EXPECT_EQ(DosWaitThread(&probe, DCWW_NOWAIT), ERROR_THREAD_NOT_TERMINATED);
-    // Step on until the timeout has run out for it, wherever it started.
-    for (;;) {
-        ClockAdvanceMs(1000);
-        probe = tid;
-        if (DosWaitThread(&probe, DCWW_NOWAIT) == NO_ERROR) break;
-        ClockSleepRealForTest();
-    }
+    // The last millisecond ends its timeout.
+    ClockAdvanceMs(1);
+    EXPECT_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
     EXPECT_EQ(w.rc, ERROR_TIMEOUT);
     EXPECT_EQ(DosCloseEventSem(w.h), NO_ERROR);
     ClockUseReal();

@@ -3,13 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <future>
 #include <string>
+#include <thread>
 
 #include "kernel/clock.h"
 #include "kernel_test_util.h"
@@ -44,21 +47,52 @@ TEST(Clock, SleepsAndDatesFollowTheVirtualClock) {
             static_cast<Sleeper*>(p)->done = true;
         },
         nullptr, 65536, &s));
+    ASSERT_TRUE(ClockAwaitWaiters(1, [] { return false; }));
     for (int i = 0; i < 29; ++i) ClockAdvanceMs(1000);
+    // The sleeper has looked at the clock since: 29 s have not ended its sleep.
+    ASSERT_TRUE(ClockAwaitWaiters(1, [] { return false; }));
     TID probe = tid;
-    // However late the sleeper started, 29 s have not passed for it.
     EXPECT_EQ(DosWaitThread(&probe, DCWW_NOWAIT), ERROR_THREAD_NOT_TERMINATED);
     EXPECT_FALSE(s.done);
-    while (!s.done) {
-        ClockAdvanceMs(1000);
-        ::usleep(1000);
-    }
+    ClockAdvanceMs(1000);
     EXPECT_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
+    EXPECT_TRUE(s.done);
 
     EXPECT_GE(ClockCalendarSeconds(), 1'000'000'030);
     ULONG ms = 0;
     ASSERT_EQ(DosQuerySysInfo(QSV_MS_COUNT, QSV_MS_COUNT, &ms, sizeof ms), NO_ERROR);
     EXPECT_EQ(static_cast<int64_t>(ms), ClockNowMs());
+    ClockUseReal();
+}
+
+// A test knows when the threads that wait on the virtual clock have seen
+// its time: in a sleep and in a timed wait alike, before and after it
+// moves, until their waits end.
+TEST(Clock, CountsTheThreadsThatWaitOnItAndHaveSeenItsTime) {
+    ClockUseVirtual(0);
+    EXPECT_EQ(ClockWaiters(), 0);
+    std::atomic<bool> slept{false}, waited{false};
+    std::thread sleeper([&] {
+        ClockSleepMs(100);
+        slept = true;
+    });
+    std::mutex mu;
+    std::condition_variable cv;
+    std::thread waiter([&] {
+        std::unique_lock lk(mu);
+        EXPECT_FALSE(ClockWaitUntil(lk, cv, 100, [] { return false; }));
+        waited = true;
+    });
+    EXPECT_FALSE(ClockAwaitWaiters(3, [] { return true; })) << "a stop ends the wait for waiters";
+    ASSERT_TRUE(ClockAwaitWaiters(2, [] { return false; }));
+    ClockAdvanceMs(99);
+    ASSERT_TRUE(ClockAwaitWaiters(2, [] { return false; }));
+    EXPECT_FALSE(slept);
+    EXPECT_FALSE(waited);
+    ClockAdvanceMs(1);
+    sleeper.join();
+    waiter.join();
+    EXPECT_EQ(ClockWaiters(), 0);
     ClockUseReal();
 }
 

@@ -1,5 +1,6 @@
 // The CD-ROM drives, through the drive's test control.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,16 @@ std::string Runner::Load(const std::vector<Arg>& a) {
 std::string Runner::Slow(const std::vector<Arg>& a) {
     if (!os2::cdrom::SetReadDelayMs(a[0].text[0], uint32_t(a[1].number)))
         return "no drive " + a[0].text + ":";
+    return {};
+}
+
+std::string Runner::Hold(const std::vector<Arg>& a) {
+    if (!os2::cdrom::HoldReads(a[0].text[0], uint32_t(a[1].number))) return "no drive " + a[0].text + ":";
+    return {};
+}
+
+std::string Runner::Release(const std::vector<Arg>& a) {
+    if (!os2::cdrom::HoldReads(a[0].text[0], std::nullopt)) return "no drive " + a[0].text + ":";
     return {};
 }
 

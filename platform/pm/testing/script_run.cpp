@@ -124,6 +124,8 @@ const std::vector<Verb>& Verbs() {
         {"eject", {K::Drive}, 0, &Runner::Eject},
         {"load", {K::Drive, K::File}, 0, &Runner::Load},
         {"slow", {K::Drive, K::Number}, 0, &Runner::Slow},
+        {"hold", {K::Drive, K::Number}, 0, &Runner::Hold},
+        {"release", {K::Drive}, 0, &Runner::Release},
     };
     return verbs;
 }

@@ -89,6 +89,8 @@ class Runner {
     std::string Eject(const std::vector<Arg>& a);
     std::string Load(const std::vector<Arg>& a);
     std::string Slow(const std::vector<Arg>& a);
+    std::string Hold(const std::vector<Arg>& a);
+    std::string Release(const std::vector<Arg>& a);
 
   private:
     using Cond = std::function<bool(std::string* why)>;

@@ -162,13 +162,16 @@ TEST_P(ModeTest, CancelWhileTheServerTakesItsTimeEndsTheQuerySilently) {
     Connect(client.client, GetParam());
     ASSERT_EQ(CddbHello(client.client, "joe", "host"), 1);
     CddbMatch match{};
+    fakenet::CallWatch watch;
     auto query = std::async(std::launch::async, [&] {
         return CddbQueryLine(client.client, "cddb query 01020304 1 150 60\n", &match);
     });
-    // The query is on its way to the server (or already waiting for the
-    // reply): either way the cancel must end it.
-    for (int i = 0; i < 2000 && server_->Requests().size() < (GetParam() ? 2u : 3u); ++i)
+    // The server has the query, and the client waits for the reply.
+    const auto guard = std::chrono::steady_clock::now() + kHangGuard;
+    while (server_->Requests().size() < (GetParam() ? 2u : 3u) && std::chrono::steady_clock::now() < guard)
         std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(server_->Requests().size(), GetParam() ? 2u : 3u);
+    EXPECT_TRUE(watch.AwaitReceive());
     EXPECT_EQ(CddbCancel(client.client), 1);
     if (query.wait_for(kHangGuard) != std::future_status::ready) {
         ADD_FAILURE() << "the cancel did not end the query";

@@ -812,7 +812,13 @@ class LookupCancelTest : public LookupTest, public ::testing::WithParamInterface
 
 TEST_P(LookupCancelTest, ClosingTheDialogEndsTheThreadAtOnceWithNothingPosted) {
     const CancelCase& c = GetParam();
-    StartServer(c.config);
+    // "@signal" in the server's faults: the file the server makes once the
+    // client has the lines sent.
+    std::string config = c.config;
+    const fs::path signal = dir_ / "signal";
+    const bool signals = config.find("@signal") != std::string::npos;
+    if (signals) config.replace(config.find("@signal"), 7, signal.string());
+    StartServer(config);
     std::optional<cddbpeers::HangingListener> hanging;
     if (c.hangingConnect) hanging.emplace();
     if (c.http)
@@ -829,6 +835,9 @@ TEST_P(LookupCancelTest, ClosingTheDialogEndsTheThreadAtOnceWithNothingPosted) {
                 return false;
             }));
         }
+        if (signals) {
+            EXPECT_TRUE(pmtest::WaitUntil([&] { return fs::exists(signal); }));
+        }
         bool acted = c.way == 0   ? pmtest::ClickId(dialog, DID_CANCEL)
                      : c.way == 1 ? pmtest::PressKey(dialog, VK_ESC)
                                   : pmtest::Close(dialog);
@@ -843,16 +852,16 @@ TEST_P(LookupCancelTest, ClosingTheDialogEndsTheThreadAtOnceWithNothingPosted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, LookupCancelTest,
-    ::testing::Values(CancelCase{"ConnectThatHangs", "{}", true, "Connecting...", 0},
-                      CancelCase{"GreetingThatNeverComes", R"({"faults": {"greeting": {"hang": true}}})",
-                                 false, "Conected. Receiving login info...", 2},
-                      CancelCase{"SlowQueryReply", R"({"faults": {"query": {"hang": true}}})", false,
-                                 "Quering CD", 1},
-                      CancelCase{"EntryTrickling", R"({"faults": {"read": {"trickle": 0.2}}})", false,
-                                 "Quering CD", 0, false, true},
-                      CancelCase{"HttpConnectThatHangs", "{}", true, "Connecting...", 0, true},
-                      CancelCase{"HttpSlowQueryReply", R"({"faults": {"query": {"hang": true}}})", false,
-                                 "Quering CD", 2, true}),
+    ::testing::Values(
+        CancelCase{"ConnectThatHangs", "{}", true, "Connecting...", 0},
+        CancelCase{"GreetingThatNeverComes", R"({"faults": {"greeting": {"hang": true}}})", false,
+                   "Conected. Receiving login info...", 2},
+        CancelCase{"SlowQueryReply", R"({"faults": {"query": {"hang": true}}})", false, "Quering CD", 1},
+        CancelCase{"EntryTrickling", R"({"faults": {"read": {"stall_after_lines": 3, "signal": "@signal"}}})",
+                   false, "Quering CD", 0, false, true},
+        CancelCase{"HttpConnectThatHangs", "{}", true, "Connecting...", 0, true},
+        CancelCase{"HttpSlowQueryReply", R"({"faults": {"query": {"hang": true}}})", false, "Quering CD", 2,
+                   true}),
     [](const ::testing::TestParamInfo<CancelCase>& i) { return std::string(i.param.name); });
 
 // The lookup dialog closed while the chooser is up: the chooser has no

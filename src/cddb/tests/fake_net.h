@@ -6,7 +6,10 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "cddb/tcpsocket.h"
@@ -122,6 +125,64 @@ class FakeNet {
         return &entry;
     }
     static int ResolverErrno() { return current->resolverError; }
+
+    SockCallTable saved_;
+};
+
+// The calls in use (the platform's, or a script's) with a watch on their
+// receives and connects: a test learns that such a call has begun and not
+// returned, so against a peer that sends nothing or a connect nobody
+// answers it acts on a call that blocks, rather than on a guess of when
+// the call got there. One watch at a time.
+class CallWatch {
+  public:
+    CallWatch() : saved_(SockCalls) {
+        calls = saved_;
+        SockCalls.connect = Connect;
+        SockCalls.recv = Recv;
+    }
+    ~CallWatch() { SockCalls = saved_; }
+    CallWatch(const CallWatch&) = delete;
+    CallWatch& operator=(const CallWatch&) = delete;
+
+    // Wait until a receive, or a connect, is under way; false when none
+    // began within the hang guard.
+    bool AwaitReceive() { return Await(receiving); }
+    bool AwaitConnect() { return Await(connecting); }
+
+  private:
+    static inline SockCallTable calls{};
+    static inline std::mutex mu;
+    static inline std::condition_variable changed;
+    static inline int receiving = 0;
+    static inline int connecting = 0;
+
+    // Counts the call as under way while it runs.
+    template <class Call>
+    static int Within(int& count, Call call) {
+        {
+            std::lock_guard lk(mu);
+            ++count;
+        }
+        changed.notify_all();
+        int result = call();
+        {
+            std::lock_guard lk(mu);
+            --count;
+        }
+        changed.notify_all();
+        return result;
+    }
+    static int Connect(int s, const os2::tcpip::sockaddr* name, int namelen) {
+        return Within(connecting, [&] { return calls.connect(s, name, namelen); });
+    }
+    static int Recv(int s, void* buf, int len, int flags) {
+        return Within(receiving, [&] { return calls.recv(s, buf, len, flags); });
+    }
+    static bool Await(const int& count) {
+        std::unique_lock lk(mu);
+        return changed.wait_for(lk, std::chrono::seconds(60), [&] { return count > 0; });
+    }
 
     SockCallTable saved_;
 };

@@ -377,6 +377,22 @@ INSTANTIATE_TEST_SUITE_P(
                       FramingCase{"InterimReplies", R"({"framing": "chunked", "interim": true})"}),
     [](const ::testing::TestParamInfo<FramingCase>& i) { return std::string(i.param.name); });
 
+// The port the proxy was to take is another listener's by the time it
+// starts: it comes up on another one, and the requests go through it.
+TEST_F(HttpTest, TinyproxyWhosePortWasTakenStartsOnAnother) {
+    cddbpeers::CddbServer server(dir_ / "server", dir_ / "db");
+    ASSERT_TRUE(server.Running());
+    const uint16_t taken = server.CddbpPort();
+    cddbpeers::Tinyproxy proxy(dir_ / "proxy", "", taken);
+    ASSERT_TRUE(proxy.Running()) << proxy.Log();
+    EXPECT_NE(proxy.Port(), taken);
+    HttpHolder h;
+    std::string url = "http://127.0.0.1:" + std::to_string(server.HttpPort());
+    std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.Port());
+    ASSERT_EQ(HttpOpen(&h.http, url.c_str(), proxyUrl.c_str()), 1);
+    EXPECT_EQ(HttpGet(&h.http, HTTP_KEEP_ALIVE, kProto), 200) << proxy.Log();
+}
+
 TEST_F(HttpTest, RequestsGoThroughTinyproxyToTheServer) {
     cddbpeers::CddbServer server(dir_ / "server", dir_ / "db");
     cddbpeers::Tinyproxy proxy(dir_ / "proxy");

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,6 +25,7 @@ constexpr ULONG kOpenLookup = WM_USER + 100;
 
 std::vector<std::string> gTitles;  // the track titles the main window took
 std::vector<ULONG> gEnded;         // each dialog's result, as its WinDlgBox returned
+fs::path gReleased;                // made once the first dialog has ended: the server's reply may come
 
 // The main window as far as the lookup needs it; kOpenLookup runs the
 // dialog as the main window's command does.
@@ -32,6 +34,7 @@ MRESULT MainProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case kOpenLookup:
             gEnded.push_back(WinDlgBox(HWND_DESKTOP, hwnd, CddbLookupDlgProc, 0, IDD_CDDB_LOOKUP,
                                        reinterpret_cast<PVOID>(static_cast<uintptr_t>(hwnd))));
+            if (gEnded.size() == 1) std::ofstream(gReleased) << "";
             return nullptr;
         case WM_CDDB_TRACKTITLE:
             gTitles.emplace_back(static_cast<char*>(mp2));
@@ -59,9 +62,11 @@ TEST_F(LookupOnceTest, ADialogOpenedWhileALookupRunsEndsAtOnceAndLeavesItsReques
     cddbpeers::WriteEntry(
         dir_ / "db", "rock", Hex(id),
         {"# xmcd", "DISCID=" + Hex(id), "DTITLE=A Band / An Album", "TTITLE0=One", "TTITLE1=Two"});
-    // The entry's reply takes a while: the first lookup runs when the second
-    // dialog opens.
-    cddbpeers::CddbServer server(dir_ / "server", dir_ / "db", R"({"faults": {"read": {"delay": 0.5}}})");
+    // The entry's reply waits until a dialog has ended: the first lookup
+    // runs when the second dialog opens.
+    gReleased = dir_ / "released";
+    cddbpeers::CddbServer server(dir_ / "server", dir_ / "db",
+                                 R"({"faults": {"read": {"until": ")" + gReleased.string() + R"("}}})");
     ASSERT_TRUE(server.Running());
     WriteProfileText(SK_CDDB_SERVER, "127.0.0.1");
     WriteProfileNumber(SK_CDDB_PORT, server.CddbpPort());

@@ -3,7 +3,6 @@
 // scripted one.
 #include "cddb/tcpsocket.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -103,16 +102,15 @@ class SocketCancelTest : public SocketTest {
 TEST_F(SocketCancelTest, CancelEndsABlockedReceiveSilentlyAndForGood) {
     SocketHolder s;
     ASSERT_EQ(SockConnect(&s.sock, "127.0.0.1", server_->CddbpPort()), 1);
-    std::atomic<bool> reading{false};
     char* got = reinterpret_cast<char*>(1);
     char line[512];
+    fakenet::CallWatch watch;
     RunWithin([&] {
         std::thread cancel([&] {
-            while (!reading) std::this_thread::yield();
-            std::this_thread::sleep_for(20ms);  // most likely in the receive by now; either way it must end
+            // The greeting never comes: a receive under way waits for it.
+            EXPECT_TRUE(watch.AwaitReceive());
             EXPECT_EQ(SockCancel(&s.sock), 1);
         });
-        reading = true;
         got = SockReadLine(&s.sock, line, sizeof line);
         cancel.join();
     });
@@ -130,9 +128,11 @@ TEST_F(SocketCancelTest, CancelEndsAConnectThatHangs) {
     cddbpeers::HangingListener hanging;
     SocketHolder s;
     LONG connected = -1;
+    fakenet::CallWatch watch;
     RunWithin([&] {
         std::thread cancel([&] {
-            std::this_thread::sleep_for(50ms);
+            // Nobody accepts: a connect under way waits.
+            EXPECT_TRUE(watch.AwaitConnect());
             SockCancel(&s.sock);
         });
         connected = SockConnect(&s.sock, "127.0.0.1", hanging.Port());

@@ -156,20 +156,22 @@ struct RetryRun {
     uint32_t seeks = 0;
 };
 
-// Lets a wait of the thread under test pass, once it is about to wait or
-// waiting: the wait must hold the thread (moved() stays false) until the
-// whole delay has passed on the virtual clock.
+// Whether the thread under test waits on the virtual clock, having seen
+// its time; false once it is done instead.
+bool WaitsOnTheClock(const std::atomic<bool>& done) {
+    return os2::kernel::ClockAwaitWaiters(1, [&] { return done.load(); });
+}
+
+// Lets a wait of the thread under test pass, once it waits: the wait must
+// hold the thread (moved() stays false) until the whole delay has passed
+// on the virtual clock. A thread that ends without a wait passes none.
 void PassWait(int64_t delayMs, const std::function<bool()>& moved, const std::atomic<bool>& done) {
-    std::this_thread::sleep_for(20ms);
+    if (!WaitsOnTheClock(done)) return;
     os2::kernel::ClockAdvanceMs(delayMs - 1);
-    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(WaitsOnTheClock(done)) << "the wait ended before its delay";
     EXPECT_FALSE(moved()) << "the wait ended before its delay";
     os2::kernel::ClockAdvanceMs(1);
-    for (int i = 1; !moved() && !done; ++i) {
-        std::this_thread::sleep_for(1ms);
-        // The wait began only after the clock moved: let it pass too.
-        if (i % 2000 == 0) os2::kernel::ClockAdvanceMs(delayMs);
-    }
+    while (!moved() && !done) std::this_thread::sleep_for(1ms);
 }
 
 // Runs the retry on a thread of its own under the virtual clock and lets
@@ -271,18 +273,13 @@ TEST_F(CduTest, ACancelEndsTheRetriesAtTheNextWait) {
         });
         while (Counters().failedReads == 0) std::this_thread::sleep_for(1ms);
         if (c.cancel) cancel = 1;
-        // Time passes a millisecond at a time: a cancelled retry ends
-        // long before its wait would.
-        for (ULONG advanced = 0; c.cancel && !done && advanced < delay - 1; ++advanced) {
+        // Time passes a millisecond at a time, each once the retry waits
+        // again: a cancelled retry ends long before its wait would.
+        for (ULONG advanced = 0; c.cancel && advanced < delay - 1 && WaitsOnTheClock(done); ++advanced)
             os2::kernel::ClockAdvanceMs(1);
-            std::this_thread::sleep_for(1ms);
-        }
-        bool endedInTime = done;
+        bool endedInTime = !WaitsOnTheClock(done);
         // A retry that went on is let run to its end.
-        while (!done) {
-            os2::kernel::ClockAdvanceMs(100000);
-            std::this_thread::sleep_for(1ms);
-        }
+        while (WaitsOnTheClock(done)) os2::kernel::ClockAdvanceMs(100000);
         worker.join();
         os2::kernel::ClockUseReal();
         EXPECT_EQ(endedInTime, c.cancel);
@@ -394,13 +391,8 @@ TEST_F(CduTest, PrepareOfAShutTrayDoesNotWait) {
             done = true;
         });
         // The virtual clock stands still: a wait would hold the thread.
-        const auto guard = std::chrono::steady_clock::now() + 60s;
-        while (!done && std::chrono::steady_clock::now() < guard) std::this_thread::sleep_for(1ms);
-        EXPECT_TRUE(done) << "the prepare waited";
-        while (!done) {
-            os2::kernel::ClockAdvanceMs(200);
-            std::this_thread::sleep_for(1ms);
-        }
+        EXPECT_FALSE(WaitsOnTheClock(done)) << "the prepare waited";
+        while (WaitsOnTheClock(done)) os2::kernel::ClockAdvanceMs(200);
         worker.join();
         os2::kernel::ClockUseReal();
         EXPECT_EQ(rc, disc ? 0 : ERR_CDU_NO_DISC);
@@ -474,10 +466,7 @@ TEST_F(CduTest, PlayStateWhileTheModuleReads) {
     CdPlayState state = {-5, -5, {}};
     ASSERT_EQ(_CduGetPlayState(0, &state), 0);
     EXPECT_EQ(state.state, 2);
-    while (rc == 99) {
-        os2::kernel::ClockAdvanceMs(1000);
-        std::this_thread::sleep_for(1ms);
-    }
+    while (os2::kernel::ClockAwaitWaiters(1, [&] { return rc != 99; })) os2::kernel::ClockAdvanceMs(1000);
     reader.join();
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(CduState.reading, 0u);

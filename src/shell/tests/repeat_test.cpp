@@ -39,9 +39,11 @@ class RepeatTest : public ShellTest {
 TEST_F(RepeatTest, ALookupCommandWhileALookupRunsDoesNothing) {
     fs::create_directories(dir_ / "cache");
     fs::create_directories(dir_ / "db");
-    // The entry's reply takes a while, so that the first lookup still runs
-    // when the second command comes.
-    cddbpeers::CddbServer server(dir_ / "server", dir_ / "db", R"({"faults": {"read": {"delay": 0.5}}})");
+    // The entry's reply waits until the test lets it come, so that the
+    // first lookup still runs when the second command comes.
+    const fs::path released = dir_ / "released";
+    cddbpeers::CddbServer server(dir_ / "server", dir_ / "db",
+                                 R"({"faults": {"read": {"until": ")" + released.string() + R"("}}})");
     ASSERT_TRUE(server.Running());
     SetText(SK_CDDB_SERVER, "127.0.0.1");
     SetNumber(SK_CDDB_PORT, server.CddbpPort());
@@ -58,6 +60,15 @@ TEST_F(RepeatTest, ALookupCommandWhileALookupRunsDoesNothing) {
 
     Command(CMD_CDDB_LOOKUP);
     Command(CMD_CDDB_LOOKUP);
+    // The thread takes a click on the lookup dialog only once no posted
+    // message waits: the second command has been handled then.
+    HWND lookup = 0;
+    EXPECT_TRUE(pmtest::WaitUntil([&] {
+        lookup = FindDialog(IDD_CDDB_LOOKUP);
+        return lookup != 0 && pmtest::Info(lookup).reachable;
+    }));
+    EXPECT_TRUE(pmtest::ClickWindow(WinWindowFromID(lookup, IDC_CDDB_STATUS))) << pmtest::Tree();
+    std::ofstream(released) << "";
     EXPECT_TRUE(pmtest::WaitUntil([&] {
         return Names() == std::vector<std::string>{"One", "Two"};
     })) << StatusText()
@@ -71,7 +82,7 @@ TEST_F(RepeatTest, ALookupCommandWhileALookupRunsDoesNothing) {
 }
 
 TEST_F(RepeatTest, AWriteCommandWhileAWriteRunsDoesNothing) {
-    UseDisc(Disc({Pattern(750), Pattern(900)}), "?slow=5");
+    UseDisc(Disc({Pattern(750), Pattern(900)}));
     ASSERT_NE(StartAndWait(), 0u);
     ASSERT_TRUE(WaitForTracks(2));
     Command(CMD_SELECT_ALL);
@@ -80,8 +91,20 @@ TEST_F(RepeatTest, AWriteCommandWhileAWriteRunsDoesNothing) {
             if (!(r.attributes & CRA_SELECTED)) return false;
         return true;
     }));
+    // The drive holds the first write in its first track until the second
+    // command has been handled: the thread takes a click on the writing
+    // dialog only once no posted message waits.
+    ASSERT_TRUE(os2::cdrom::HoldReads('E', 100));
     Command(CMD_WRITE_SELECTED);
     Command(CMD_WRITE_SELECTED);
+    EXPECT_TRUE(pmtest::WaitUntil([] { return os2::cdrom::QueryCounters('E')->heldReads == 1; }));
+    HWND writing = 0;
+    EXPECT_TRUE(pmtest::WaitUntil([&] {
+        writing = FindDialog(IDD_WRITING);
+        return writing != 0 && pmtest::Info(writing).reachable;
+    }));
+    EXPECT_TRUE(pmtest::ClickWindow(WinWindowFromID(writing, IDC_WRITE_SONG))) << pmtest::Tree();
+    ASSERT_TRUE(os2::cdrom::HoldReads('E', std::nullopt));
     // A second write would have asked whether to overwrite what the first
     // wrote, and held the window under its box.
     EXPECT_TRUE(pmtest::WaitUntil([&] {

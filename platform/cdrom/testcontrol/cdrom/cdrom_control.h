@@ -73,6 +73,7 @@ struct DriveCounters {
     bool trayOpen = false;
     bool discPresent = false;
     bool playing = false;
+    uint32_t heldReads = 0;  // reads that wait now for a hold to be lifted
 };
 
 struct ReadFault {
@@ -89,10 +90,16 @@ struct ReadFault {
 std::string MountImage(char letter, const std::string& cuePath);
 bool RemoveDisc(char letter);  // empty tray; the tray stays closed
 bool InjectReadFault(char letter, const ReadFault& fault);
-bool ClearFaults(char letter);  // read faults, busy, slow and nocdda
+bool ClearFaults(char letter);  // read faults, busy, slow, a hold and nocdda
 bool SetNoCdda(char letter, bool noCdda);
 bool SetBusy(char letter, APIRET code);  // 0: not busy
 bool SetReadDelayMs(char letter, uint32_t ms);
+// Holds every read (READ LONG, ASPI) that reaches HSG sector fromSector or
+// beyond: it waits, in real time, until a later hold lets it pass, the
+// hold is lifted (nullopt), the faults are cleared or the drive is
+// re-configured. Reads that end before the sector pass, so a test lets a
+// reader through a disc as far as it likes and no further.
+bool HoldReads(char letter, std::optional<uint32_t> fromSector);
 bool SetInquiry(char letter, std::string_view vendor, std::string_view product, std::string_view revision);
 std::optional<DriveCounters> QueryCounters(char letter);
 bool ResetCounters(char letter);  // zeroes the counts, keeps the state

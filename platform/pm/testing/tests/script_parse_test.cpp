@@ -36,6 +36,8 @@ TEST(ScriptParse, ReadsEveryFormOfNameAndArgument) {
         "eject e:\n"
         "load F \"/tmp/a disc.cue\"\n"
         "slow E: 20\n"
+        "hold E: 300\n"
+        "release E:\n"
         "dump /tmp/tree.txt $main\n"
         "wait-file \"/tmp/go\"\n"
         "resize \"Script probe\" 300 200\n"
@@ -50,7 +52,7 @@ TEST(ScriptParse, ReadsEveryFormOfNameAndArgument) {
     auto script = Parse(text, &error);
     ASSERT_TRUE(script) << error;
     // The comment, the blank line and the let are no steps.
-    EXPECT_EQ(StepCount(*script), 30u);
+    EXPECT_EQ(StepCount(*script), 32u);
 }
 
 // A step's bound in whole seconds (decimal or hexadecimal) or in a
