@@ -311,15 +311,20 @@ MRESULT RendererProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return MRFROMLONG(TRUE);
 }
 
+// The program's frame at 20,20 with 550 x 420 pixels, its client of the
+// class given (registered with proc): the window the files are dragged from.
+std::vector<HWND> MakeDraggingFrame(HAB hab, PCSZ cls, PFNWP proc, HWND* frame, HWND* client) {
+    WinRegisterClass(hab, cls, proc, 0, 0);
+    ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER;
+    *frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, cls, "Ripwell", 0, 0, 0, client);
+    WinSetWindowPos(*frame, 0, 20, 20, 550, 420, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+    return {*frame};
+}
+
 TEST_F(Books, AFileDragGivesTheDesktopTheFilesTheProgramRendersWhenTheDropTargetAsksForThem) {
     HWND frame = 0, client = 0;
-    Program program([&](HAB hab) {
-        WinRegisterClass(hab, kRendererClass, RendererProc, 0, 0);
-        ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER;
-        frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, kRendererClass, "Ripwell", 0, 0, 0, &client);
-        WinSetWindowPos(frame, 0, 20, 20, 550, 420, SWP_MOVE | SWP_SIZE | SWP_SHOW);
-        return std::vector<HWND>{frame};
-    });
+    Program program(
+        [&](HAB hab) { return MakeDraggingFrame(hab, kRendererClass, RendererProc, &frame, &client); });
     while (!program.Ready()) std::this_thread::yield();
     gRendered = 0;
     std::atomic<BOOL> dragged{FALSE};
@@ -392,11 +397,7 @@ MRESULT LateRendererProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 TEST_F(Books, AFileDragOfferedToTheDesktopEndsAsTheDropTargetAndTheDesktopSay) {
     HWND frame = 0, client = 0;
     Program program([&](HAB hab) {
-        WinRegisterClass(hab, kLateRendererClass, LateRendererProc, 0, 0);
-        ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER;
-        frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, kLateRendererClass, "Ripwell", 0, 0, 0, &client);
-        WinSetWindowPos(frame, 0, 20, 20, 550, 420, SWP_MOVE | SWP_SIZE | SWP_SHOW);
-        return std::vector<HWND>{frame};
+        return MakeDraggingFrame(hab, kLateRendererClass, LateRendererProc, &frame, &client);
     });
     while (!program.Ready()) std::this_thread::yield();
     auto startDrag = [&](std::atomic<BOOL>* dragged) {
