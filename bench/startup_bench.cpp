@@ -151,9 +151,12 @@ class LookupObserver final : public os2::pm::WindowObserver {
     std::atomic<bool> titled_{false};
 };
 
-int ProbeLookup() {
-    Report('m');
-    LookupObserver observer;
+// Runs the program on a thread of its own, its windows watched by
+// observer, until the observer has the track list or 30 s have gone by;
+// close (given the list and the end of the 30 s) then makes the program
+// end. Returns the program's exit code, or 2 when the list never came.
+template <class Observer, class Close>
+int RunUntilListed(Observer& observer, Close close) {
     os2::pm::SetWindowObserver(&observer);
     int rc = 0;
     std::thread program([&] { rc = RipwellMain(0, nullptr, nullptr); });
@@ -161,7 +164,16 @@ int ProbeLookup() {
     while (observer.Tracks() == 0 && Clock::now() < guard)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     HWND tracks = observer.Tracks();
-    if (tracks) {
+    if (tracks) close(tracks, guard);
+    program.join();
+    os2::pm::SetWindowObserver(nullptr);
+    return tracks ? rc : 2;
+}
+
+int ProbeLookup() {
+    Report('m');
+    LookupObserver observer;
+    return RunUntilListed(observer, [](HWND tracks, Clock::time_point guard) {
         // The lookup dialog closes itself after the last title; its frame
         // takes input again then.
         HWND client = WinQueryWindow(tracks, QW_PARENT);
@@ -176,10 +188,7 @@ int ProbeLookup() {
             std::_Exit(2);
         }
         WinPostMsg(client, WM_CLOSE, nullptr, nullptr);
-    }
-    program.join();
-    os2::pm::SetWindowObserver(nullptr);
-    return tracks ? rc : 2;
+    });
 }
 
 int ProbeNotebook() {
@@ -193,17 +202,9 @@ int ProbeNotebook() {
 int Probe() {
     Report('m');
     ListedObserver observer;
-    os2::pm::SetWindowObserver(&observer);
-    int rc = 0;
-    std::thread program([&] { rc = RipwellMain(0, nullptr, nullptr); });
-    const auto guard = Clock::now() + std::chrono::seconds(30);
-    while (observer.Tracks() == 0 && Clock::now() < guard)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    HWND tracks = observer.Tracks();
-    if (tracks) WinPostMsg(WinQueryWindow(tracks, QW_PARENT), WM_CLOSE, nullptr, nullptr);
-    program.join();
-    os2::pm::SetWindowObserver(nullptr);
-    return tracks ? rc : 2;
+    return RunUntilListed(observer, [](HWND tracks, Clock::time_point) {
+        WinPostMsg(WinQueryWindow(tracks, QW_PARENT), WM_CLOSE, nullptr, nullptr);
+    });
 }
 
 struct RunTimes {

@@ -21,12 +21,19 @@ constexpr ULONG CDU_TABLE_ATTEMPTS = 3;
 // number at its widest, with the line feed and the terminator.
 constexpr ULONG CDU_QUERY_MAX = 10 + 9 + 11 + CDU_MAX_TRACK * 11 + 11 + 2;
 
-APIRET CduDiscInfoRequest(HFILE h, CduDiscInfoData* info) {
+// An audio request that sends the signature alone and gets its answer
+// into info.
+template <class Info>
+APIRET CduSignedAudioRequest(HFILE h, ULONG function, Info* info) {
     CduSigParm parm;
     CduSetSignature(parm.sig);
     ULONG parmLen = sizeof parm, dataLen = sizeof *info;
-    return DosDevIOCtl(h, CDU_CAT_AUDIO, CDU_AU_DISCINFO, &parm, sizeof parm, &parmLen, info, sizeof *info,
+    return DosDevIOCtl(h, CDU_CAT_AUDIO, function, &parm, sizeof parm, &parmLen, info, sizeof *info,
                        &dataLen);
+}
+
+APIRET CduDiscInfoRequest(HFILE h, CduDiscInfoData* info) {
+    return CduSignedAudioRequest(h, CDU_AU_DISCINFO, info);
 }
 
 APIRET CduTrackInfoRequest(HFILE h, ULONG track, BYTE entry[5]) {
@@ -43,11 +50,7 @@ APIRET CduTrackInfoRequest(HFILE h, ULONG track, BYTE entry[5]) {
 }
 
 APIRET CduSessionInfoRequest(HFILE h, CduSessionInfoData* info) {
-    CduSigParm parm;
-    CduSetSignature(parm.sig);
-    ULONG parmLen = sizeof parm, dataLen = sizeof *info;
-    return DosDevIOCtl(h, CDU_CAT_AUDIO, CDU_AU_SESSIONINFO, &parm, sizeof parm, &parmLen, info, sizeof *info,
-                       &dataLen);
+    return CduSignedAudioRequest(h, CDU_AU_SESSIONINFO, info);
 }
 
 bool CduIsDataTrack(const CdTrackNode* node) {

@@ -149,6 +149,12 @@ class Program : public ::testing::Test {
             [&] { return h && (w = display_->WidgetOf(h)) != nullptr && w->isVisible() && w->isEnabled(); });
         return w;
     }
+    // The settings notebook once it is up; 0 when it does not come.
+    HWND SettingsNotebook() {
+        HWND settings = 0;
+        WaitFor([&] { return (settings = VisibleDialog(IDD_SETTINGS)) != 0; }, std::chrono::seconds(30));
+        return settings;
+    }
     // The main window, listing the disc.
     QWidget* MainWindow() {
         EXPECT_TRUE(WaitFor([&] { return TrackList().records.size() == 3; }, std::chrono::seconds(30)));
@@ -212,9 +218,8 @@ class Program : public ::testing::Test {
 TEST_F(Program, AFirstRunShowsEachNotebookPageAndThenTheListedDiscInDetailAndIconView) {
     Start();
     // A first run opens the settings notebook.
-    HWND settings = 0;
-    ASSERT_TRUE(
-        WaitFor([&] { return (settings = VisibleDialog(IDD_SETTINGS)) != 0; }, std::chrono::seconds(30)));
+    HWND settings = SettingsNotebook();
+    ASSERT_NE(settings, 0u);
     QWidget* dialog = Widget(settings);
     ASSERT_NE(dialog, nullptr);
     HWND book = WinWindowFromID(settings, IDC_NOTEBOOK);
@@ -279,9 +284,8 @@ TEST_F(Program, AFirstRunShowsEachNotebookPageAndThenTheListedDiscInDetailAndIco
 
 TEST_F(Program, TheSettingsAreReachedWithTheKeyboardAndADrivesStatesThatDoNotHoldLookDisabled) {
     Start();
-    HWND settings = 0;
-    ASSERT_TRUE(
-        WaitFor([&] { return (settings = VisibleDialog(IDD_SETTINGS)) != 0; }, std::chrono::seconds(30)));
+    HWND settings = SettingsNotebook();
+    ASSERT_NE(settings, 0u);
     QWidget* dialog = Widget(settings);
     ASSERT_NE(dialog, nullptr);
     QWidget* bookWidget = Widget(WinWindowFromID(settings, IDC_NOTEBOOK));

@@ -2,38 +2,12 @@
 // what it fills in, that the server's titles never put a file outside the
 // output directory, and that a Cancel while the server is still sending its
 // list of matches opens no chooser.
-#include <cstdio>
-
-#include "cddb_server/peers.h"
-#include "e2e.h"
+#include "served.h"
 
 namespace e2e {
 namespace {
 
-std::string Hex(uint32_t id) {
-    char b[9];
-    std::snprintf(b, sizeof b, "%08x", id);
-    return b;
-}
-
-class Cddb : public E2eTest {
-  protected:
-    // The server with one entry for the disc, and the program set to ask it.
-    void Serve(const Disc& disc, const std::string& category, const std::vector<std::string>& lines,
-               const std::string& config = "{}") {
-        std::vector<std::string> entry = {"# xmcd", "DISCID=" + Hex(disc.DiscId())};
-        entry.insert(entry.end(), lines.begin(), lines.end());
-        if (!lines.empty()) cddbpeers::WriteEntry(dir / "db", category, Hex(disc.DiscId()), entry);
-        server = std::make_unique<cddbpeers::CddbServer>(dir / "server", dir / "db", config);
-        ASSERT_TRUE(server->Running());
-        fs::create_directories(dir / "cache");
-        ProfileText("CDDB", "Server", "127.0.0.1");
-        ProfileNumber("CDDB", "Port", server->CddbpPort());
-        ProfileNumber("CDDB", "UseHTTP", 0);
-        ProfileText("CDDB", "Directory", rwtest::Os2PathOf(dir / "cache"));
-    }
-    std::unique_ptr<cddbpeers::CddbServer> server;
-};
+using Cddb = ServedTest;
 
 TEST_F(Cddb, ALookupNamesTheTracksFillsArtistAndTitleAndSelectsTheGenreOfTheCategory) {
     Disc disc = MakeDisc("disc", {300, 450, 375});

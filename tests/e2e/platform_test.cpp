@@ -7,17 +7,10 @@
 
 #include <cstdio>
 
-#include "cddb_server/peers.h"
-#include "e2e.h"
+#include "served.h"
 
 namespace e2e {
 namespace {
-
-std::string Hex(uint32_t id) {
-    char b[9];
-    std::snprintf(b, sizeof b, "%08x", id);
-    return b;
-}
 
 // The name the cache gives an entry: the disc id, blank-padded.
 std::string CacheName(uint32_t id) {
@@ -31,7 +24,7 @@ bool IsFifo(const fs::path& p) {
     return ::lstat(p.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
-class Platform : public E2eTest {
+class Platform : public ServedTest {
   protected:
     // The program started by python3, which first gives both signals their
     // default action (python ignores them itself) and then runs setUp.
@@ -57,21 +50,6 @@ class Platform : public E2eTest {
             "os.dup2(w, 1)\n"
             "os.close(w)\n");
     }
-    // The CDDB test server with one entry for the disc, and the program set
-    // to ask it over cddbp and to cache in cache/.
-    void Serve(const Disc& disc, const std::vector<std::string>& lines) {
-        std::vector<std::string> entry = {"# xmcd", "DISCID=" + Hex(disc.DiscId())};
-        entry.insert(entry.end(), lines.begin(), lines.end());
-        cddbpeers::WriteEntry(dir / "db", "rock", Hex(disc.DiscId()), entry);
-        server = std::make_unique<cddbpeers::CddbServer>(dir / "server", dir / "db");
-        ASSERT_TRUE(server->Running());
-        fs::create_directories(dir / "cache");
-        ProfileText("CDDB", "Server", "127.0.0.1");
-        ProfileNumber("CDDB", "Port", server->CddbpPort());
-        ProfileNumber("CDDB", "UseHTTP", 0);
-        ProfileText("CDDB", "Directory", rwtest::Os2PathOf(dir / "cache"));
-    }
-    std::unique_ptr<cddbpeers::CddbServer> server;
 };
 
 TEST_F(Platform, UnderAFileSizeLimitATrackEndsWithAWriteErrorAndTheJobGoesOn) {
@@ -142,7 +120,7 @@ TEST_F(Platform, WithStandardOutputABrokenPipeALookupAndTheExitComplete) {
                                           "TTITLE1=Downstream"};
         for (size_t i = 0; i < c.extraLines; ++i)
             lines.push_back("EXTT1=" + std::string(50, char('a' + i % 26)) + " line " + std::to_string(i));
-        Serve(disc, lines);
+        Serve(disc, "rock", lines);
         WithBrokenStandardOutput();
         ChildEnd e =
             Run("wait-items $cnr 2\n"
@@ -198,7 +176,7 @@ TEST_F(Platform, AFifoAtATracksFileNameEndsThatTrackAndTheJobGoesOnToItsCancel) 
 TEST_F(Platform, AFifoAtTheCachesTemporaryNameLeavesTheLookupToFinish) {
     Disc disc = MakeDisc("disc", {300, 450});
     UsedBefore();
-    Serve(disc, {"DTITLE=The Band / Some Album", "TTITLE0=First Song", "TTITLE1=Second Song"});
+    Serve(disc, "rock", {"DTITLE=The Band / Some Album", "TTITLE0=First Song", "TTITLE1=Second Song"});
     fs::path fifo = dir / "cache" / (CacheName(disc.DiscId()) + ".new");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ChildEnd e =

@@ -68,12 +68,17 @@ MRESULT BookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 class Books : public DisplayTest {};
 
+// The program's frame at 20,20 with 550 x 420 pixels, shown.
+std::vector<HWND> MakeShownFrame(ULONG flags, HWND* frame, HWND* client) {
+    *frame = MakeFrame("Ripwell", flags, client);
+    WinSetWindowPos(*frame, 0, 20, 20, 550, 420, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+    return {*frame};
+}
+
 TEST_F(Books, TheNotebookTurnsToTheTabClickedAndToTheMinorPageWithTheArrows) {
     HWND frame = 0, client = 0;
     Program program([&](HAB) {
-        frame = MakeFrame("Ripwell", FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MENU, &client);
-        WinSetWindowPos(frame, 0, 20, 20, 550, 420, SWP_MOVE | SWP_SIZE | SWP_SHOW);
-        return std::vector<HWND>{frame};
+        return MakeShownFrame(FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MENU, &frame, &client);
     });
     while (!program.Ready()) std::this_thread::yield();
     std::atomic<ULONG> result{0};
@@ -158,11 +163,8 @@ TEST_F(Books, TheNotebookTurnsToTheTabClickedAndToTheMinorPageWithTheArrows) {
 
 TEST_F(Books, TheTabsAreOneTabStopBeforeThePageAndLeftAndRightThereTurnThePages) {
     HWND frame = 0, client = 0;
-    Program program([&](HAB) {
-        frame = MakeFrame("Ripwell", FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER, &client);
-        WinSetWindowPos(frame, 0, 20, 20, 550, 420, SWP_MOVE | SWP_SIZE | SWP_SHOW);
-        return std::vector<HWND>{frame};
-    });
+    Program program(
+        [&](HAB) { return MakeShownFrame(FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER, &frame, &client); });
     while (!program.Ready()) std::this_thread::yield();
     // The dialog opens over the main window the user sees.
     ASSERT_TRUE(WaitFor([&] { return WidgetFor(frame)->isVisible(); }));
@@ -255,11 +257,8 @@ TEST_F(Books, TheFileDialogsListEntersADirectoryAndTakesTheFileDoubleClicked) {
     QFile(root + "/plugins/LAME.DLL").open(QIODevice::WriteOnly);
     QFile(root + "/notes.txt").open(QIODevice::WriteOnly);
     HWND frame = 0, client = 0;
-    Program program([&](HAB) {
-        frame = MakeFrame("Ripwell", FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER, &client);
-        WinSetWindowPos(frame, 0, 20, 20, 550, 420, SWP_MOVE | SWP_SIZE | SWP_SHOW);
-        return std::vector<HWND>{frame};
-    });
+    Program program(
+        [&](HAB) { return MakeShownFrame(FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER, &frame, &client); });
     while (!program.Ready()) std::this_thread::yield();
     FILEDLG fd{};
     fd.cbSize = sizeof fd;
@@ -311,15 +310,20 @@ MRESULT RendererProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return MRFROMLONG(TRUE);
 }
 
+// The program's frame at 20,20 with 550 x 420 pixels, its client of the
+// class given (registered with proc): the window the files are dragged from.
+std::vector<HWND> MakeDraggingFrame(HAB hab, PCSZ cls, PFNWP proc, HWND* frame, HWND* client) {
+    WinRegisterClass(hab, cls, proc, 0, 0);
+    ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER;
+    *frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, cls, "Ripwell", 0, 0, 0, client);
+    WinSetWindowPos(*frame, 0, 20, 20, 550, 420, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+    return {*frame};
+}
+
 TEST_F(Books, AFileDragGivesTheDesktopTheFilesTheProgramRendersWhenTheDropTargetAsksForThem) {
     HWND frame = 0, client = 0;
-    Program program([&](HAB hab) {
-        WinRegisterClass(hab, kRendererClass, RendererProc, 0, 0);
-        ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER;
-        frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, kRendererClass, "Ripwell", 0, 0, 0, &client);
-        WinSetWindowPos(frame, 0, 20, 20, 550, 420, SWP_MOVE | SWP_SIZE | SWP_SHOW);
-        return std::vector<HWND>{frame};
-    });
+    Program program(
+        [&](HAB hab) { return MakeDraggingFrame(hab, kRendererClass, RendererProc, &frame, &client); });
     while (!program.Ready()) std::this_thread::yield();
     gRendered = 0;
     std::atomic<BOOL> dragged{FALSE};
@@ -392,11 +396,7 @@ MRESULT LateRendererProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 TEST_F(Books, AFileDragOfferedToTheDesktopEndsAsTheDropTargetAndTheDesktopSay) {
     HWND frame = 0, client = 0;
     Program program([&](HAB hab) {
-        WinRegisterClass(hab, kLateRendererClass, LateRendererProc, 0, 0);
-        ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER;
-        frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, kLateRendererClass, "Ripwell", 0, 0, 0, &client);
-        WinSetWindowPos(frame, 0, 20, 20, 550, 420, SWP_MOVE | SWP_SIZE | SWP_SHOW);
-        return std::vector<HWND>{frame};
+        return MakeDraggingFrame(hab, kLateRendererClass, LateRendererProc, &frame, &client);
     });
     while (!program.Ready()) std::this_thread::yield();
     auto startDrag = [&](std::atomic<BOOL>* dragged) {

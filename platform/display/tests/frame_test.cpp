@@ -50,6 +50,12 @@ std::vector<HWND> MakeMainWindow(MainWindow* m) {
 
 class Frame : public DisplayTest {};
 
+// The frame's window is shown on the desktop, where its widget has it.
+bool SettledOnTheDesktop(QWidget* frame) {
+    return frame->isVisible() && frame->windowHandle() && frame->windowHandle()->isExposed() &&
+           frame->windowHandle()->geometry() == frame->geometry();
+}
+
 TEST_F(Frame, ShowsAsADesktopWindowWithItsMenuAndControlsInPlace) {
     MainWindow m;
     Program program([&](HAB) { return MakeMainWindow(&m); });
@@ -327,10 +333,7 @@ TEST_F(Frame, AMoveAndASizeOfTheUsersWhileTheProgramIsBusyAreNotUndoneByTheFrame
     Program program([&](HAB) { return MakeMainWindow(&m); });
     while (!program.Ready()) std::this_thread::yield();
     QWidget* frame = WidgetFor(m.frame);
-    ASSERT_TRUE(WaitFor([&] {
-        return frame->isVisible() && frame->windowHandle() && frame->windowHandle()->isExposed() &&
-               frame->windowHandle()->geometry() == frame->geometry();
-    }));
+    ASSERT_TRUE(WaitFor([&] { return SettledOnTheDesktop(frame); }));
     const QRect opened = frame->geometry();
     // The user acts through the desktop, which moves and sizes the window
     // and then tells Qt of it.
@@ -395,10 +398,7 @@ TEST_F(Frame, AResizeBackToTheSizeTheWindowOpenedWithReachesTheFrame) {
     Program program([&](HAB) { return MakeMainWindow(&m); });
     while (!program.Ready()) std::this_thread::yield();
     QWidget* frame = WidgetFor(m.frame);
-    ASSERT_TRUE(WaitFor([&] {
-        return frame->isVisible() && frame->windowHandle() && frame->windowHandle()->isExposed() &&
-               frame->windowHandle()->geometry() == frame->geometry();
-    }));
+    ASSERT_TRUE(WaitFor([&] { return SettledOnTheDesktop(frame); }));
     auto pos = [&] {
         SWP swp{};
         WinQueryWindowPos(m.frame, &swp);

@@ -20,48 +20,16 @@
 #include <optional>
 #include <thread>
 
-#include "cddb/cddblookup.h"
 #include "cddb_server/peers.h"
-#include "cddb_test_util.h"
-#include "pm/testing/pmtest.h"
-#include "resources/resource_ids.h"
-#include "support/watchdog.h"
+#include "lookup_dialog.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using cddbtest::CddbTest;
+using cddbtest::gResults;
+using cddbtest::LookupDialogTest;
+using cddbtest::Result;
 namespace fs = std::filesystem;
-
-struct Result {
-    ULONG msg;
-    ULONG index;
-    std::string text;
-    bool operator==(const Result&) const = default;
-};
-void PrintTo(const Result& r, std::ostream* os) {
-    *os << "{" << (r.msg - WM_USER) << ", " << r.index << ", \"" << r.text << "\"}";
-}
-std::vector<Result> gResults;
-
-// The main window as far as the lookup needs it: it takes the results and
-// frees their texts.
-MRESULT StandInMainProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    switch (msg) {
-        case WM_CDDB_TRACKTITLE:
-            gResults.push_back({msg, LONGFROMMP(mp1), static_cast<char*>(mp2)});
-            std::free(mp2);
-            return nullptr;
-        case WM_CDDB_ARTIST:
-        case WM_CDDB_DISCTITLE:
-        case WM_CDDB_CATEGORY:
-            gResults.push_back({msg, 0, static_cast<char*>(mp1)});
-            std::free(mp1);
-            return nullptr;
-        default:
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    }
-}
 
 // What a directory holds: "name kind" for each entry, kind one of file,
 // link, fifo, dir.
@@ -102,15 +70,11 @@ FileState StateOf(const fs::path& p) {
 
 constexpr uint64_t kHugeSparse = uint64_t(4) << 30;
 
-class PlantedCacheTest : public CddbTest {
+class PlantedCacheTest : public LookupDialogTest {
   protected:
     void SetUp() override {
-        CddbTest::SetUp();
-        gResults.clear();
-        ASSERT_TRUE(WinRegisterClass(hab_, "PlantedStandInMain", StandInMainProc, 0, 0));
-        main_ = WinCreateWindow(HWND_DESKTOP, "PlantedStandInMain", "main", WS_VISIBLE, 0, 0, 550, 420, 0,
-                                HWND_TOP, 2, nullptr, nullptr);
-        ASSERT_NE(main_, 0u);
+        LookupDialogTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CreateStandInMain("PlantedStandInMain"));
         id_ = LoadDisc({300, 450, 600});
         other_ = id_ ^ 0x00ff0000;
         CurrentDiscId = id_;
@@ -123,7 +87,7 @@ class PlantedCacheTest : public CddbTest {
         CddbUser = {};
         WinDestroyWindow(main_);
         server_.reset();
-        CddbTest::TearDown();
+        LookupDialogTest::TearDown();
     }
 
     // The entry the server has for a disc id, as its lines.
@@ -179,27 +143,11 @@ class PlantedCacheTest : public CddbTest {
     // Runs the dialog as the main window's command does, with the user
     // acting from a thread of its own meanwhile.
     void RunLookup(const std::function<void(HWND dialog)>& user = nullptr) {
-        gResults.clear();
-        rwtest::Watchdog watchdog("the lookup", 120s);
-        std::thread acting;
-        if (user) {
-            acting = std::thread([&] {
-                HWND dialog = pmtest::WaitForWindow([](const pmtest::WindowInfo& w) {
-                    return w.dialog && w.visible && w.text == "CDDB Connection...";
-                });
-                EXPECT_NE(dialog, 0u) << pmtest::Tree();
-                user(dialog);
-            });
-        }
-        WinDlgBox(HWND_DESKTOP, main_, CddbLookupDlgProc, 0, IDD_CDDB_LOOKUP,
-                  reinterpret_cast<PVOID>(static_cast<uintptr_t>(main_)));
-        if (acting.joinable()) acting.join();
-        StatusTexts();  // the results posted to the main window arrive with them
+        RunLookupDialog(CddbLookupDlgProc, 120s, user);
     }
 
     std::string Name(ULONG id) { return CacheFile(cache_, id).filename().string(); }
 
-    HWND main_ = 0;
     ULONG id_ = 0;
     ULONG other_ = 0;
     fs::path cache_;

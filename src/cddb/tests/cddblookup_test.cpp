@@ -13,31 +13,19 @@
 #include <thread>
 
 #include "cddb_server/peers.h"
-#include "cddb_test_util.h"
+#include "lookup_dialog.h"
 #include "os2/dosproc.h"
-#include "pm/testing/pmtest.h"
-#include "resources/resource_ids.h"
-#include "support/watchdog.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using cddbtest::CddbTest;
+using cddbtest::gResults;
+using cddbtest::LookupDialogTest;
+using cddbtest::Result;
 using cddbtest::TakenTexts;
 namespace fs = std::filesystem;
 
 constexpr auto kHangGuard = 30s;
-
-struct Result {
-    ULONG msg;
-    ULONG index;
-    std::string text;
-    bool operator==(const Result&) const = default;
-};
-void PrintTo(const Result& r, std::ostream* os) {
-    *os << "{" << (r.msg - WM_USER) << ", " << r.index << ", \"" << r.text << "\"}";
-}
-std::vector<Result> gResults;
 
 struct Status {
     std::string text;
@@ -48,25 +36,6 @@ void PrintTo(const Status& s, std::ostream* os) {
     *os << "{\"" << s.text << "\", " << std::hex << s.rgb << "}";
 }
 std::vector<Status> gStatuses;
-
-// The main window as far as the lookup needs it: it takes the results and
-// frees their texts.
-MRESULT StandInMainProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    switch (msg) {
-        case WM_CDDB_TRACKTITLE:
-            gResults.push_back({msg, LONGFROMMP(mp1), static_cast<char*>(mp2)});
-            std::free(mp2);
-            return nullptr;
-        case WM_CDDB_ARTIST:
-        case WM_CDDB_DISCTITLE:
-        case WM_CDDB_CATEGORY:
-            gResults.push_back({msg, 0, static_cast<char*>(mp1)});
-            std::free(mp1);
-            return nullptr;
-        default:
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    }
-}
 
 // The lookup dialog's own procedure, with the status texts noted as they
 // arrive.
@@ -95,16 +64,12 @@ const MatchEntry kMatches[] = {
     {"blues 00c0ffee Third Band / Third Album", "blues", "00c0ffee", "Third Band", "Third Album", "Three"},
 };
 
-class LookupTest : public CddbTest {
+class LookupTest : public LookupDialogTest {
   protected:
     void SetUp() override {
-        CddbTest::SetUp();
-        gResults.clear();
+        LookupDialogTest::SetUp();
         gStatuses.clear();
-        ASSERT_TRUE(WinRegisterClass(hab_, "LookupStandInMain", StandInMainProc, 0, 0));
-        main_ = WinCreateWindow(HWND_DESKTOP, "LookupStandInMain", "main", WS_VISIBLE, 0, 0, 550, 420, 0,
-                                HWND_TOP, 2, nullptr, nullptr);
-        ASSERT_NE(main_, 0u);
+        ASSERT_NO_FATAL_FAILURE(CreateStandInMain("LookupStandInMain"));
         cache_ = dir_ / "cache";
         fs::create_directories(cache_);
         id_ = LoadDisc({300, 450, 600});
@@ -118,7 +83,7 @@ class LookupTest : public CddbTest {
         WinDestroyWindow(main_);
         proxy_.reset();
         server_.reset();
-        CddbTest::TearDown();
+        LookupDialogTest::TearDown();
     }
 
     void StartServer(const std::string& config = "{}", bool withEntry = true) {
@@ -164,25 +129,9 @@ class LookupTest : public CddbTest {
     // Runs the dialog as the main window's command does, with user acting
     // from a thread of its own meanwhile. Returns the dialog's result.
     ULONG RunLookup(const std::function<void(HWND dialog)>& user = nullptr) {
-        gResults.clear();
         gStatuses.clear();
         TakenTexts().clear();
-        rwtest::Watchdog watchdog("the lookup", kHangGuard);
-        std::thread acting;
-        if (user) {
-            acting = std::thread([&] {
-                HWND dialog = pmtest::WaitForWindow([](const pmtest::WindowInfo& w) {
-                    return w.dialog && w.visible && w.text == "CDDB Connection...";
-                });
-                EXPECT_NE(dialog, 0u) << pmtest::Tree();
-                user(dialog);
-            });
-        }
-        ULONG result = WinDlgBox(HWND_DESKTOP, main_, NotingDlgProc, 0, IDD_CDDB_LOOKUP,
-                                 reinterpret_cast<PVOID>(static_cast<uintptr_t>(main_)));
-        if (acting.joinable()) acting.join();
-        StatusTexts();  // the results posted to the main window arrive with them
-        return result;
+        return RunLookupDialog(NotingDlgProc, kHangGuard, user);
     }
 
     std::vector<Result> Found(const std::string& category = "rock") {
@@ -207,7 +156,6 @@ class LookupTest : public CddbTest {
         return names;
     }
 
-    HWND main_ = 0;
     fs::path cache_;
     ULONG id_ = 0;
     std::optional<cddbpeers::CddbServer> server_;

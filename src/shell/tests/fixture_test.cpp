@@ -15,9 +15,7 @@ class FixtureTest : public ShellTest {
   protected:
     void SetUp() override {
         ShellTest::SetUp();
-        SetPosition(100, 50, 600, 450);
-        SetNumber(SK_VIEW_VIEW, CMD_VIEW_DETAIL);
-        SetOutput("%n - %s");
+        UsedBefore();
     }
 };
 

@@ -16,9 +16,7 @@ class LookupTest : public ShellTest {
   protected:
     void SetUp() override {
         ShellTest::SetUp();
-        SetPosition(100, 50, 600, 450);
-        SetNumber(SK_VIEW_VIEW, CMD_VIEW_DETAIL);
-        SetOutput("%n - %s");
+        UsedBefore();
         fs::create_directories(dir_ / "cache");
         fs::create_directories(dir_ / "db");
         server_.emplace(dir_ / "server", dir_ / "db");

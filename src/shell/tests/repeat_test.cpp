@@ -19,9 +19,7 @@ class RepeatTest : public ShellTest {
   protected:
     void SetUp() override {
         ShellTest::SetUp();
-        SetPosition(100, 50, 600, 450);
-        SetNumber(SK_VIEW_VIEW, CMD_VIEW_DETAIL);
-        SetOutput("%n - %s");
+        UsedBefore();
     }
     static std::vector<std::string> Names() {
         std::vector<std::string> names;

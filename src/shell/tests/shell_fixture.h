@@ -184,6 +184,14 @@ class ShellTest : public ::testing::Test {
         SetText(SK_FILES_FILEPATTERN, filePattern);
     }
 
+    // A program that has run before: its window's place is saved, it shows
+    // the detail view, and it writes tracks into out/ as "NN - title".
+    void UsedBefore() {
+        SetPosition(100, 50, 600, 450);
+        SetNumber(SK_VIEW_VIEW, CMD_VIEW_DETAIL);
+        SetOutput("%n - %s");
+    }
+
     // ---- Discs -----------------------------------------------------------
 
     std::string MakeDisc(const DiscSpec& spec, const std::string& name = "disc.cue") {

@@ -20,9 +20,7 @@ class WriteTest : public ShellTest {
   protected:
     void SetUp() override {
         ShellTest::SetUp();
-        SetPosition(100, 50, 600, 450);
-        SetNumber(SK_VIEW_VIEW, CMD_VIEW_DETAIL);
-        SetOutput("%n - %s");
+        UsedBefore();
         // The encoder keeps the test's own priority: at the idle class, the
         // program's default, a loaded machine starves it.
         SetNumber(SK_ADVANCED_ENCCLASS, 0);

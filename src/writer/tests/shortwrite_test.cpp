@@ -56,15 +56,19 @@ class ShortWriteTest : public WriterTest {
         g_keepWrites = false;
         WriterTest::TearDown();
     }
+
+    // A new file of this name in the output directory, opened for writing.
+    APIRET CreateOutFile(const std::string& name, HFILE* file) {
+        const std::string path = Os2Out() + "\\" + name;
+        ULONG action = 0;
+        return DosOpen(path.c_str(), file, &action, 0, FILE_NORMAL, OPEN_ACTION_CREATE_IF_NEW,
+                       OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYREADWRITE, nullptr);
+    }
 };
 
 TEST_F(ShortWriteTest, TheWrapperTakesHalfAndSaysNothing) {
-    const std::string path = Os2Out() + "\\half";
     HFILE file = 0;
-    ULONG action = 0;
-    ASSERT_EQ(DosOpen(path.c_str(), &file, &action, 0, FILE_NORMAL, OPEN_ACTION_CREATE_IF_NEW,
-                      OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYREADWRITE, nullptr),
-              NO_ERROR);
+    ASSERT_EQ(CreateOutFile("half", &file), NO_ERROR);
     g_halfWritesOf = 10;
     ULONG written = 0;
     EXPECT_EQ(DosWrite(file, "0123456789", 10, &written), NO_ERROR);
@@ -80,12 +84,8 @@ TEST_F(ShortWriteTest, ATagThatReachesTheFileInPartIsAFailedWrite) {
     Id3BuildTag(&tag);
     g_halfWritesOf = ID3_BLOCK_SIZE;
 
-    const std::string path = Os2Out() + "\\tag";
     HFILE file = 0;
-    ULONG action = 0;
-    ASSERT_EQ(DosOpen(path.c_str(), &file, &action, 0, FILE_NORMAL, OPEN_ACTION_CREATE_IF_NEW,
-                      OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYREADWRITE, nullptr),
-              NO_ERROR);
+    ASSERT_EQ(CreateOutFile("tag", &file), NO_ERROR);
     EXPECT_EQ(Id3WriteTag(file, &tag), LONG(ERROR_DISK_FULL));
     DosClose(file);
 

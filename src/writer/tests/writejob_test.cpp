@@ -47,6 +47,19 @@ class WriteJobTest : public WriterTest {
         return item;
     }
 
+    // Each case starts with nothing seen, no profile and nothing written.
+    void FreshCase() {
+        g_seen = Seen{};
+        fs::remove(dir_ / INI_FILE_NAME);
+        for (const auto& e : fs::directory_iterator(out_)) fs::remove(e.path());
+    }
+    // The names of the files written.
+    std::vector<fs::path> OutFiles() const {
+        std::vector<fs::path> files;
+        for (const auto& e : fs::directory_iterator(out_)) files.push_back(e.path().filename());
+        return files;
+    }
+
     static ULONG Now() {
         ULONG s = 0;
         DosQuerySysInfo(QSV_TIME_LOW, QSV_TIME_LOW, &s, sizeof s);
@@ -75,9 +88,7 @@ TEST_F(WriteJobTest, TheOutputTypeChoosesTheFileAndProgressComesBeforeEveryBurst
     LoadDisc(Disc({Pattern(100)}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        g_seen = Seen{};
-        fs::remove(dir_ / INI_FILE_NAME);
-        for (const auto& e : fs::directory_iterator(out_)) fs::remove(e.path());
+        FreshCase();
         TestPluginControl* plugin = UseTestPlugin();
         ASSERT_NE(plugin, nullptr);
         if (c.format) SetString(SK_GENERAL_FORMAT, c.format);
@@ -88,8 +99,7 @@ TEST_F(WriteJobTest, TheOutputTypeChoosesTheFileAndProgressComesBeforeEveryBurst
         RunJob(&item);
         const ULONG after = Now();
 
-        std::vector<fs::path> files;
-        for (const auto& e : fs::directory_iterator(out_)) files.push_back(e.path().filename());
+        std::vector<fs::path> files = OutFiles();
         if (!c.file) {
             EXPECT_TRUE(files.empty());
             EXPECT_TRUE(g_seen.progress.empty());
@@ -138,9 +148,7 @@ TEST_F(WriteJobTest, TheWindowsOutputTypeGoesBeforeTheProfiles) {
     LoadDisc(Disc({Pattern(30)}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        g_seen = Seen{};
-        fs::remove(dir_ / INI_FILE_NAME);
-        for (const auto& e : fs::directory_iterator(out_)) fs::remove(e.path());
+        FreshCase();
         TestPluginControl* plugin = UseTestPlugin();
         ASSERT_NE(plugin, nullptr);
         if (c.stored) {
@@ -153,8 +161,7 @@ TEST_F(WriteJobTest, TheWindowsOutputTypeGoesBeforeTheProfiles) {
         item.format = c.shown;
         item.bitrate = c.bitrate;
         RunJob(&item);
-        std::vector<fs::path> files;
-        for (const auto& e : fs::directory_iterator(out_)) files.push_back(e.path().filename());
+        std::vector<fs::path> files = OutFiles();
         EXPECT_EQ(files, std::vector<fs::path>{c.file});
         if (c.bitrateAt9 >= 0) {
             uint32_t bitrate;
