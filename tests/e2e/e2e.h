@@ -279,10 +279,10 @@ class E2eTest : public ::testing::Test {
     bool StartXServer(const std::string& screen = "1024x768x24") {
         const char* xvfb = "/usr/bin/Xvfb";
         if (::access(xvfb, X_OK) != 0) return false;
-        xServer = std::make_unique<Child>(
-            xvfb,
-            std::vector<std::string>{"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
-            dir, std::map<std::string, std::optional<std::string>>{}, "xvfb");
+        xServer = std::make_unique<Child>(xvfb,
+                                          std::vector<std::string>{"-displayfd", "1", "-screen", "0", screen,
+                                                                   "-nolisten", "tcp", "-noreset"},
+                                          dir, std::map<std::string, std::optional<std::string>>{}, "xvfb");
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (;;) {
             std::string said = rwtest::ReadWholeFile(dir / "xvfb.out");
