@@ -7,6 +7,7 @@
 // saves a screenshot under <build>/screenshots/desktop.
 #pragma once
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -226,49 +227,75 @@ class DesktopTest : public E2eTest {
     }
     static std::string Xy(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
-    // The X window shown under this name (xdotool's pattern), once it shows.
-    std::string WindowNamed(const std::string& pattern) const {
-        // A search fails outright when a window it looks at goes meanwhile,
-        // as the program's windows do while one closes and another opens:
-        // look again until the window is there.
-        std::string found;
-        WaitFor([&] {
-            ToolResult r = X("xdotool search --onlyvisible --name " + Quoted(pattern));
-            if (r.status != 0 || r.output.empty()) return false;
-            found = r.output.substr(0, r.output.find('\n'));
-            return true;
-        });
-        return found;
+    // The X windows shown under this name (xdotool's pattern) as the X
+    // server has them now: their ids ("" when none shows), or nothing when
+    // the search could not tell (a window it looked at went away while it
+    // read its name, which xdotool reports as an X error).
+    std::optional<std::string> Search(const std::string& pattern) const {
+        ToolResult r = X("xdotool search --onlyvisible --name " + Quoted(pattern));
+        if (r.status == 0 && !r.output.empty() && std::isdigit(static_cast<unsigned char>(r.output[0])))
+            return r.output.substr(0, r.output.find('\n'));
+        if (r.status == 1 && r.output.empty()) return std::string();
+        return std::nullopt;
     }
-    bool Shows(const std::string& pattern) const {
-        return X("xdotool search --onlyvisible --name " + Quoted(pattern)).status == 0;
+    // The X window shown under this name, once it shows ("" when it does
+    // not within the guard).
+    std::string WindowNamed(const std::string& pattern) const {
+        std::string id;
+        WaitFor([&] {
+            std::optional<std::string> found = Search(pattern);
+            if (found) id = *found;
+            return !id.empty();
+        });
+        return id;
     }
     bool WaitGone(const std::string& pattern) const {
-        return WaitFor([&] { return !Shows(pattern); });
+        return WaitFor([&] {
+            std::optional<std::string> found = Search(pattern);
+            return found && found->empty();
+        });
     }
-    // Where the window Qt shows lies on the screen.
+    // Where the window Qt shows lies on the screen, as xwininfo reads it
+    // once it can (all -1 when it cannot within the guard: the window is
+    // gone).
     Box Geometry(const std::string& window) const {
-        ToolResult r = X("xwininfo -id " + window);
-        Box b;
-        auto number = [&](const char* label) {
-            size_t at = r.output.find(label);
-            return at == std::string::npos ? -1 : std::atoi(r.output.c_str() + at + std::strlen(label));
-        };
-        b.x = number("Absolute upper-left X:");
-        b.y = number("Absolute upper-left Y:");
-        b.cx = number("Width:");
-        b.cy = number("Height:");
+        Box b{-1, -1, -1, -1};
+        WaitFor([&] {
+            ToolResult r = X("xwininfo -id " + window);
+            auto number = [&](const char* label) {
+                size_t at = r.output.find(label);
+                return at == std::string::npos ? -1 : std::atoi(r.output.c_str() + at + std::strlen(label));
+            };
+            if (r.status != 0 || number("Width:") < 0 || number("Height:") < 0) return false;
+            b = Box{number("Absolute upper-left X:"), number("Absolute upper-left Y:"), number("Width:"),
+                    number("Height:")};
+            return true;
+        });
         return b;
     }
-    // The window with what the window manager draws around it.
+    // The window with what the window manager draws around it (the frame
+    // extents it has put on the window once it manages it).
     Box Decorated(const std::string& window) const {
-        Box b = Geometry(window);
-        ToolResult r = X("xprop -id " + window + " _NET_FRAME_EXTENTS");
         int left = 0, right = 0, top = 0, bottom = 0;
-        size_t at = r.output.find(" = ");
-        if (at != std::string::npos)
-            std::sscanf(r.output.c_str() + at, " = %d, %d, %d, %d", &left, &right, &top, &bottom);
+        WaitFor([&] {
+            ToolResult r = X("xprop -id " + window + " _NET_FRAME_EXTENTS");
+            size_t at = r.output.find(" = ");
+            return r.status == 0 && at != std::string::npos &&
+                   std::sscanf(r.output.c_str() + at, " = %d, %d, %d, %d", &left, &right, &top, &bottom) == 4;
+        });
+        Box b = Geometry(window);
         return Box{b.x - left, b.y - top, b.cx + left + right, b.cy + top + bottom};
+    }
+    // The user clicks the window's title bar and the window manager makes
+    // it the active window: the keys that follow go to it, and the window
+    // manager's own keys act on it.
+    bool Activate(const std::string& window) const {
+        Box d = Decorated(window);
+        ClickAt(d.MidX(), d.y + 5);
+        return WaitFor([&] {
+            ToolResult r = X("xdotool getactivewindow");
+            return r.status == 0 && r.output.substr(0, r.output.find('\n')) == window;
+        });
     }
     // The size grip of the window manager's frame: its lower right corner.
     std::pair<int, int> Grip(const std::string& window) const {
@@ -335,8 +362,7 @@ class DesktopTest : public E2eTest {
     // click on its title bar has made it the active window).
     ChildEnd CloseProgram(const std::string& window) {
         std::ofstream(asked / "end") << "";
-        Box d = Decorated(window);
-        ClickAt(d.MidX(), d.y + 5);
+        EXPECT_TRUE(Activate(window)) << "the main window does not become the active window";
         Do("key alt+F4");
         ChildEnd e = program->Wait(kGuard);
         program.reset();
@@ -364,8 +390,9 @@ class DesktopTest : public E2eTest {
 
   private:
     // openbox, with the test's directory for its settings; up once it has
-    // taken the screen over (it names itself on the root window).
-    bool StartWindowManager() {
+    // taken the screen over (it names itself on the root window). When it
+    // does not come up, what openbox and the X server said tells why.
+    ::testing::AssertionResult StartWindowManager() {
         windowManager = std::make_unique<Child>(
             "/usr/bin/openbox", std::vector<std::string>{}, dir,
             std::map<std::string, std::optional<std::string>>{{"DISPLAY", xDisplay},
@@ -373,9 +400,18 @@ class DesktopTest : public E2eTest {
                                                               {"XDG_CONFIG_HOME", (dir / "config").string()},
                                                               {"XDG_CACHE_HOME", (dir / "cache").string()}},
             "openbox");
-        return WaitFor([&] {
-            return X("xprop -root _NET_SUPPORTING_WM_CHECK").output.find("window id") != std::string::npos;
-        });
+        ToolResult said;
+        if (WaitFor([&] {
+                said = X("xprop -root _NET_SUPPORTING_WM_CHECK");
+                return said.output.find("window id") != std::string::npos;
+            }))
+            return ::testing::AssertionSuccess();
+        ChildEnd e = windowManager->Wait(std::chrono::seconds(0));
+        windowManager.reset();
+        return ::testing::AssertionFailure()
+               << "openbox did not take the screen " << *xDisplay << " over; xprop said: " << said.output
+               << "\nopenbox " << Describe(e) << "\n--- the X server's stderr:\n"
+               << rwtest::ReadWholeFile(dir / "xvfb.err");
     }
     std::unique_ptr<Child> windowManager;
 };

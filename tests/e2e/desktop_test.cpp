@@ -123,8 +123,7 @@ TEST_F(Desktop, EveryFirstRunOpensTheMainWindowOnTheScreenAndKeepsAPlaceOnIt) {
         Tree t;
         ASSERT_TRUE(Settled("Settings", settings, &t));
         if (run % 2 == 0) {
-            Box d = Decorated(settings);
-            ClickAt(d.MidX(), d.y + 5);
+            ASSERT_TRUE(Activate(settings));
             Do("key Escape");
         } else {
             const Win* ok = t.Below(t.Frame("Settings"), kOk);

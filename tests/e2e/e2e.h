@@ -307,13 +307,17 @@ class E2eTest : public ::testing::Test {
     // program's display then shows its windows on; false when there is no
     // Xvfb or it does not come up. Xvfb picks a display free on the host
     // and writes its number to its standard output once it takes
-    // connections.
+    // connections. It never resets: by default an X server resets when its
+    // last client leaves, and drops a client that connects meanwhile (a
+    // window manager or the program starting as a tool that looked at the
+    // screen disconnects).
     bool StartXServer(const std::string& screen = "1024x768x24") {
         const char* xvfb = "/usr/bin/Xvfb";
         if (::access(xvfb, X_OK) != 0) return false;
-        xServer = std::make_unique<Child>(
-            xvfb, std::vector<std::string>{"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"},
-            dir, std::map<std::string, std::optional<std::string>>{}, "xvfb");
+        xServer = std::make_unique<Child>(xvfb,
+                                          std::vector<std::string>{"-displayfd", "1", "-screen", "0", screen,
+                                                                   "-nolisten", "tcp", "-noreset"},
+                                          dir, std::map<std::string, std::optional<std::string>>{}, "xvfb");
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (;;) {
             std::string said = rwtest::ReadWholeFile(dir / "xvfb.out");

@@ -358,11 +358,14 @@ TEST_F(ScriptTest, TheScriptWaitsForAFileThatTheTestWrites) {
 
 // A test that watches the program from outside asks for the window tree
 // when it needs it: each question is answered with the tree as it stands
-// then, until the test is through and the script goes on.
+// then, until the test is through and the script goes on. The script runs
+// from the program's start on, so it serves the dumps once the program's
+// window shows.
 TEST_F(ScriptTest, TheWindowTreeIsWrittenEachTimeTheTestAsksUntilItIsThrough) {
     fs::path file = dir / "steps.txt";
     fs::create_directories(dir / "asked");
-    std::ofstream(file) << "serve-dumps " << (dir / "asked").string() << "\nclose \"Script probe\"\n";
+    std::ofstream(file) << "wait \"Script probe\"\nserve-dumps " << (dir / "asked").string()
+                        << "\nclose \"Script probe\"\n";
     Child c(SCRIPT_PROBE, {}, dir, {{"OS2_PM_SCRIPT", file.string()}, {"OS2_CDROM", "none"}}, "probe");
     auto ask = [&](int n) {
         std::ofstream(dir / "asked" / (std::to_string(n) + ".ask")) << "";
