@@ -145,7 +145,12 @@ TEST_F(Writing, CancelDuringTheSecondOfThreeTracksKeepsTheFirstEndsTheSecondAndN
                 // drive holds its next read until the Cancel is in.
                 "wait-text $song \"02 - *\"\n"
                 "wait-text $sectors \"*/450\"\n"
+                // The writer waits at the hold, so the dialog stays up; it takes
+                // a later click only once it has handled what was posted to it
+                // before, so the Cancel's command is in when the reads go on.
+                "wait-held E:\n"
                 "click $dlg-cancel\n"
+                "click $song\n"
                 "release E:\n"
                 "wait-gone $dlg\n"
                 "close $frame\n",

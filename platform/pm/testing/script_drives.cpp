@@ -37,4 +37,20 @@ std::string Runner::Release(const std::vector<Arg>& a) {
     return {};
 }
 
+// A read of the drive waits at its hold: the reader has come as far as
+// the hold lets it and stays there until the script lets it go.
+std::string Runner::WaitHeld(const std::vector<Arg>& a) {
+    const std::string drive = a[0].text;
+    return Wait([&](std::string* why) {
+        std::optional<os2::cdrom::DriveCounters> c = os2::cdrom::QueryCounters(drive[0]);
+        if (!c) {
+            *why = "no drive " + drive + ":";
+            return false;
+        }
+        if (c->heldReads > 0) return true;
+        *why = "no read of drive " + drive + ": waits at its hold";
+        return false;
+    });
+}
+
 }  // namespace os2::pm::script

@@ -126,6 +126,7 @@ const std::vector<Verb>& Verbs() {
         {"slow", {K::Drive, K::Number}, 0, &Runner::Slow},
         {"hold", {K::Drive, K::Number}, 0, &Runner::Hold},
         {"release", {K::Drive}, 0, &Runner::Release},
+        {"wait-held", {K::Drive}, 0, &Runner::WaitHeld},
     };
     return verbs;
 }

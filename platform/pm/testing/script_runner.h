@@ -91,6 +91,7 @@ class Runner {
     std::string Slow(const std::vector<Arg>& a);
     std::string Hold(const std::vector<Arg>& a);
     std::string Release(const std::vector<Arg>& a);
+    std::string WaitHeld(const std::vector<Arg>& a);
 
   private:
     using Cond = std::function<bool(std::string* why)>;

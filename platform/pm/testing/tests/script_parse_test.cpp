@@ -38,6 +38,7 @@ TEST(ScriptParse, ReadsEveryFormOfNameAndArgument) {
         "slow E: 20\n"
         "hold E: 300\n"
         "release E:\n"
+        "wait-held E:\n"
         "dump /tmp/tree.txt $main\n"
         "wait-file \"/tmp/go\"\n"
         "resize \"Script probe\" 300 200\n"
@@ -52,7 +53,7 @@ TEST(ScriptParse, ReadsEveryFormOfNameAndArgument) {
     auto script = Parse(text, &error);
     ASSERT_TRUE(script) << error;
     // The comment, the blank line and the let are no steps.
-    EXPECT_EQ(StepCount(*script), 32u);
+    EXPECT_EQ(StepCount(*script), 33u);
 }
 
 // A step's bound in whole seconds (decimal or hexadecimal) or in a
