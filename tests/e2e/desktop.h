@@ -364,6 +364,14 @@ class DesktopTest : public E2eTest {
         std::ofstream(asked / "end") << "";
         EXPECT_TRUE(Activate(window)) << "the main window does not become the active window";
         Do("key alt+F4");
+        if (!program->EndsWithin(std::chrono::seconds(60))) {
+            // What the screen shows of a program that goes on after the
+            // user's close, for the report.
+            Screenshot("close-not-taken-" + std::to_string(runs));
+            ADD_FAILURE() << "the program still runs a minute after Alt+F4; active window: "
+                          << X("xdotool getactivewindow getwindowname").output
+                          << "windows shown: " << X("xdotool search --onlyvisible --name .").output;
+        }
         ChildEnd e = program->Wait(kGuard);
         program.reset();
         return e;

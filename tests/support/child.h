@@ -114,7 +114,7 @@ class Child {
         end.started = pid_ > 0;
         if (!end.started) return end;
         auto until = std::chrono::steady_clock::now() + guard;
-        int status = 0;
+        int status = status_;
         while (!ended_) {
             pid_t r = ::waitpid(pid_, &status, WNOHANG);
             if (r == pid_) {
@@ -133,6 +133,21 @@ class Child {
         end.out = ReadWholeFile(outPath_);
         end.err = ReadWholeFile(errPath_);
         return end;
+    }
+
+    // Whether the child ends within the time; one still running then is
+    // left running (Wait takes it up).
+    bool EndsWithin(std::chrono::seconds within) {
+        if (pid_ <= 0 || ended_) return true;
+        auto until = std::chrono::steady_clock::now() + within;
+        while (std::chrono::steady_clock::now() < until) {
+            if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
+                ended_ = true;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
     }
 
     // Asks the child to end (SIGTERM), so that it can clean up after itself;
@@ -172,6 +187,7 @@ class Child {
 
     pid_t pid_ = -1;
     bool ended_ = false;
+    int status_ = 0;  // the end EndsWithin saw
     std::filesystem::path outPath_, errPath_;
 };
 
