@@ -191,7 +191,9 @@ TEST_F(Dialogs, APopUpMenuRunsWhileTheProgramWaitsAndEndsWithTheChoiceOrWithout)
         } else {
             EXPECT_TRUE(commands.empty()) << c.name;
         }
-        EXPECT_FALSE(menu->isVisible());
+        // The display puts the menu's end on the screen once it has heard
+        // of it, after the program.
+        EXPECT_TRUE(WaitFor([&] { return !menu->isVisible(); })) << c.name;
         // What the user chose is the menu's business: the check mark stays
         // where the program has it.
         EXPECT_TRUE(items[0]->isChecked());
