@@ -274,6 +274,18 @@ class E2eTest : public ::testing::Test {
         return "hold E: " + std::to_string(d.StartSector(track) + sectorsIn) + "\n";
     }
 
+    // The user's Cancel on the writing dialog while the writer waits at the
+    // drive's hold, and then the hold lifted. The waiting writer keeps the
+    // dialog up; the dialog takes a later click only once it has handled
+    // what was posted to it before, so the Cancel's command is in when the
+    // reads go on.
+    static std::string CancelAtTheHold() {
+        return "wait-held E:\n"
+               "click $dlg-cancel\n"
+               "click $song\n"
+               "release E:\n";
+    }
+
     // Waits (within the guard) until the file exists.
     static bool WaitForFile(const fs::path& p) {
         auto until = std::chrono::steady_clock::now() + kGuard;

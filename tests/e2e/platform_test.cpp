@@ -153,14 +153,8 @@ TEST_F(Platform, AFifoAtATracksFileNameEndsThatTrackAndTheJobGoesOnToItsCancel) 
                 "wait-text $song \"02 - *\"\n" +
                 HoldIn(disc, 2) +
                 "wait-text $song \"03 - *\"\n"
-                "wait-text $sectors \"*/600\"\n"
-                // The writer waits at the hold, so the dialog stays up; it takes
-                // a later click only once it has handled what was posted to it
-                // before, so the Cancel's command is in when the reads go on.
-                "wait-held E:\n"
-                "click $dlg-cancel\n"
-                "click $song\n"
-                "release E:\n"
+                "wait-text $sectors \"*/600\"\n" +
+                CancelAtTheHold() +
                 "wait-gone $dlg\n"
                 "close $frame\n",
             ImageDrive(disc));

@@ -144,14 +144,8 @@ TEST_F(Writing, CancelDuringTheSecondOfThreeTracksKeepsTheFirstEndsTheSecondAndN
                 // The second track's first sectors are written, and the
                 // drive holds its next read until the Cancel is in.
                 "wait-text $song \"02 - *\"\n"
-                "wait-text $sectors \"*/450\"\n"
-                // The writer waits at the hold, so the dialog stays up; it takes
-                // a later click only once it has handled what was posted to it
-                // before, so the Cancel's command is in when the reads go on.
-                "wait-held E:\n"
-                "click $dlg-cancel\n"
-                "click $song\n"
-                "release E:\n"
+                "wait-text $sectors \"*/450\"\n" +
+                CancelAtTheHold() +
                 "wait-gone $dlg\n"
                 "close $frame\n",
             ImageDrive(disc));
