@@ -42,7 +42,9 @@ TEST_F(FixtureTest, TheProgramEndsWhateverDialogsAreUp) {
              SelectTracks({0});
              ASSERT_TRUE(pmtest::Click(ToolbarButton(CMD_WRITE_SELECTED)));
              ASSERT_NE(pmtest::WaitForMessageBox(), 0u);
-             EXPECT_NE(FindDialog(IDD_WRITING), 0u);
+             // The dialog starts its writer before it shows, so the
+             // writer's question can come first.
+             EXPECT_TRUE(pmtest::WaitUntil([] { return FindDialog(IDD_WRITING) != 0; }));
          }},
     };
     for (const Case& c : cases) {
